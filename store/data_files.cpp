@@ -1,0 +1,66 @@
+#include "store/data_files.h"
+
+#include <string_view>
+#include <vector>
+
+#include "store/file_access.h"
+#include "store/number_text.h"
+
+namespace store {
+namespace {
+
+constexpr int kAddressLines = 8;
+
+[[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
+                               NumberStatus status) {
+  const std::string why = status == NumberStatus::kOutOfRange
+                              ? "est hors des limites (-32768 à 32767)"
+                              : "n'est pas un nombre";
+  throw FileError(path.string(), 0,
+                  "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +
+                      std::to_string(line) + " (« " + Printable(item) + " ») " + why + ".");
+}
+
+}  // namespace
+
+DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+BitCells DataFolder::ReadAddressCells() const {
+  const auto path = PathOf(kAddressFile);
+  const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
+  BitCells cells{};
+  for (int i = 0; i < kAddressLines; ++i) {
+    const Int16Result cell = ParseInt16(lines[i]);
+    if (cell.status != NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
+    cells[i] = cell.value;
+  }
+  return cells;
+}
+
+void DataFolder::WriteAddressCells(const BitCells& cells) const {
+  ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), ReadOnly::kRefuse);
+}
+
+void DataFolder::MakeAddressFileWritable() const { MakeWritable(PathOf(kAddressFile)); }
+
+double DataFolder::ReadDelayCount() const {
+  const auto path = PathOf(kDelayCountFile);
+  const std::string line = ReadFirstLines(path, 1).front();
+  const auto count = ParseDecimal(line);
+  if (!count) ThrowBadItem(path, 1, line, NumberStatus::kNotANumber);
+  return *count;
+}
+
+void DataFolder::WriteDelayCount(std::int64_t count) const {
+  ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
+}
+
+std::string AddressFileText(const BitCells& cells) {
+  std::string text;
+  for (const auto cell : cells) text += std::to_string(cell) + "\r\n";
+  return text;
+}
+
+std::string DelayCountFileText(std::int64_t count) { return std::to_string(count) + "\r\n"; }
+
+}  // namespace store

@@ -1,0 +1,33 @@
+#include "store/errno_text.h"
+
+#include <cerrno>
+
+namespace store {
+
+std::string DescribeErrno(int error) {
+  switch (error) {
+    case ENOENT: return "fichier ou périphérique introuvable";
+    case EACCES: return "accès refusé";
+    case EPERM: return "opération non permise";
+    case EISDIR: return "c'est un dossier, pas un fichier";
+    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+    case EROFS: return "système de fichiers en lecture seule";
+    case ENOSPC: return "plus de place sur le disque";
+    case EDQUOT: return "quota de disque dépassé";
+    case EIO: return "erreur d'entrée-sortie";
+    case ENODEV: return "aucun périphérique derrière ce nom";
+    case ENXIO: return "périphérique absent ou non configuré";
+    case EBUSY: return "périphérique occupé par un autre programme";
+    case ENOSYS: return "fonction absente de ce noyau";
+    case ELOOP: return "trop de liens symboliques";
+    case ENAMETOOLONG: return "nom de fichier trop long";
+    case EMFILE:
+    case ENFILE: return "trop de fichiers ouverts";
+    case ENOMEM: return "mémoire insuffisante";
+    case EINVAL: return "argument invalide";
+    case ENOTTY: return "ce n'est pas un port parallèle";
+    default: return "erreur système " + std::to_string(error);
+  }
+}
+
+}  // namespace store

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace store {
+
+// The cause of a failed system call in the user's language (French), for the
+// messages the window shows. Falls back to the number for rare codes.
+std::string DescribeErrno(int error);
+
+}  // namespace store

@@ -1,0 +1,164 @@
+#include "store/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace store {
+namespace {
+
+constexpr std::size_t kLongestLine = 256;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+[[noreturn]] void ThrowErrno(const std::filesystem::path& path, const char* doing, int error) {
+  throw FileError(path.string(), error,
+                  std::string("Impossible ") + doing + " le fichier " + DescribeFile(path) + " : " +
+                      DescribeErrno(error) + ".");
+}
+
+// Closes a descriptor at the end of a scope, whatever happens.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_symlink(path, ignored)) return path;
+  return std::filesystem::weakly_canonical(path, ignored);
+}
+
+void WriteAll(int fd, std::string_view text, const std::filesystem::path& path) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(path, "d'écrire", errno);
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int count) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(path, "de lire", errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) ThrowErrno(path, "de lire", EISDIR);
+
+  std::vector<std::string> lines(1);
+  char chunk[512];
+  bool atEnd = false;
+  while (static_cast<int>(lines.size()) <= count && !atEnd) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(path, "de lire", errno);
+    atEnd = n == 0;
+    for (ssize_t i = 0; i < n && static_cast<int>(lines.size()) <= count; ++i) {
+      if (chunk[i] == '\n') {
+        lines.emplace_back();
+        continue;
+      }
+      lines.back() += chunk[i];
+      if (lines.back().size() > kLongestLine) {
+        throw FileError(path.string(), 0,
+                        "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +
+                            std::to_string(lines.size()) + " est trop longue pour un nombre.");
+      }
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();  // nothing after the last line end
+  for (auto& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
+    lines.front().erase(0, kByteOrderMark.size());
+  }
+  if (static_cast<int>(lines.size()) < count) {
+    throw FileError(path.string(), 0,
+                    "Le fichier " + DescribeFile(path) + " est trop court : il contient " +
+                        std::to_string(lines.size()) + " ligne(s), il en faut " +
+                        std::to_string(count) + ".");
+  }
+  lines.resize(static_cast<std::size_t>(count));
+  return lines;
+}
+
+void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
+  const std::filesystem::path target = FollowLinks(path);
+  mode_t mode = NewFileMode();
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR);
+    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0;
+    if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
+      throw FileError(path.string(), EACCES,
+                      "Impossible d'écrire le fichier " + DescribeFile(path) +
+                          " : accès refusé, le fichier est en lecture seule.");
+    }
+    mode = (info.st_mode & 07777) | S_IWUSR;
+  } else if (errno != ENOENT) {
+    ThrowErrno(path, "d'écrire", errno);
+  }
+
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  Descriptor fd(::mkstemp(temporary.data()));
+  if (fd.get() < 0) ThrowErrno(path, "d'écrire", errno);
+  try {
+    WriteAll(fd.get(), text, path);
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) ThrowErrno(path, "d'écrire", errno);
+    if (::close(fd.release()) != 0) ThrowErrno(path, "d'écrire", errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(path, "d'écrire", errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+void MakeWritable(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) ThrowErrno(path, "de modifier les droits sur", errno);
+  if ((info.st_mode & S_IWUSR) != 0) return;
+  if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
+    ThrowErrno(path, "de modifier les droits sur", errno);
+  }
+}
+
+std::string DescribeFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  const auto absolute = std::filesystem::absolute(path, ignored);
+  const auto folder = absolute.parent_path().string();
+  return "« " + path.filename().string() + " » (dans " + (folder.empty() ? "." : folder) + ")";
+}
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (const char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte < 0x20 || byte == 0x7f ? '?' : c;
+  }
+  if (text.size() > 40) shown += "…";
+  return shown;
+}
+
+}  // namespace store

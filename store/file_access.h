@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/errno_text.h"
+#include "store/file_error.h"
+
+namespace store {
+
+// Plain file access for the data files, with every failure thrown as a
+// FileError that names the file, its folder and the cause in French.
+
+// The first `count` lines of a file, without their line ends, blanks kept.
+// A UTF-8 byte order mark before the first line is dropped. Reads no more of
+// the file than it needs; refuses a file with fewer lines, a directory, and
+// a line longer than any number could be.
+std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int count);
+
+enum class ReadOnly { kRefuse, kOverwrite };
+
+// Replaces the file whole with `text`, or leaves it as it was. A link is
+// followed, so the file it points to is replaced and the link stays. A file
+// without the owner's write permission is refused, or given that permission
+// back first, as `readOnly` says.
+void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly);
+
+// Gives the owner write permission on an existing file.
+void MakeWritable(const std::filesystem::path& path);
+
+// "« loco1.txt » (dans /home/paul/train)": the file as the user knows it.
+std::string DescribeFile(const std::filesystem::path& path);
+
+// A bit of file content fit to quote in a message: at most 40 characters,
+// control bytes shown as '?'.
+std::string Printable(std::string_view text);
+
+}  // namespace store

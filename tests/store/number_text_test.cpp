@@ -1,0 +1,72 @@
+#include "store/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using store::NumberStatus;
+
+struct Conversion {
+  const char* text;
+  NumberStatus status;
+  int value;
+};
+
+void PrintTo(const Conversion& conversion, std::ostream* out) { *out << '"' << conversion.text << '"'; }
+
+class ParseInt16Case : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(ParseInt16Case, ConvertsOrSaysWhyNot) {
+  const auto [text, status, value] = GetParam();
+  const auto result = store::ParseInt16(text);
+  EXPECT_EQ(result.status, status) << '"' << text << '"';
+  if (status == NumberStatus::kOk) {
+    EXPECT_EQ(result.value, value) << '"' << text << '"';
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseInt16Case,
+    ::testing::Values(Conversion{"007", NumberStatus::kOk, 7}, Conversion{" 5 ", NumberStatus::kOk, 5},
+                      Conversion{"\t12\t", NumberStatus::kOk, 12},
+                      Conversion{"7.5", NumberStatus::kOk, 8}, Conversion{"6.5", NumberStatus::kOk, 6},
+                      Conversion{"6,5", NumberStatus::kOk, 6}, Conversion{"6.51", NumberStatus::kOk, 7},
+                      Conversion{"6.4999", NumberStatus::kOk, 6},
+                      Conversion{"-2.5", NumberStatus::kOk, -2}, Conversion{"-3.5", NumberStatus::kOk, -4},
+                      Conversion{".5", NumberStatus::kOk, 0}, Conversion{"5.", NumberStatus::kOk, 5},
+                      Conversion{"-1", NumberStatus::kOk, -1}, Conversion{"+4", NumberStatus::kOk, 4},
+                      Conversion{"32767", NumberStatus::kOk, 32767},
+                      Conversion{"-32768", NumberStatus::kOk, -32768},
+                      Conversion{"32767.5", NumberStatus::kOutOfRange, 0},
+                      Conversion{"40000", NumberStatus::kOutOfRange, 0},
+                      Conversion{"-32769", NumberStatus::kOutOfRange, 0},
+                      Conversion{"99999999999999999999", NumberStatus::kOutOfRange, 0},
+                      Conversion{"0000000000000000000012", NumberStatus::kOk, 12},
+                      Conversion{"", NumberStatus::kNotANumber, 0},
+                      Conversion{"   ", NumberStatus::kNotANumber, 0},
+                      Conversion{"abc", NumberStatus::kNotANumber, 0},
+                      Conversion{"5 5", NumberStatus::kNotANumber, 0},
+                      Conversion{"1e3", NumberStatus::kNotANumber, 0},
+                      Conversion{"-", NumberStatus::kNotANumber, 0},
+                      Conversion{".", NumberStatus::kNotANumber, 0},
+                      Conversion{"0x10", NumberStatus::kNotANumber, 0},
+                      Conversion{"5\n", NumberStatus::kNotANumber, 0}));
+
+TEST(ParseDecimal, KeepsTheFraction) {
+  EXPECT_EQ(store::ParseDecimal("10.5"), 10.5);
+  EXPECT_EQ(store::ParseDecimal(" -499 "), -499);
+  EXPECT_EQ(store::ParseDecimal("2300"), 2300);
+  EXPECT_FALSE(store::ParseDecimal("abc"));
+  EXPECT_FALSE(store::ParseDecimal(""));
+  EXPECT_FALSE(store::ParseDecimal("1234567890123456789"));
+}
+
+TEST(FormatNumber, WholeNumbersHaveNoPointAndFractionsNoTrailingZeros) {
+  EXPECT_EQ(store::FormatNumber(261), "261");
+  EXPECT_EQ(store::FormatNumber(-499), "-499");
+  EXPECT_EQ(store::FormatNumber(10.5), "10.5");
+  EXPECT_EQ(store::FormatNumber(8699.8765432), "8699.876543");
+  EXPECT_EQ(store::FormatNumber(-0.0), "0");
+}
+
+}  // namespace

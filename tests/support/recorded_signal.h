@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/journal.h"
+#include "track/signal.h"
+
+namespace testing_support {
+
+// What an operation sent, packet by packet.
+struct SignalEvent {
+  enum class Kind { kStart, kPacket, kGap, kWrite };
+  Kind kind = Kind::kPacket;
+  int count = 0;  // preamble one-bits, zero-bits of a gap, or repeated writes
+  std::vector<track::BitCells> bytes;
+  std::uint8_t value = 0;  // of a write
+  double q1 = 0;           // of a start
+
+  bool operator==(const SignalEvent&) const = default;
+};
+
+// "00000011": cells as a test writes them.
+track::BitCells Cells(const std::string& bits);
+std::string CellText(const track::BitCells& cells);
+
+SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes);
+SignalEvent Gap(int zeroBits);
+SignalEvent Write(std::uint8_t value, int times = 1);
+
+// A Signal that records instead of sending. Writes of the same value in a
+// row become one event with their count, so a power cut of a million writes
+// is one entry. `onEvent`, when set, runs after each event is recorded: a
+// test uses it to act at a given moment (press a key after packet 40).
+class RecordedSignal final : public track::Signal {
+ public:
+  explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
+
+  void Start(const track::Timing& timing) override;
+  void SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
+  void SendGap(int zeroBits) override;
+  void WriteLines(std::uint8_t value) override;
+
+  const std::vector<SignalEvent>& events() const { return events_; }
+  // Packets only, in order.
+  std::vector<SignalEvent> packets() const;
+  // The line value the track would hold now: 3 after any bit, else the last write.
+  std::uint8_t level() const { return level_; }
+
+  std::function<void(const SignalEvent&)> onEvent;
+
+ private:
+  void Add(SignalEvent event);
+
+  Journal* journal_;
+  std::size_t journalIndex_ = 0;  // the journal entry of the last event
+  std::vector<SignalEvent> events_;
+  std::uint8_t level_ = 0;
+};
+
+std::string Describe(const SignalEvent& event);
+
+}  // namespace testing_support

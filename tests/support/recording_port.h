@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "track/port.h"
+
+namespace testing_support {
+
+// A port driver that keeps every value written, in order, for tests that
+// check the exact sequence on the lines. Can be told to fail its open.
+class RecordingPort final : public track::Port {
+ public:
+  explicit RecordingPort(std::vector<std::uint8_t>& writes) : writes_(writes) {}
+
+  void Open() override;
+  void Write(std::uint8_t value) override { writes_.push_back(value); }
+  void Close() override { ++closes_; }
+  std::string Name() const override { return "le port d'essai"; }
+
+  void FailOpenWith(int error) { openError_ = error; }
+  int opens() const { return opens_; }
+  int closes() const { return closes_; }
+
+ private:
+  std::vector<std::uint8_t>& writes_;
+  int openError_ = 0;
+  int opens_ = 0;
+  int closes_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <initializer_list>
+
+#include "store/bit_cells.h"
+
+namespace track {
+
+using store::BitCells;
+
+// The error detection byte of a packet: cell i is the bitwise exclusive or of
+// cell i of every byte given. Whole values are combined bit by bit, so cells
+// other than 0 and 1 give other values (2 and 1 give 3), which still go out
+// as one-bits.
+BitCells XorCells(std::initializer_list<BitCells> bytes);
+
+}  // namespace track

@@ -1,0 +1,32 @@
+#include "track/delay.h"
+
+#include <cmath>
+#include <limits>
+
+namespace track {
+namespace {
+
+inline void SpinHint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield" ::: "memory");
+#endif
+  // Keeps the compiler from merging, hoisting or dropping iterations.
+  asm volatile("" ::: "memory");
+}
+
+}  // namespace
+
+// Out of line, so the bit layer and the calibration run the very same code.
+[[gnu::noinline]] void Delay(std::int64_t iterations) {
+  for (std::int64_t i = 0; i < iterations; ++i) SpinHint();
+}
+
+std::int64_t DelayIterations(double count) {
+  if (!(count >= 1)) return 0;
+  constexpr double kMost = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+  return static_cast<std::int64_t>(std::floor(std::fmin(count, kMost)));
+}
+
+}  // namespace track

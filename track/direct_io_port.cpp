@@ -1,0 +1,54 @@
+#include "track/direct_io_port.h"
+
+#include <cerrno>
+
+#include "store/errno_text.h"
+#include "track/port_error.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define QUENDRA_HAS_PORT_IO 1
+#endif
+
+namespace track {
+
+DirectIoPort::~DirectIoPort() { Close(); }
+
+void DirectIoPort::Close() {
+#ifdef QUENDRA_HAS_PORT_IO
+  if (granted_) ::ioperm(kPortAddress, 1, 0);
+#endif
+  granted_ = false;
+}
+
+void DirectIoPort::Open() {
+#ifdef QUENDRA_HAS_PORT_IO
+  if (::ioperm(kPortAddress, 1, 1) == 0) {
+    granted_ = true;
+    return;
+  }
+  const int error = errno;
+  const std::string advice = error == EPERM ? " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; "
+                                              "sinon utilisez ppdev (sans --port io)."
+                                            : "";
+  throw PortError(Name(), error,
+                  "Impossible d'accéder à " + Name() + " : " + store::DescribeErrno(error) + "." +
+                      advice);
+#else
+  throw PortError(Name(), ENOSYS,
+                  "L'accès direct aux ports d'entrée-sortie n'existe que sur les processeurs x86 ; "
+                  "utilisez ppdev (sans --port io).");
+#endif
+}
+
+void DirectIoPort::Write(std::uint8_t value) {
+#ifdef QUENDRA_HAS_PORT_IO
+  ::outb(value, kPortAddress);
+#else
+  (void)value;
+#endif
+}
+
+std::string DirectIoPort::Name() const { return "l'adresse d'entrée-sortie 888"; }
+
+}  // namespace track

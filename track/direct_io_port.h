@@ -1,0 +1,23 @@
+#pragma once
+
+#include "track/port.h"
+
+namespace track {
+
+// The data register written directly with outb at I/O address 888. Needs
+// root or CAP_SYS_RAWIO and an x86 processor; for machines where ppdev is
+// missing. Offered only when asked for.
+class DirectIoPort final : public Port {
+ public:
+  ~DirectIoPort() override;
+
+  void Open() override;
+  void Write(std::uint8_t value) override;
+  void Close() override;
+  std::string Name() const override;
+
+ private:
+  bool granted_ = false;
+};
+
+}  // namespace track

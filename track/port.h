@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace track {
+
+// The data register of the parallel port at I/O address 888 (0x378). Only
+// D0 (pin 2, the signal level) and D1 (pin 3, track power) carry meaning:
+//   0 — power off, 1 — D0 alone (test level), 2 — power on, signal low,
+//   3 — power on, signal high.
+// The register is a latch: a value stays on the lines until the next write,
+// also after the device is closed or the program ends.
+//
+// A driver puts values on the register; TrackPort decides when to open it
+// and what to write when it lets go. Drivers cannot be copied: each owns its
+// device.
+class Port {
+ public:
+  Port() = default;
+  Port(const Port&) = delete;
+  Port& operator=(const Port&) = delete;
+  virtual ~Port() = default;
+
+  // Gets the device ready; throws PortError naming it and the cause.
+  virtual void Open() = 0;
+  // Puts the value on the lines before it returns. Throws PortError.
+  virtual void Write(std::uint8_t value) = 0;
+  // Lets the device go; Open may be called again afterwards.
+  virtual void Close() = 0;
+  // The device as the user names it, for messages.
+  virtual std::string Name() const = 0;
+};
+
+inline constexpr unsigned kPortAddress = 888;
+
+// D1: set while bits go out, cleared to cut the track.
+inline constexpr std::uint8_t kTrackPowerLine = 2;
+
+}  // namespace track

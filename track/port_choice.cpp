@@ -1,0 +1,18 @@
+#include "track/port_choice.h"
+
+#include "track/direct_io_port.h"
+#include "track/ppdev_port.h"
+#include "track/virtual_port.h"
+
+namespace track {
+
+std::unique_ptr<Port> MakePort(const PortChoice& choice) {
+  switch (choice.kind) {
+    case PortChoice::Kind::kDirectIo: return std::make_unique<DirectIoPort>();
+    case PortChoice::Kind::kVirtual: return std::make_unique<VirtualPort>();
+    case PortChoice::Kind::kPpdev: break;
+  }
+  return std::make_unique<PpdevPort>(choice.device);
+}
+
+}  // namespace track

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "track/port.h"
+
+namespace track {
+
+// Which driver the command line asked for. Only the driver differs between
+// them; the rest of the program cannot tell.
+struct PortChoice {
+  enum class Kind { kPpdev, kDirectIo, kVirtual };
+  Kind kind = Kind::kPpdev;
+  std::filesystem::path device;  // for ppdev; empty: the port at address 888
+};
+
+std::unique_ptr<Port> MakePort(const PortChoice& choice);
+
+}  // namespace track

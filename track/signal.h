@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "track/cells.h"
+#include "track/timing.h"
+
+namespace track {
+
+// What an operation puts on the track, in the terms of the DCC standard:
+// packets, runs of zero-bits, and plain line values (0 to cut the power).
+// Operations say what to send and know nothing of how bits become a
+// waveform; TrackSignal turns it into port writes and timed waits, and the
+// tests put a recorder in its place to check every packet an operation
+// sends.
+class Signal {
+ public:
+  virtual ~Signal() = default;
+
+  // Sets the timing context of a run, before its first bit.
+  virtual void Start(const Timing& timing) = 0;
+
+  // A packet: `preamble` one-bits, then each byte behind a zero-bit (the
+  // packet start bit before the first, a data byte start bit before each
+  // later one), then the packet end bit, a one-bit. The last byte is the
+  // error detection byte, made by the caller.
+  virtual void SendPacket(int preamble, std::span<const BitCells> bytes) = 0;
+
+  // `zeroBits` zero-bits in a row.
+  virtual void SendGap(int zeroBits) = 0;
+
+  // One line value straight to the port.
+  virtual void WriteLines(std::uint8_t value) = 0;
+};
+
+}  // namespace track

@@ -1,0 +1,11 @@
+#include "track/timing.h"
+
+#include "track/delay.h"
+
+namespace track {
+
+Timing Timing::FromQ1(double q1) {
+  return Timing{q1, DelayIterations(q1), DelayIterations(3 * q1)};
+}
+
+}  // namespace track

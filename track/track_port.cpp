@@ -1,0 +1,54 @@
+#include "track/track_port.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace track {
+
+TrackPort::TrackPort(std::unique_ptr<Port> driver, std::unique_ptr<Trace> trace)
+    : driver_(std::move(driver)), trace_(std::move(trace)) {}
+
+TrackPort::~TrackPort() {
+  try {
+    Release();
+  } catch (const std::exception& error) {
+    // Nothing above us is left to show it: the program is ending.
+    std::fprintf(stderr, "quendra: %s\n", error.what());
+  }
+}
+
+void TrackPort::Open() {
+  driver_->Open();
+  open_ = true;
+}
+
+void TrackPort::CutTrackPower() {
+  if (open_ && (last_ & kTrackPowerLine) != 0) WriteLines(0);
+}
+
+void TrackPort::WriteOutTrace() {
+  if (trace_) trace_->WriteOut();
+}
+
+void TrackPort::Release() {
+  // The driver is closed and the trace written out even when the cut fails;
+  // the first failure is then reported.
+  std::exception_ptr failure;
+  try {
+    CutTrackPower();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    WriteOutTrace();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (open_) {
+    driver_->Close();
+    open_ = false;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace track

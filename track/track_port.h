@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "track/port.h"
+#include "track/trace.h"
+
+namespace track {
+
+// The program's one way to the hardware: every change of the track signal or
+// of a test level is one WriteLines. The driver is opened at the first write,
+// so the window opens even where no port can be had, and a failure shows up
+// at the operation that needed the port. When the port is let go, and on
+// every exit the program can catch, it writes 0 first if the last value may
+// have powered the track; a 1 left by the test button stays, as the user
+// asked for it.
+class TrackPort {
+ public:
+  explicit TrackPort(std::unique_ptr<Port> driver, std::unique_ptr<Trace> trace = nullptr);
+  ~TrackPort();
+  TrackPort(const TrackPort&) = delete;
+  TrackPort& operator=(const TrackPort&) = delete;
+
+  // Puts the value on the lines before it returns. On the timing path: a
+  // driver write, a store of the value and, with a trace, a clock reading.
+  void WriteLines(std::uint8_t value) {
+    if (!open_) [[unlikely]] Open();
+    driver_->Write(value);
+    last_ = value;
+    if (trace_) trace_->Record(value);
+  }
+
+  // Writes 0 if the last value written may have powered the track.
+  void CutTrackPower();
+
+  // A moment between packets: lets the trace write out when it holds much.
+  void Checkpoint() {
+    if (trace_ && trace_->WantsWriteOut()) [[unlikely]] trace_->WriteOut();
+  }
+
+  // Brings the trace file up to date (at the end of an operation).
+  void WriteOutTrace();
+
+  // Cuts the track power, brings the trace up to date and closes the
+  // driver; the next write opens it again.
+  void Release();
+
+  bool open() const { return open_; }
+  std::uint8_t last() const { return last_; }
+  Port& driver() { return *driver_; }
+
+ private:
+  void Open();
+
+  std::unique_ptr<Port> driver_;
+  std::unique_ptr<Trace> trace_;
+  bool open_ = false;
+  std::uint8_t last_ = 0;
+};
+
+}  // namespace track

@@ -1,0 +1,35 @@
+#include "track/track_signal.h"
+
+#include "track/delay.h"
+
+namespace track {
+namespace {
+
+constexpr std::uint8_t kSignalLow = 2;   // power on, D0 low: first half of a bit
+constexpr std::uint8_t kSignalHigh = 3;  // power on, D0 high: second half
+
+}  // namespace
+
+void TrackSignal::SendBit(std::int64_t half) {
+  port_.WriteLines(kSignalLow);
+  Delay(half);
+  port_.WriteLines(kSignalHigh);
+  Delay(half);
+}
+
+void TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
+  port_.Checkpoint();
+  for (int i = 0; i < preamble; ++i) SendOne();
+  for (const BitCells& byte : bytes) {
+    SendZero();
+    SendCells(byte);
+  }
+  SendOne();
+}
+
+void TrackSignal::SendGap(int zeroBits) {
+  port_.Checkpoint();
+  for (int i = 0; i < zeroBits; ++i) SendZero();
+}
+
+}  // namespace track

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "track/port.h"
+
+namespace track {
+
+// A port without hardware: each write only changes the level it keeps. With
+// a trace it records exactly what a real port would have put on the lines,
+// so the program can be tried, and tested, on any machine.
+class VirtualPort final : public Port {
+ public:
+  void Open() override {}
+  void Write(std::uint8_t value) override {
+    last_ = value;
+    ++writes_;
+  }
+  void Close() override {}
+  std::string Name() const override { return "le port virtuel"; }
+
+  std::uint8_t last() const { return last_; }
+  std::uint64_t writes() const { return writes_; }
+
+ private:
+  std::uint8_t last_ = 0;
+  std::uint64_t writes_ = 0;
+};
+
+}  // namespace track
