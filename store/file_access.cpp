@@ -1,5 +1,7 @@
 #include "store/file_access.h"
 
+#include "store/held_signals.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,7 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
 }
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
+  const HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path target = FollowLinks(path);
   mode_t mode = NewFileMode();
   struct stat info {};

@@ -13,6 +13,7 @@ class DirectIoPort final : public Port {
 
   void Open() override;
   void Write(std::uint8_t value) override;
+  void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
   void Close() override;
   std::string Name() const override;
 

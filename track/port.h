@@ -26,6 +26,9 @@ class Port {
   virtual void Open() = 0;
   // Puts the value on the lines before it returns. Throws PortError.
   virtual void Write(std::uint8_t value) = 0;
+  // The same from a signal handler: no exception, no allocation; a failure
+  // is ignored, as the program is ending and nothing is left to tell.
+  virtual void WriteFromSignal(std::uint8_t value) noexcept = 0;
   // Lets the device go; Open may be called again afterwards.
   virtual void Close() = 0;
   // The device as the user names it, for messages.

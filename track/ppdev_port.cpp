@@ -94,6 +94,11 @@ void PpdevPort::Write(std::uint8_t value) {
   if (::ioctl(fd_, PPWDATA, &byte) != 0) ThrowPortErrno(Name(), "d'écrire sur", errno);
 }
 
+void PpdevPort::WriteFromSignal(std::uint8_t value) noexcept {
+  unsigned char byte = value;
+  ::ioctl(fd_, PPWDATA, &byte);
+}
+
 std::string PpdevPort::Name() const {
   return device_.empty() ? "le port parallèle à l'adresse 888" : device_.string();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 namespace track {
 
@@ -31,7 +31,11 @@ class Trace {
     const auto lines = static_cast<std::uint8_t>(value & kLineMask);
     if (lines == last_) return;
     if (used_ == capacity_) [[unlikely]] WriteOut();
-    buffer_[used_++] = Pack(Now(), lines);
+    buffer_[used_] = Pack(Now(), lines);
+    // A stop signal may land anywhere in here: the entry is whole before it
+    // counts, so the handler always finds whole entries.
+    std::atomic_signal_fence(std::memory_order_release);
+    ++used_;
     last_ = lines;
   }
 
@@ -42,6 +46,12 @@ class Trace {
   // Appends what has been recorded, then a time line at the present time.
   // Throws FileError when the file cannot be written.
   void WriteOut();
+
+  // The last words of a program stopped by a signal: records a final value
+  // and writes everything out. Safe in a signal handler (no allocation, no
+  // lock, only write(2) and the clock); a failure is ignored, as nothing is
+  // left to report it to.
+  void FinishFromSignal(std::uint8_t value) noexcept;
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -59,8 +69,12 @@ class Trace {
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
     return (static_cast<std::uint64_t>(time) << 2) | lines;
   }
-  void Append(const std::string& text);
-  void AppendTime(std::int64_t time);
+  // Formats and appends the recorded entries; 0 or the errno of a failed
+  // write. Allocates nothing.
+  int Flush() noexcept;
+  int AppendTime(std::int64_t time) noexcept;
+  int AppendText(const char* text, std::size_t size) noexcept;
+  int Drain() noexcept;
 
   std::filesystem::path file_;
   int fd_ = -1;
@@ -71,7 +85,8 @@ class Trace {
   std::uint8_t written_ = kNothingYet;  // lines as the file last left them
   std::int64_t origin_ = 0;             // steady-clock time of the first write
   std::int64_t lastTime_ = -1;          // last time line in the file
-  std::string text_;
+  char text_[64 * 1024];                // formatted text on its way to the file
+  std::size_t textUsed_ = 0;
 };
 
 }  // namespace track

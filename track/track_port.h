@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -26,13 +27,20 @@ class TrackPort {
   // driver write, a store of the value and, with a trace, a clock reading.
   void WriteLines(std::uint8_t value) {
     if (!open_) [[unlikely]] Open();
-    driver_->Write(value);
+    // The value is noted before it goes out, so a stop signal that lands in
+    // between still knows the track may be powered.
     last_ = value;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    driver_->Write(value);
     if (trace_) trace_->Record(value);
   }
 
   // Writes 0 if the last value written may have powered the track.
   void CutTrackPower();
+
+  // The same from a stop-signal handler, then the trace written out whole:
+  // safe at any moment, also in the middle of a write.
+  void CutFromSignal() noexcept;
 
   // A moment between packets: lets the trace write out when it holds much.
   void Checkpoint() {

@@ -14,6 +14,7 @@ class VirtualPort final : public Port {
     last_ = value;
     ++writes_;
   }
+  void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
   void Close() override {}
   std::string Name() const override { return "le port virtuel"; }
 

@@ -15,6 +15,7 @@ class RecordingPort final : public track::Port {
 
   void Open() override;
   void Write(std::uint8_t value) override { writes_.push_back(value); }
+  void WriteFromSignal(std::uint8_t value) noexcept override { writes_.push_back(value); }
   void Close() override { ++closes_; }
   std::string Name() const override { return "le port d'essai"; }
 

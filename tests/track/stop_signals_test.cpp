@@ -1,0 +1,119 @@
+#include "track/stop_signals.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "tests/support/temp_folder.h"
+#include "track/track_signal.h"
+#include "track/virtual_port.h"
+
+namespace {
+
+using testing_support::TempFolder;
+
+enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
+
+// In a child process: a port with a trace and the stop handlers, busy at
+// `moment` until a signal ends it. Never returns.
+[[noreturn]] void RunUntilStopped(const std::filesystem::path& trace, Moment moment, int ready) {
+  track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
+  track::StopOnSignals stop(port);
+  track::TrackSignal signal(port);
+  signal.Start(track::Timing::FromQ1(50));
+  const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0},
+                                           {0, 1, 1, 0, 0, 0, 1, 1}};
+  signal.SendPacket(18, bytes);
+  if (moment == Moment::kIdleAtTestLevel) port.WriteLines(1);
+  const char byte = 1;
+  (void)::write(ready, &byte, 1);
+  for (;;) {
+    switch (moment) {
+      case Moment::kInAPacket: signal.SendPacket(18, bytes); break;
+      case Moment::kInAPowerCut: port.WriteLines(0); break;
+      case Moment::kIdleAtTestLevel: ::pause(); break;
+    }
+  }
+}
+
+struct Stopped {
+  int status = 0;
+  std::string trace;
+};
+
+Stopped StopWith(int signalNumber, Moment moment) {
+  TempFolder folder;
+  int pipeEnds[2];
+  EXPECT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    RunUntilStopped(folder / "t.vcd", moment, pipeEnds[1]);
+  }
+  ::close(pipeEnds[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 1) << "the child never got going";
+  ::close(pipeEnds[0]);
+  ::usleep(20'000);
+  ::kill(child, signalNumber);
+  Stopped stopped;
+  ::waitpid(child, &stopped.status, 0);
+  stopped.trace = folder.Read("t.vcd");
+  return stopped;
+}
+
+// The levels D0 and D1 at the end of a trace, and whether it ends with a
+// time line after the last change.
+struct TraceEnd {
+  std::string levels = "??";
+  bool timeLineLast = false;
+};
+
+TraceEnd EndOf(const std::string& vcd) {
+  TraceEnd end;
+  std::istringstream in(vcd.substr(vcd.find("$enddefinitions $end")));
+  std::string token;
+  in >> token >> token;
+  while (in >> token) {
+    end.timeLineLast = token[0] == '#';
+    if (token.size() == 2 && (token[0] == '0' || token[0] == '1')) end.levels[token[1] == '!' ? 0 : 1] = token[0];
+  }
+  return end;
+}
+
+struct StopCase {
+  int signal;
+  Moment moment;
+  const char* levelsAtEnd;  // D0 then D1
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) {
+  *out << strsignal(test.signal) << " at moment " << static_cast<int>(test.moment);
+}
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignal, CutsTheTrackFinishesTheTraceAndExitsNonZero) {
+  const auto [signalNumber, moment, levelsAtEnd] = GetParam();
+  const Stopped stopped = StopWith(signalNumber, moment);
+  ASSERT_TRUE(WIFEXITED(stopped.status)) << "killed instead of stopping cleanly";
+  EXPECT_EQ(WEXITSTATUS(stopped.status), 128 + signalNumber);
+  const TraceEnd end = EndOf(stopped.trace);
+  EXPECT_EQ(end.levels, levelsAtEnd);
+  EXPECT_TRUE(end.timeLineLast) << "the last level needs a length";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalsAndMoments, StopSignal,
+    ::testing::Values(StopCase{SIGINT, Moment::kInAPacket, "00"},
+                      StopCase{SIGTERM, Moment::kInAPacket, "00"},
+                      StopCase{SIGHUP, Moment::kInAPacket, "00"},
+                      StopCase{SIGQUIT, Moment::kInAPacket, "00"},
+                      StopCase{SIGTERM, Moment::kInAPowerCut, "00"},
+                      // The test level D0 was the user's own choice and powers nothing.
+                      StopCase{SIGINT, Moment::kIdleAtTestLevel, "10"}));
+
+}  // namespace

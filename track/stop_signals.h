@@ -1,0 +1,27 @@
+#pragma once
+
+#include <signal.h>
+
+#include "track/track_port.h"
+
+namespace track {
+
+// While this object lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
+// program at once, wherever it is (in the middle of a packet, a burst, a
+// power cut or a calibration measurement): the handler cuts the track if it
+// may be powered, writes the trace out whole and exits with status 128 plus
+// the signal's number. Data files are never left half written: their
+// writers hold these signals back until the file is in place. SIGKILL cannot
+// be caught; it leaves the lines as they were, possibly powered.
+class StopOnSignals {
+ public:
+  explicit StopOnSignals(TrackPort& port);
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  struct sigaction previous_[4];
+};
+
+}  // namespace track
