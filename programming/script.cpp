@@ -39,7 +39,9 @@ constexpr std::array<Phase, 8> kScript{{
       "Programmation interrompue à l'étape « " + std::string(phase.name) +
           " » : le décodeur a peut-être déjà pris la nouvelle adresse " +
           std::to_string(run.newAddress) + ", mais " + std::string(fileState) + "\n" +
-          error.what() + "\nLe circuit est coupé.");
+          error.what() +
+          "\nLe circuit est coupé ; réglez le problème du fichier, puis recommencez la "
+          "programmation.");
 }
 
 void UseAddressFile(ProgrammingRun& run, const Phase& phase) {

@@ -28,7 +28,7 @@ enum class F1 { kKeep, kOn, kOff };
 // only lengthen that bit's second half. Inside a phase nothing happens
 // between packets but their runs of zero-bits.
 struct Phase {
-  std::string_view name;
+  std::string_view name;  // in the user's words, for the messages
   AddressFile addressFile;
   F1 function;
   // Printed alone on a cleared text area; empty: the text area stays.

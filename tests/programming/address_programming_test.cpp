@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
-#include "tests/programming/programming_run.h"
+#include "tests/programming/run_on_recorders.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using programming_test::Step;
 using programming_test::Steps;
 using testing_support::SignalEvent;
 
-class AddressProgramming : public programming_test::ProgrammingRun, public ::testing::Test {};
+class AddressProgramming : public programming_test::RunOnRecorders, public ::testing::Test {};
 
 const std::string kF1OnAtThree = "packet 18 00000011 10000001 10000010 + gap 20";
 const std::string kF1OffAtThree = "packet 18 00000011 10000000 10000011 + gap 20";
@@ -46,8 +47,9 @@ TEST_F(AddressProgramming, SendsEveryPhaseWithItsPacketsAndCounts) {
 TEST_F(AddressProgramming, WritePacketForFiveGoesOutBitForBit) {
   Program();
   const auto& events = signal.events();
-  const auto write = std::find_if(events.begin(), events.end(),
-                                  [](const SignalEvent& event) { return event.count == 30; });
+  const auto write = std::find_if(events.begin(), events.end(), [](const SignalEvent& event) {
+    return event.kind == SignalEvent::Kind::kPacket && event.count == 30;
+  });
   ASSERT_NE(write, events.end());
   ASSERT_NE(write + 1, events.end());
   EXPECT_EQ(Bits(*write, *(write + 1)),
@@ -121,7 +123,7 @@ struct AcceptedEntry {
 
 void PrintTo(const AcceptedEntry& entry, std::ostream* out) { *out << '"' << entry.text << '"'; }
 
-class AcceptsNewAddress : public programming_test::ProgrammingRun,
+class AcceptsNewAddress : public programming_test::RunOnRecorders,
                           public ::testing::TestWithParam<AcceptedEntry> {};
 
 TEST_P(AcceptsNewAddress, WritesItIntoCvOneAndIntoTheFile) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "store/file_error.h"
-#include "tests/programming/programming_run.h"
+#include "tests/programming/run_on_recorders.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using programming_test::Steps;
 using testing_support::SignalEvent;
 
 // Nothing of a refused run may reach the track, the files or the controls.
-void ExpectNothingSentOrChanged(const programming_test::ProgrammingRun& run,
+void ExpectNothingSentOrChanged(const programming_test::RunOnRecorders& run,
                                 const std::string& addressFile, const std::string& delayFile) {
   for (const SignalEvent& event : run.signal.events()) {
     EXPECT_EQ(event.kind, SignalEvent::Kind::kStart) << Describe(event);
@@ -37,7 +37,7 @@ struct RefusedEntry {
 
 void PrintTo(const RefusedEntry& entry, std::ostream* out) { *out << '"' << entry.text << '"'; }
 
-class RefusesNewAddress : public programming_test::ProgrammingRun,
+class RefusesNewAddress : public programming_test::RunOnRecorders,
                           public ::testing::TestWithParam<RefusedEntry> {};
 
 TEST_P(RefusesNewAddress, BeforeAnythingIsSentOrWritten) {
@@ -61,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedEntry{"16", "L'adresse 16 ne peut pas"},
                       RefusedEntry{"15.5", "L'adresse 16 ne peut pas"},
                       RefusedEntry{"-1", "L'adresse -1 ne peut pas"},
-                      RefusedEntry{"abc", "« abc » n'est pas une adresse"},
-                      RefusedEntry{"5 km", "« 5 km » n'est pas une adresse"},
+                      RefusedEntry{"abc", "« abc » n'est pas un nombre"},
+                      RefusedEntry{"5 km", "« 5 km » n'est pas un nombre"},
                       RefusedEntry{"", "Aucune nouvelle adresse"},
                       RefusedEntry{"  ", "Aucune nouvelle adresse"},
-                      RefusedEntry{"40000", "« 40000 » est bien trop grand"}));
+                      RefusedEntry{"40000", "« 40000 » n'est pas une adresse possible"}));
 
 // A data file the preparation cannot use stops the run before its first bit.
 struct BadFile {
@@ -78,7 +78,7 @@ struct BadFile {
 
 void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
 
-class StopsOnBadDataFile : public programming_test::ProgrammingRun,
+class StopsOnBadDataFile : public programming_test::RunOnRecorders,
                            public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(StopsOnBadDataFile, BeforeTheFirstBit) {
@@ -123,7 +123,7 @@ struct FileFailure {
 
 void PrintTo(const FileFailure& failure, std::ostream* out) { *out << failure.name; }
 
-class StopsOnAddressFileFailure : public programming_test::ProgrammingRun,
+class StopsOnAddressFileFailure : public programming_test::RunOnRecorders,
                                   public ::testing::TestWithParam<FileFailure> {};
 
 TEST_P(StopsOnAddressFileFailure, CutsThePowerAtOnceAndSaysTheDecoderMayDiffer) {

@@ -13,8 +13,7 @@
 
 namespace programming_test {
 
-// Stored address 3 and new address 5: the files and the window as the
-// address entry leaves them just before a click on Programmation.
+// loco1.txt for the stored address 3 and the new address 5.
 inline constexpr const char* kAddressThreeFile = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n";
 inline constexpr const char* kAddressFiveFile = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
 inline constexpr const char* kDelayCountFile = "2300\r\n";
@@ -34,9 +33,13 @@ std::vector<Step> Steps(const std::vector<testing_support::SignalEvent>& events)
 // parted by blanks: "111...1 0 01111100 0 ... 1 000...0".
 std::string Bits(const testing_support::SignalEvent& packet, const testing_support::SignalEvent& gap);
 
-class ProgrammingRun {
+// A run on recorders that share one journal, in a folder of its own, set up
+// as the address entry leaves things just before a click on Programmation:
+// stored address 3, q1 2300, "5" typed into Text1, the programming controls
+// shown.
+class RunOnRecorders {
  public:
-  ProgrammingRun();
+  RunOnRecorders();
 
   // Runs the click of Programmation on the recorders.
   void Program();

@@ -1,4 +1,4 @@
-#include "tests/programming/programming_run.h"
+#include "tests/programming/run_on_recorders.h"
 
 #include "programming/address_programming.h"
 
@@ -33,18 +33,18 @@ std::string Bits(const SignalEvent& packet, const SignalEvent& gap) {
   return bits + " 1 " + std::string(static_cast<std::size_t>(gap.count), '0');
 }
 
-ProgrammingRun::ProgrammingRun() {
+RunOnRecorders::RunOnRecorders() {
   folder.Write("freq.txt", kDelayCountFile);
   folder.Write("loco1.txt", kAddressThreeFile);
   window.texts["Text1"] = "5";
   for (const char* control : {"Label14", "Text1", "Command2"}) window.visible[control] = true;
 }
 
-void ProgrammingRun::Program() {
+void RunOnRecorders::Program() {
   programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()));
 }
 
-void ProgrammingRun::AtEachPhase(std::function<void(int phase)> act) {
+void RunOnRecorders::AtEachPhase(std::function<void(int phase)> act) {
   signal.onEvent = [act = std::move(act), phase = 0,
                     last = std::string()](const SignalEvent& event) mutable {
     if (event.kind != SignalEvent::Kind::kPacket && event.kind != SignalEvent::Kind::kWrite) return;
