@@ -1,0 +1,50 @@
+#include "programming/address_programming.h"
+
+#include "operation/print_line.h"
+#include "programming/new_address.h"
+#include "programming/packets.h"
+#include "programming/script.h"
+#include "track/timing.h"
+
+namespace programming {
+namespace {
+
+// Everything up to the first bit. Every read and every refusal happens here,
+// so a run that stops early has sent nothing and written no file.
+void Prepare(ProgrammingRun& run) {
+  const double q1 = run.folder.ReadDelayCount();
+  run.services.PrintLine(operation::Line("q1=", q1));
+  run.signal.Start(track::Timing::FromQ1(q1));
+
+  run.AddressCells = run.folder.ReadAddressCells();
+  run.FunctionCells = kF1OnCells;
+  ComputeFunctionCheckCells(run);
+
+  run.newAddress = ReadNewAddress(run.services.Text("Text1"));
+  run.services.PrintLine(operation::Line("adresse=", run.newAddress));
+  run.NewAddressCells = NewAddressCellsFor(run.newAddress);
+  run.WriteCheckCells = WriteCheckCellsFor(run.NewAddressCells);
+  run.services.PrintLine("paquets F1 on");
+}
+
+// The power goes off before the message box, which waits for the user.
+void Finish(ProgrammingRun& run) {
+  run.services.PrintLine("fin de la programmation");
+  run.signal.WriteLines(kPowerOff);
+  run.services.ShowMessage("Programmation effectuée");
+  for (const char* control : {"Label14", "Text1", "Command2"}) {
+    run.services.SetVisible(control, false);
+  }
+}
+
+}  // namespace
+
+void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
+                           const store::DataFolder& folder) {
+  ProgrammingRun run{services, signal, folder};
+  Prepare(run);
+  for (const Phase& phase : Script()) RunPhase(run, phase);
+  Finish(run);
+}
+
+}  // namespace programming

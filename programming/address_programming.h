@@ -1,0 +1,31 @@
+#pragma once
+
+#include "operation/window_services.h"
+#include "store/data_files.h"
+#include "track/signal.h"
+
+// programming/: writing a new short address into the decoder of the
+// locomotive on the programming track. The run is one fixed script of
+// function, reset and service-mode write packets with a cut of the track
+// power in the middle; it is written as a table of phases (script.h) run by
+// a small loop. It never learns whether the decoder took the address: the
+// packets carry no answer back.
+//
+// It sees the window, the track and the data files only through the
+// interfaces it is given, so the whole run can be recorded in a test.
+
+namespace programming {
+
+// The click of Command2: takes the new address from Text1, sends the whole
+// script, stores the address in loco1.txt, cuts the track power, says
+// "Programmation effectuée" and hides Label14, Text1 and Command2.
+//
+// Throws, and leaves the controls as they are, when freq.txt or loco1.txt
+// cannot be read or the typed address is refused (store::InputError); all of
+// that happens before the first bit. A loco1.txt that fails in the middle of
+// the script cuts the track power at once and throws a store::FileError that
+// says the decoder may hold an address the file does not.
+void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
+                           const store::DataFolder& folder);
+
+}  // namespace programming

@@ -1,0 +1,14 @@
+#include "programming/packets.h"
+
+#include "store/address.h"
+#include "track/cells.h"
+
+namespace programming {
+
+BitCells NewAddressCellsFor(std::int16_t address) { return store::SplitAddress(address); }
+
+BitCells WriteCheckCellsFor(const BitCells& newAddressCells) {
+  return track::XorCells({WriteInstructionCells, WriteCvCells, newAddressCells});
+}
+
+}  // namespace programming

@@ -1,0 +1,112 @@
+#include "programming/script.h"
+
+#include <array>
+#include <string>
+
+#include "programming/packets.h"
+#include "store/file_error.h"
+#include "track/cells.h"
+
+namespace programming {
+namespace {
+
+// The script as the user watches it: F1 lights up and goes out at the stored
+// address, the decoder is reset, the new address goes into CV 1 and into
+// loco1.txt, the decoder is reset again, the power is cut so that it starts
+// afresh, and F1 lights up and goes out at the new address.
+// clang-format off
+constexpr std::array<Phase, 8> kScript{{
+    //name                                                    loco1.txt                      F1         line on a cleared area sends                       times
+    {"F1 allumé à l'adresse enregistrée",                    AddressFile::kLeave,           F1::kKeep, "",                    Sends::kFunctionPacket,       500},
+    {"F1 éteint à l'adresse enregistrée",                    AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
+    {"remise à zéro du décodeur",                            AddressFile::kLeave,           F1::kKeep, "",                    Sends::kResetPacket,          200},
+    {"écriture de la nouvelle adresse en CV 1",              AddressFile::kLeave,           F1::kKeep, "paquets de service",  Sends::kWritePacket,          500},
+    {"enregistrement de la nouvelle adresse, remise à zéro", AddressFile::kStoreNewAddress, F1::kKeep, "",                    Sends::kResetPacket,          200},
+    {"relecture de l'adresse, coupure du circuit",           AddressFile::kReadBack,        F1::kOn,   "coupure du circuit",  Sends::kPowerCut,       1'000'000},
+    {"F1 allumé à la nouvelle adresse",                      AddressFile::kLeave,           F1::kKeep, "paquets F1 on",       Sends::kFunctionPacket,       200},
+    {"F1 éteint à la nouvelle adresse",                      AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
+}};
+// clang-format on
+
+// loco1.txt failed while the track is powered and the write packets may
+// already have reached the decoder: the power goes off before anything else,
+// then the user learns that the decoder and the file may disagree.
+[[noreturn]] void StopOnAddressFile(ProgrammingRun& run, const Phase& phase,
+                                    const store::FileError& error, std::string_view fileState) {
+  run.signal.WriteLines(kPowerOff);
+  throw store::FileError(
+      error.file(), error.error(),
+      "Programmation interrompue à l'étape « " + std::string(phase.name) +
+          " » : le décodeur a peut-être déjà pris la nouvelle adresse " +
+          std::to_string(run.newAddress) + ", mais " + std::string(fileState) + "\n" +
+          error.what() +
+          "\nLe circuit est coupé ; réglez le problème du fichier, puis recommencez la "
+          "programmation.");
+}
+
+void UseAddressFile(ProgrammingRun& run, const Phase& phase) {
+  try {
+    switch (phase.addressFile) {
+      case AddressFile::kLeave: return;
+      case AddressFile::kStoreNewAddress: return run.folder.WriteAddressCells(run.NewAddressCells);
+      case AddressFile::kReadBack: run.AddressCells = run.folder.ReadAddressCells(); return;
+    }
+  } catch (const store::FileError& error) {
+    StopOnAddressFile(run, phase, error,
+                      phase.addressFile == AddressFile::kStoreNewAddress
+                          ? "le fichier loco1.txt ne la contient pas."
+                          : "le fichier loco1.txt, qui devait la contenir, n'a pas pu être relu.");
+  }
+}
+
+void SendRepeatedly(track::Signal& signal, const Frame& frame, std::span<const BitCells> bytes,
+                    int times) {
+  for (int i = 0; i < times; ++i) {
+    signal.SendPacket(frame.preamble, bytes);
+    signal.SendGap(frame.zeroBitsAfter);
+  }
+}
+
+void Send(ProgrammingRun& run, Sends sends, int times) {
+  switch (sends) {
+    case Sends::kFunctionPacket: {
+      const std::array bytes{run.AddressCells, run.FunctionCells, run.FunctionCheckCells};
+      return SendRepeatedly(run.signal, kFunctionFrame, bytes, times);
+    }
+    case Sends::kResetPacket: {
+      constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
+      return SendRepeatedly(run.signal, kResetFrame, bytes, times);
+    }
+    case Sends::kWritePacket: {
+      const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
+                             run.WriteCheckCells};
+      return SendRepeatedly(run.signal, kWriteFrame, bytes, times);
+    }
+    case Sends::kPowerCut:
+      for (int i = 0; i < times; ++i) run.signal.WriteLines(kPowerOff);
+      return;
+  }
+}
+
+}  // namespace
+
+std::span<const Phase> Script() { return kScript; }
+
+void ComputeFunctionCheckCells(ProgrammingRun& run) {
+  run.FunctionCheckCells = track::XorCells({run.AddressCells, run.FunctionCells});
+}
+
+void RunPhase(ProgrammingRun& run, const Phase& phase) {
+  UseAddressFile(run, phase);
+  if (phase.function == F1::kOn) run.FunctionCells = kF1OnCells;
+  if (phase.function == F1::kOff) run.FunctionCells = kF1OffCells;
+  // Either may have changed: the address read back, or the function.
+  ComputeFunctionCheckCells(run);
+  if (!phase.announce.empty()) {
+    run.services.ClearTextArea();
+    run.services.PrintLine(phase.announce);
+  }
+  Send(run, phase.sends, phase.times);
+}
+
+}  // namespace programming

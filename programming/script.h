@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "operation/window_services.h"
+#include "store/bit_cells.h"
+#include "store/data_files.h"
+#include "track/signal.h"
+
+namespace programming {
+
+using store::BitCells;
+
+// What a phase sends, `times` times: a packet followed at once by its run of
+// zero-bits, or, for the power cut, one write of 0 to the port.
+enum class Sends { kFunctionPacket, kResetPacket, kWritePacket, kPowerCut };
+
+// What a phase does with loco1.txt before it sends.
+enum class AddressFile { kLeave, kStoreNewAddress, kReadBack };
+
+// What a phase does with FunctionCells before it sends.
+enum class F1 { kKeep, kOn, kOff };
+
+// One row of the script. Its first steps run in the order of the fields,
+// after the last zero-bit of the phase before, while the line holds 3: they
+// only lengthen that bit's second half. Inside a phase nothing happens
+// between packets but their runs of zero-bits.
+struct Phase {
+  std::string_view name;  // in the user's words, for the messages
+  AddressFile addressFile;
+  F1 function;
+  // Printed alone on a cleared text area; empty: the text area stays.
+  std::string_view announce;
+  Sends sends;
+  int times;
+};
+
+// The eight phases, in order.
+std::span<const Phase> Script();
+
+// The state of one run, held in the click.
+struct ProgrammingRun {
+  operation::WindowServices& services;
+  track::Signal& signal;
+  const store::DataFolder& folder;
+  std::int16_t newAddress = 0;
+  BitCells AddressCells{};
+  BitCells FunctionCells{};
+  BitCells FunctionCheckCells{};
+  BitCells NewAddressCells{};
+  BitCells WriteCheckCells{};
+};
+
+// FunctionCheckCells for the current AddressCells and FunctionCells.
+void ComputeFunctionCheckCells(ProgrammingRun& run);
+
+void RunPhase(ProgrammingRun& run, const Phase& phase);
+
+}  // namespace programming

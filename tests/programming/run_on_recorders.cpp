@@ -1,0 +1,59 @@
+#include "tests/programming/run_on_recorders.h"
+
+#include "programming/address_programming.h"
+
+namespace programming_test {
+
+using testing_support::SignalEvent;
+
+std::ostream& operator<<(std::ostream& out, const Step& step) {
+  return out << step.times << " × " << step.what;
+}
+
+std::vector<Step> Steps(const std::vector<SignalEvent>& events) {
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    std::string what = Describe(events[i]);
+    const bool gapFollows = i + 1 < events.size() && events[i + 1].kind == SignalEvent::Kind::kGap;
+    if (events[i].kind == SignalEvent::Kind::kPacket && gapFollows) {
+      what += " + " + Describe(events[++i]);
+    }
+    if (!steps.empty() && steps.back().what == what) {
+      ++steps.back().times;
+    } else {
+      steps.push_back({what, 1});
+    }
+  }
+  return steps;
+}
+
+std::string Bits(const SignalEvent& packet, const SignalEvent& gap) {
+  std::string bits(static_cast<std::size_t>(packet.count), '1');
+  for (const auto& byte : packet.bytes) bits += " 0 " + testing_support::CellText(byte);
+  return bits + " 1 " + std::string(static_cast<std::size_t>(gap.count), '0');
+}
+
+RunOnRecorders::RunOnRecorders() {
+  folder.Write("freq.txt", kDelayCountFile);
+  folder.Write("loco1.txt", kAddressThreeFile);
+  window.texts["Text1"] = "5";
+  for (const char* control : {"Label14", "Text1", "Command2"}) window.visible[control] = true;
+}
+
+void RunOnRecorders::Program() {
+  programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()));
+}
+
+void RunOnRecorders::AtEachPhase(std::function<void(int phase)> act) {
+  signal.onEvent = [act = std::move(act), phase = 0,
+                    last = std::string()](const SignalEvent& event) mutable {
+    if (event.kind != SignalEvent::Kind::kPacket && event.kind != SignalEvent::Kind::kWrite) return;
+    // Each phase sends something other than the phase before it.
+    const std::string now = event.kind == SignalEvent::Kind::kWrite ? "write" : Describe(event);
+    if (now == last) return;
+    last = now;
+    act(++phase);
+  };
+}
+
+}  // namespace programming_test
