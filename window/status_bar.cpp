@@ -5,6 +5,15 @@
 #include <QLocale>
 
 namespace window {
+namespace {
+
+QString DateText(const QDateTime& now) {
+  return QLocale::system().toString(now.date(), QLocale::ShortFormat);
+}
+
+QString TimeText(const QDateTime& now) { return now.time().toString(u"HH:mm"); }
+
+}  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
@@ -24,12 +33,6 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
   connect(&clock_, &QTimer::timeout, this, &StatusBar::ShowDateAndTime);
   clock_.start(kClockInterval);
 }
-
-QString StatusBar::DateText(const QDateTime& now) {
-  return QLocale::system().toString(now.date(), QLocale::ShortFormat);
-}
-
-QString StatusBar::TimeText(const QDateTime& now) { return now.time().toString(u"HH:mm"); }
 
 void StatusBar::ShowDateAndTime() {
   const QDateTime now = QDateTime::currentDateTime();

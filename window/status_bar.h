@@ -19,9 +19,6 @@ class StatusBar final : public QWidget {
 
   QLabel& panel(int index) { return *panels_[index]; }
 
-  static QString DateText(const QDateTime& now);
-  static QString TimeText(const QDateTime& now);
-
  private:
   void ShowDateAndTime();
 
