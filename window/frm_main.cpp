@@ -1,6 +1,5 @@
 #include "window/frm_main.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPushButton>
