@@ -6,11 +6,11 @@ namespace {
 using enum ControlKind;
 using enum Alignment;
 
-constexpr FontSpec kWindowFont{};
-constexpr FontSpec kBold825{8.25, true};
-constexpr FontSpec kBold975{9.75, true};
-constexpr FontSpec kBold12{12, true};
-constexpr FontSpec kBold18{18, true};
+constexpr ControlFont kWindowFont{};
+constexpr ControlFont kBold825{8.25, true};
+constexpr ControlFont kBold975{9.75, true};
+constexpr ControlFont kBold12{12, true};
+constexpr ControlFont kBold18{18, true};
 constexpr bool kShown = true;
 constexpr bool kHidden = false;
 

@@ -15,7 +15,7 @@ enum class Alignment { kLeft, kCentre };
 enum class Background { kPlatform, kCyan };
 
 // A size of 0 points is the window's own font.
-struct FontSpec {
+struct ControlFont {
   double points = 0;
   bool bold = false;
 };
@@ -24,7 +24,7 @@ struct ControlRow {
   const char* name;
   ControlKind kind;
   const char* caption;
-  FontSpec font;
+  ControlFont font;
   bool shownAtStart;
   int left, top, width, height;  // 1/1440 inch, in the client area
   Alignment alignment = Alignment::kLeft;
