@@ -1,0 +1,102 @@
+#include "app/command_line.h"
+
+#include <optional>
+
+namespace app {
+namespace {
+
+constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kVirtual = "--virtual";
+constexpr std::string_view kPort = "--port";
+constexpr std::string_view kTrace = "--trace";
+constexpr std::string_view kDirectIo = "io";
+
+CommandLine Refuse(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::kRefuse;
+  line.error = std::move(error);
+  return line;
+}
+
+// "--port X" and "--port=X" alike; `next` is moved past a value taken from
+// the next argument.
+std::optional<std::string_view> ValueOf(std::string_view option, std::string_view argument,
+                                        std::span<const std::string_view> arguments,
+                                        std::size_t& next) {
+  if (argument.size() > option.size()) return argument.substr(option.size() + 1);
+  if (next + 1 >= arguments.size()) return std::nullopt;
+  return arguments[++next];
+}
+
+bool Names(std::string_view argument, std::string_view option) {
+  return argument == option ||
+         (argument.starts_with(option) && argument.size() > option.size() &&
+          argument[option.size()] == '=');
+}
+
+track::PortChoice PortFor(std::string_view value) {
+  if (value == kDirectIo) return {track::PortChoice::Kind::kDirectIo, {}};
+  return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  bool virtualPort = false;
+  bool portNamed = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == kHelp || argument == "-h") {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
+    if (argument == kVirtual) {
+      if (virtualPort) return Refuse("l'option --virtual est donnée deux fois.");
+      virtualPort = true;
+      line.options.port = {track::PortChoice::Kind::kVirtual, {}};
+    } else if (Names(argument, kPort)) {
+      if (portNamed) return Refuse("l'option --port est donnée deux fois.");
+      const auto value = ValueOf(kPort, argument, arguments, i);
+      if (!value || value->empty()) {
+        return Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
+      }
+      portNamed = true;
+      line.options.port = PortFor(*value);
+    } else if (Names(argument, kTrace)) {
+      if (line.options.trace) return Refuse("l'option --trace est donnée deux fois.");
+      const auto value = ValueOf(kTrace, argument, arguments, i);
+      if (!value || value->empty()) return Refuse("l'option --trace attend un nom de fichier.");
+      line.options.trace = std::filesystem::path(*value);
+    } else if (argument.starts_with("-")) {
+      return Refuse("option inconnue « " + std::string(argument) + " ».");
+    } else {
+      return Refuse("argument inattendu « " + std::string(argument) + " ».");
+    }
+    if (virtualPort && portNamed) {
+      return Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
+    }
+  }
+  return line;
+}
+
+std::string UsageText() {
+  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER]\n"
+         "\n"
+         "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
+         "(signal) et D1 (courant de la voie) du port parallèle.\n"
+         "\n"
+         "Options :\n"
+         "  --virtual         aucun matériel : un port virtuel reçoit les écritures\n"
+         "  --port PORT       le port à piloter : /dev/parportN (ppdev), ou « io » pour\n"
+         "                    l'accès direct à l'adresse 888 (droits root nécessaires)\n"
+         "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"
+         "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure, dans\n"
+         "                    FICHIER (Value Change Dump, lisible par PulseView ou GTKWave)\n"
+         "  --help            affiche cette aide\n"
+         "\n"
+         "Les fichiers loco1.txt (adresse de la loco) et freq.txt (comptage q1) sont lus\n"
+         "et écrits dans le dossier courant.\n";
+}
+
+}  // namespace app

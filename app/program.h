@@ -1,0 +1,13 @@
+#pragma once
+
+namespace app {
+
+// The whole program: reads the command line, then opens the window on the
+// port asked for and runs until the window is closed. Returns the exit
+// status: 0, or 2 for a command line refused or a trace file that cannot be
+// created (said on stderr).
+int RunProgram(int argc, char** argv);
+
+inline constexpr int kExitRefused = 2;
+
+}  // namespace app

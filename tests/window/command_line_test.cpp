@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using app::CommandLine;
+using track::PortChoice;
+using Kind = track::PortChoice::Kind;
+
+CommandLine Parse(std::vector<std::string_view> arguments) {
+  return app::ParseCommandLine(arguments);
+}
+
+struct RunCase {
+  std::vector<std::string_view> arguments;
+  Kind port;
+  const char* device;
+  const char* trace;  // empty: none
+};
+
+void PrintTo(const RunCase& test, std::ostream* out) {
+  for (const auto argument : test.arguments) *out << argument << ' ';
+}
+
+class Accepts : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Accepts, ThePortAndTheTraceAskedFor) {
+  const CommandLine line = Parse(GetParam().arguments);
+  ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
+  EXPECT_EQ(line.options.port.kind, GetParam().port);
+  EXPECT_EQ(line.options.port.device, std::filesystem::path(GetParam().device));
+  EXPECT_EQ(line.options.trace.value_or(""), std::filesystem::path(GetParam().trace));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Accepts,
+    ::testing::Values(RunCase{{}, Kind::kPpdev, "", ""},
+                      RunCase{{"--virtual"}, Kind::kVirtual, "", ""},
+                      RunCase{{"--port", "/dev/parport1"}, Kind::kPpdev, "/dev/parport1", ""},
+                      RunCase{{"--port=/dev/parport0"}, Kind::kPpdev, "/dev/parport0", ""},
+                      RunCase{{"--port", "io"}, Kind::kDirectIo, "", ""},
+                      RunCase{{"--trace", "run.vcd"}, Kind::kPpdev, "", "run.vcd"},
+                      RunCase{{"--trace=run.vcd", "--virtual"}, Kind::kVirtual, "", "run.vcd"},
+                      RunCase{{"--port", "io", "--trace", "--virtual"}, Kind::kDirectIo, "",
+                              "--virtual"}));
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+  EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::kHelp);
+  EXPECT_EQ(Parse({"--virtual", "--help", "--bogus"}).action, CommandLine::Action::kHelp);
+  const std::string usage = app::UsageText();
+  for (const char* option : {"--virtual", "--port", "--trace", "--help", "/dev/parport", "io"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+struct RefusedCase {
+  std::vector<std::string_view> arguments;
+  const char* said;  // part of the message
+};
+
+void PrintTo(const RefusedCase& test, std::ostream* out) {
+  for (const auto argument : test.arguments) *out << argument << ' ';
+}
+
+class Refuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refuses, WithAMessageNamingTheMistake) {
+  const CommandLine line = Parse(GetParam().arguments);
+  EXPECT_EQ(line.action, CommandLine::Action::kRefuse);
+  EXPECT_NE(line.error.find(GetParam().said), std::string::npos) << line.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Refuses,
+    ::testing::Values(RefusedCase{{"--bogus"}, "option inconnue « --bogus »"},
+                      RefusedCase{{"-v"}, "option inconnue « -v »"},
+                      RefusedCase{{"--virtualport"}, "option inconnue"},
+                      RefusedCase{{"loco1.txt"}, "argument inattendu « loco1.txt »"},
+                      RefusedCase{{"--virtual", "extra"}, "argument inattendu « extra »"},
+                      RefusedCase{{"--virtual", "--port", "io"}, "--virtual et --port"},
+                      RefusedCase{{"--port=/dev/parport0", "--virtual"}, "--virtual et --port"},
+                      RefusedCase{{"--port"}, "--port attend"},
+                      RefusedCase{{"--port="}, "--port attend"},
+                      RefusedCase{{"--trace"}, "--trace attend"},
+                      RefusedCase{{"--port", "io", "--port", "io"}, "deux fois"},
+                      RefusedCase{{"--trace", "a", "--trace", "b"}, "deux fois"},
+                      RefusedCase{{"--virtual", "--virtual"}, "deux fois"}));
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+
+#include "tests/window/window_fixture.h"
+#include "window/level_meter.h"
+#include "window/status_bar.h"
+
+namespace window_test {
+namespace {
+
+using window::LevelMeter;
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The colours in the band of the text area's first line, left of Label16.
+bool FirstLineHasInk(window::FrmMain& frm) {
+  const QImage image = frm.grab(QRect(0, 0, 100, 14)).toImage();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) != QColor(255, 255, 0)) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(WindowFixture, PrintsLinesFromTheTopAndClearsThem) {
+  Open();
+  EXPECT_FALSE(FirstLineHasInk(*frm));
+  frm->services().PrintLine("q1= 2300");
+  frm->services().PrintLine("vitesse = 5");
+  EXPECT_EQ(frm->textLines(), (QStringList{"q1= 2300", "vitesse = 5"}));
+  EXPECT_TRUE(FirstLineHasInk(*frm));  // drawn anew from the lines kept
+
+  frm->services().ClearTextArea();
+  EXPECT_TRUE(frm->textLines().isEmpty());
+  EXPECT_FALSE(FirstLineHasInk(*frm));
+  frm->services().PrintLine("dt= 1.5");
+  EXPECT_EQ(frm->textLines(), QStringList{"dt= 1.5"});
+}
+
+// An operation holds the window's thread: what it shows must be painted
+// inside the call, not when the event loop comes round again.
+TEST_F(WindowFixture, PaintsWhatAnOperationShowsAtOnce) {
+  Open();
+  QCoreApplication::processEvents();
+  PaintCounter form(*frm);
+  PaintCounter label(Control("Label22"));
+  PaintCounter meter(Control("LevelMeter1"));
+  frm->services().PrintLine("vitesse = 5");
+  EXPECT_GT(form.paints, 0);
+  frm->services().SetCaption("Label22", "5");
+  EXPECT_GT(label.paints, 0);
+  frm->services().SetLevel(5);
+  EXPECT_GT(meter.paints, 0);
+}
+
+TEST_F(WindowFixture, SetsCaptionsTextsAndVisibilityByName) {
+  Open();
+  auto& services = frm->services();
+  services.SetCaption("Label17", "MAR");
+  services.SetCaption("Text1", "12");
+  services.SetVisible("Command2", true);
+  services.SetVisible("Command8", false);
+  EXPECT_EQ(Caption("Label17"), "MAR");
+  EXPECT_EQ(services.Text("Text1"), "12");
+  EXPECT_TRUE(Shown("Command2"));
+  EXPECT_FALSE(Shown("Command8"));
+  EXPECT_THROW(services.SetCaption("Label99", "x"), std::invalid_argument);
+}
+
+TEST_F(WindowFixture, LevelMeterStartsAtZeroAndStaysWithinItsRange) {
+  Open();
+  EXPECT_EQ(frm->levelMeter().level(), 0);
+  frm->services().SetLevel(40);
+  EXPECT_EQ(frm->levelMeter().level(), 28);
+  frm->services().SetLevel(-3);
+  EXPECT_EQ(frm->levelMeter().level(), 0);
+}
+
+TEST(LevelMeter, HasTheSettingsOfTheSpeedScale) {
+  EXPECT_EQ(LevelMeter::kMaxLevel, 28);
+  EXPECT_EQ(LevelMeter::kMidLevel, 14);
+  EXPECT_EQ(LevelMeter::kHiLevel, 25);
+  EXPECT_EQ(QColor(LevelMeter::kMidColor), QColor(0, 255, 0));
+}
+
+TEST(LevelMeter, LightsTheStepsUpToTheLevelInTheirColours) {
+  LevelMeter meter;
+  meter.resize(25, 89);
+  meter.setLevel(26);
+  const QImage image = meter.grab().toImage();
+  auto colourOf = [&](int step) { return image.pixelColor(meter.StepRect(step).center()); };
+  EXPECT_EQ(colourOf(1), QColor(LevelMeter::kLowColor));
+  EXPECT_EQ(colourOf(13), QColor(LevelMeter::kLowColor));
+  EXPECT_EQ(colourOf(14), QColor(0, 255, 0));
+  EXPECT_EQ(colourOf(24), QColor(0, 255, 0));
+  EXPECT_EQ(colourOf(25), QColor(LevelMeter::kHighColor));
+  EXPECT_EQ(colourOf(26), QColor(LevelMeter::kHighColor));
+  EXPECT_EQ(colourOf(27), QColor(LevelMeter::kUnlitColor));
+  EXPECT_EQ(colourOf(28), QColor(LevelMeter::kUnlitColor));
+  // The steps fill the meter from the bottom, each above the last.
+  for (int step = 2; step <= LevelMeter::kMaxLevel; ++step) {
+    EXPECT_LT(meter.StepRect(step).bottom(), meter.StepRect(step - 1).top()) << step;
+  }
+  EXPECT_GE(meter.StepRect(LevelMeter::kMaxLevel).top(), 0);
+  EXPECT_LT(meter.StepRect(1).bottom(), meter.height());
+}
+
+class StatusBarAtSize : public WindowFixture, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(StatusBarAtSize, IsDockedAlongTheBottomAtFullWidth) {
+  Open();
+  const QSize size = GetParam();
+  frm->resize(size);
+  window::StatusBar& bar = frm->statusBar();
+  EXPECT_EQ(bar.geometry(), QRect(0, size.height() - 18, size.width(), 18));
+  QCoreApplication::sendPostedEvents();  // lets the bar lay out its panels
+  for (int i = 0; i < window::StatusBar::kPanels; ++i) {
+    EXPECT_GE(bar.panel(i).width(), 96) << i;
+  }
+  EXPECT_GE(bar.panel(0).width(), size.width() - bar.panel(1).width() - bar.panel(2).width() - 8);
+  // Everything else keeps its place.
+  EXPECT_EQ(Control("Command3").geometry(), QRect(688, 32, 97, 81));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StatusBarAtSize,
+                         ::testing::Values(QSize(433, 433), QSize(792, 452), QSize(1200, 700)));
+
+TEST_F(WindowFixture, StatusBarShowsStateDateAndTime) {
+  const QDateTime before = QDateTime::currentDateTime();
+  Open();
+  const QDateTime after = QDateTime::currentDateTime();
+  window::StatusBar& bar = frm->statusBar();
+  EXPECT_EQ(bar.panel(0).text(), "État");
+  const QLocale system = QLocale::system();
+  EXPECT_TRUE(bar.panel(1).text() == system.toString(before.date(), QLocale::ShortFormat) ||
+              bar.panel(1).text() == system.toString(after.date(), QLocale::ShortFormat));
+  EXPECT_TRUE(bar.panel(2).text() == before.toString("HH:mm") ||
+              bar.panel(2).text() == after.toString("HH:mm"));
+}
+
+}  // namespace
+}  // namespace window_test

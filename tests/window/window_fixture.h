@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_port.h"
+#include "tests/support/temp_folder.h"
+#include "track/track_port.h"
+#include "window/frm_main.h"
+
+namespace window_test {
+
+// A main window on a recording port, in a working directory of its own,
+// with fresh settings and a message box that only records.
+class WindowFixture : public ::testing::Test {
+ protected:
+  WindowFixture();
+  ~WindowFixture() override;
+
+  // Makes the window and shows it at the size it was designed for, so that
+  // every control can be clicked.
+  void Open(window::Operations operations = {});
+  // Makes the window, which reads its placement, without showing it.
+  void Make(window::Operations operations = {});
+  // Shows the window made, where its placement put it.
+  void ShowAsPlaced();
+
+  // A left click in the middle of the control, where the user would click:
+  // a hidden control cannot be clicked.
+  void Click(const char* control);
+  QWidget& Control(const char* name) { return frm->Control(name); }
+  bool Shown(const char* name) { return Control(name).isVisible(); }
+  QString Caption(const char* name);
+
+  static void Store(const char* key, const QString& value);
+  static QString Stored(const char* key);
+
+  testing_support::TempFolder folder;
+  testing_support::WorkingDirectory workingDirectory{folder.path()};
+  std::vector<std::uint8_t> writes;
+  testing_support::RecordingPort* driver = nullptr;
+  std::unique_ptr<track::TrackPort> port;
+  std::vector<std::string> messages;
+  std::unique_ptr<window::FrmMain> frm;
+};
+
+}  // namespace window_test
