@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libx11-dev libxi-dev
   libgtest-dev googletest
+  fonts-liberation2
   xvfb xauth xdotool x11-utils
 )
 

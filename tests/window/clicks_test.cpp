@@ -146,6 +146,7 @@ class BreakingPort final : public track::Port {
   void Write(std::uint8_t) override {
     if (broken) throw track::PortError("essai", EIO, "Impossible d'écrire sur le port d'essai.");
   }
+  void WriteFromSignal(std::uint8_t) noexcept override {}
   void Close() override {}
   std::string Name() const override { return "le port d'essai"; }
   bool broken = false;
