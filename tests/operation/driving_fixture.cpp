@@ -31,6 +31,12 @@ std::string TrackBits(const store::BitCells& cells) {
   return bits;
 }
 
+std::vector<std::string> Described(const std::vector<SignalEvent>& events) {
+  std::vector<std::string> lines;
+  for (const auto& event : events) lines.push_back(testing_support::Describe(event));
+  return lines;
+}
+
 DrivingTest::DrivingTest() {
   folder.Write("freq.txt", "2300\r\n");
   WriteAddress({0, 0, 0, 0, 0, 0, 1, 1});

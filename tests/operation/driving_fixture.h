@@ -21,6 +21,10 @@ using testing_support::SignalEvent;
 // The cells as the track sees them: a one-bit for every cell that is not 0.
 std::string TrackBits(const store::BitCells& cells);
 
+// Events as readable lines ("gap 30", "packet 18 ..."), for comparisons
+// that print well when they fail.
+std::vector<std::string> Described(const std::vector<SignalEvent>& events);
+
 // Which speed cells went out, run by run: ("01100000", 31) is 31 speed
 // packets in a row with those cells.
 using CellRuns = std::vector<std::pair<std::string, long>>;

@@ -9,9 +9,6 @@ namespace {
 
 using namespace operation;
 using testing_support::Cells;
-using testing_support::Gap;
-using testing_support::Packet;
-using testing_support::Write;
 
 const std::string kStopForward = "01100000";
 const std::string kStopReverse = "01000000";
@@ -163,8 +160,8 @@ TEST_F(DrivingTest, AddressCellsAreSentWholeWhileTheCaptionShowsTheLowFour) {
   EscapeFrom(0);
   Run();
   EXPECT_EQ(window.captions["Label22"], "3");
-  EXPECT_EQ(signal.packets(),
-            (std::vector{Packet(18, {Cells("10000011"), Cells("01100000"), Cells("11100011")})}));
+  EXPECT_EQ(Described(signal.packets()),
+            (std::vector<std::string>{"packet 18 10000011 01100000 11100011"}));
 }
 
 TEST_F(DrivingTest, AddressCellsBeyondOneGoOutAsOneBitsAndSpoilTheErrorByte) {
