@@ -28,7 +28,7 @@ struct Packet {
   std::array<BitCells, 3> bytes;
 
   BitCells& instruction() { return bytes[1]; }
-  void Seal() { bytes[2] = track::XorCells({bytes[1], bytes[0]}); }
+  void UpdateCheckCells() { bytes[2] = track::XorCells({bytes[1], bytes[0]}); }
 };
 
 struct FunctionKey {
@@ -115,7 +115,7 @@ class DrivingRun {
     window_.ClearTextArea();
     speedValue_ = SpeedValueOf(speed_.instruction());
     ShowSpeed(DisplayedStep(speedValue_));
-    speed_.Seal();
+    speed_.UpdateCheckCells();
     packetCount_ = 0;
   }
 
@@ -126,7 +126,7 @@ class DrivingRun {
     window_.ClearTextArea();
     speedValue_ = newSpeedValue;
     SetSpeedBits(speed_.instruction(), speedValue_);
-    speed_.Seal();
+    speed_.UpdateCheckCells();
     ShowSpeed(DisplayedStep(speedValue_));
     window_.PrintLine(CellsLine(speed_.instruction()));
   }
@@ -143,7 +143,7 @@ class DrivingRun {
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
     window_.SetCaption(key.indicator, on ? "ON" : "OFF");
-    function_.Seal();
+    function_.UpdateCheckCells();
     for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
   }
 

@@ -16,7 +16,6 @@ void ScriptedKeyState::Release(int virtualKeyCode) { At(virtualKeyCode).down = f
 void ScriptedKeyState::Tap(int virtualKeyCode) { At(virtualKeyCode).pressedSinceQuery = true; }
 
 bool ScriptedKeyState::Query(int virtualKeyCode) {
-  if (beforeQuery) beforeQuery(virtualKeyCode);
   queries_.push_back(virtualKeyCode);
   Key& key = At(virtualKeyCode);
   const bool pressed = key.down || key.pressedSinceQuery;

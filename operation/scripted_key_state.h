@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "operation/key_state.h"
@@ -9,10 +8,10 @@
 namespace operation {
 
 // A key state played from a script, for the tests of the driving loop and
-// of the window: keys held and released, taps between two queries, and a
-// hook that runs before every query so that a script can act at a given
-// query. It answers by the same rule as the real one: down now, or pressed
-// since the previous query of that key.
+// of the window: keys held and released, and taps between two queries, set
+// by the test at the moment it chooses (after a given packet, from the
+// signal recorder's hook). It answers by the same rule as the real one: down
+// now, or pressed since the previous query of that key.
 class ScriptedKeyState final : public KeyState {
  public:
   // Down from now on, until Release.
@@ -23,9 +22,6 @@ class ScriptedKeyState final : public KeyState {
   void Tap(int virtualKeyCode);
 
   bool Query(int virtualKeyCode) override;
-
-  // Runs before each query is answered, with the key asked for.
-  std::function<void(int virtualKeyCode)> beforeQuery;
 
   // Every key queried, in order.
   const std::vector<int>& queries() const { return queries_; }

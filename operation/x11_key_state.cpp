@@ -8,9 +8,13 @@
 //
 // A query must not wait on the server: the loop polls eight keys between two
 // packets while the track line is held high. So a query never makes a
-// request; it only reads the events already sent to the connection, and
-// only looks at the socket once per round of the eight keys, with one cheap
-// system call when nothing is waiting.
+// request; it only reads the events already sent to the connection. It
+// looks at the socket once per round, not once per key: a round begins when
+// a key is asked for again, and within it the answers are as fresh as its
+// first query. The loop asks for its keys together after every packet,
+// always beginning with the left button, so each pass costs one system call
+// when nothing is waiting, and no press is ever lost, only seen a few
+// microseconds later.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -19,7 +23,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <string_view>
 
 #include "operation/key_state.h"
 
@@ -89,8 +92,6 @@ bool X11KeyState::Query(int virtualKeyCode) {
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     WatchedKey& key = keys_[i];
     if (key.virtualKey != virtualKeyCode) continue;
-    // A second query of a key in the same round starts a new round: only
-    // then can there be news it has not been told.
     const unsigned bit = 1u << i;
     if (queriedSinceDrain_ & bit) {
       if (EventsWaiting()) DrainEvents();
