@@ -78,7 +78,9 @@ int main() {
     PrintSpread("poll, nothing pressed", Durations(kPolls, [&] { pressed += PollOfOnePass(*keys); }));
 
     // Each tap is a press and a release waiting on the connection; the
-    // pause lets the server send them before the poll is timed.
+    // pause lets the server send them before the poll is timed. The figure
+    // is an upper bound: xdotool has just run, so the caches are cold. It
+    // is paid only in a pass where a key or button changed.
     std::vector<double> afterTaps;
     for (int tap = 0; tap < kTaps; ++tap) {
       server.Xdotool({"key", "a"});
