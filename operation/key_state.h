@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace operation {
+
+// The keys and mouse buttons operation mode polls, by their virtual-key
+// codes: the same numbers whatever the keyboard layout or the platform.
+inline constexpr int kKeyLeftButton = 1;
+inline constexpr int kKeyRightButton = 2;
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeyA = 65;
+inline constexpr int kKeyO = 79;
+inline constexpr int kKeyR = 82;
+inline constexpr int kKeyF1 = 112;
+inline constexpr int kKeyF2 = 113;
+
+// The keyboard and the mouse as the driving loop sees them: one key at a
+// time, from the state of the whole desktop, whichever window has the focus.
+// Query answers true when the key is down now, or was pressed since the
+// previous query of that same key, so a tap shorter than a pass of the loop
+// is not lost. A key nobody asks about keeps its press until it is asked.
+class KeyState {
+ public:
+  virtual ~KeyState() = default;
+
+  virtual bool Query(int virtualKeyCode) = 0;
+};
+
+// Why the keyboard and the mouse cannot be read; what() is the French
+// message for the user.
+class KeyStateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The key state of one run of operation mode, read from the X server named
+// by `displayName` (empty: the DISPLAY of the environment). Opened at the
+// click, before any file is read or any bit sent: it reads the whole state of
+// the keyboard and the buttons then, and follows them from there. Throws
+// KeyStateError when there is no X display to read from (none set, a Wayland
+// session without X, a server that refuses the connection or lacks
+// XInput 2.1).
+std::unique_ptr<KeyState> OpenKeyState(const std::string& displayName = {});
+
+}  // namespace operation

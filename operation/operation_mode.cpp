@@ -1,0 +1,173 @@
+#include "operation/operation_mode.h"
+
+#include <array>
+#include <string>
+#include <tuple>
+
+#include "operation/instructions.h"
+#include "operation/print_line.h"
+#include "store/address.h"
+#include "store/file_access.h"
+#include "track/cells.h"
+#include "track/timing.h"
+
+namespace operation {
+namespace {
+
+constexpr int kGapZeroBits = 30;
+constexpr int kPreambleBits = 18;
+constexpr int kBurstPackets = 100;
+// A held button acts again only once more speed packets than this have gone
+// out since the last speed change or direction entry.
+constexpr int kPacketsBetweenSpeedChanges = 30;
+
+// The three bytes of an operation-mode packet: the address, the instruction
+// and the error detection byte, which is made again whenever the
+// instruction changes and never while sending.
+struct Packet {
+  std::array<BitCells, 3> bytes;
+
+  BitCells& instruction() { return bytes[1]; }
+  void UpdateCheckCells() { bytes[2] = track::XorCells({bytes[1], bytes[0]}); }
+};
+
+struct FunctionKey {
+  Function function;
+  int virtualKey;
+  const char* indicator;
+};
+constexpr std::array<FunctionKey, 3> kFunctionKeys{{{Function::kF0, kKeyO, "Label23"},
+                                                    {Function::kF1, kKeyF1, "Label24"},
+                                                    {Function::kF2, kKeyF2, "Label25"}}};
+
+std::string CellsLine(const BitCells& cells) {
+  return std::apply([](auto... cell) { return Line(cell...); }, cells);
+}
+
+// The address shown in Label22. Only a hand-written loco1.txt can hold
+// cells whose sum leaves the 16-bit range.
+std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folder) {
+  const auto address = store::JoinAddress(cells);
+  if (!address) {
+    const auto path = folder.PathOf(store::kAddressFile);
+    throw store::FileError(path.string(), 0,
+                           "Le fichier " + store::DescribeFile(path) +
+                               " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
+                               "hors des limites (-32768 à 32767).");
+  }
+  return *address;
+}
+
+// One run, from its first pass to Escape. Everything it holds lives and
+// dies with the click.
+class DrivingRun {
+ public:
+  DrivingRun(WindowServices& window, track::Signal& signal, KeyState& keys,
+             const BitCells& addressCells)
+      : window_(window), signal_(signal), keys_(keys),
+        speed_{{addressCells, {}, {}}}, function_{{addressCells, kAllFunctionsOffCells, {}}} {}
+
+  void Drive() {
+    EnterDirection(Direction::kForward);
+    for (;;) {
+      signal_.SendGap(kGapZeroBits);
+      signal_.SendPacket(kPreambleBits, speed_.bytes);
+      // The count only has to tell whether it passed 30, so it stops there
+      // and a run of any length cannot overflow it.
+      if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
+      if (PollEndsRun()) break;
+    }
+    window_.PrintLine("fin de la séquence");
+    signal_.WriteLines(0);
+  }
+
+ private:
+  // The keys in their fixed order; the first that fires acts and the keys
+  // after it are not asked in this pass, so their presses wait for the next.
+  bool PollEndsRun() {
+    const bool mayChangeSpeed = packetCount_ > kPacketsBetweenSpeedChanges;
+    if (keys_.Query(kKeyLeftButton) && mayChangeSpeed) {
+      ChangeSpeed(SpeedValueAbove(speedValue_));
+    } else if (keys_.Query(kKeyRightButton) && mayChangeSpeed) {
+      ChangeSpeed(SpeedValueBelow(speedValue_));
+    } else if (const FunctionKey* key = FunctionKeyPressed()) {
+      ToggleFunction(*key);
+    } else if (keys_.Query(kKeyA)) {
+      EnterDirection(Direction::kForward);
+    } else if (keys_.Query(kKeyR)) {
+      EnterDirection(Direction::kReverse);
+    } else {
+      return keys_.Query(kKeyEscape);
+    }
+    return false;
+  }
+
+  const FunctionKey* FunctionKeyPressed() {
+    for (const FunctionKey& key : kFunctionKeys) {
+      if (keys_.Query(key.virtualKey)) return &key;
+    }
+    return nullptr;
+  }
+
+  void EnterDirection(Direction direction) {
+    window_.SetCaption("Label17", DirectionCaption(direction));
+    speed_.instruction() = StopCells(direction);
+    window_.ClearTextArea();
+    speedValue_ = SpeedValueOf(speed_.instruction());
+    ShowSpeed(DisplayedStep(speedValue_));
+    speed_.UpdateCheckCells();
+    packetCount_ = 0;
+  }
+
+  // SpeedStepUp and SpeedStepDown: also at their limits, where the cells
+  // stay as they were, the counter restarts and the text is written again.
+  void ChangeSpeed(int newSpeedValue) {
+    packetCount_ = 0;
+    window_.ClearTextArea();
+    speedValue_ = newSpeedValue;
+    SetSpeedBits(speed_.instruction(), speedValue_);
+    speed_.UpdateCheckCells();
+    ShowSpeed(DisplayedStep(speedValue_));
+    window_.PrintLine(CellsLine(speed_.instruction()));
+  }
+
+  void ShowSpeed(int step) {
+    window_.PrintLine(Line("vitesse =", step));
+    window_.SetLevel(step);
+  }
+
+  // The new state goes out in a burst of function packets back to back;
+  // the speed packets carry no function bits.
+  void ToggleFunction(const FunctionKey& key) {
+    bool& on = functionsOn_[static_cast<std::size_t>(key.function)];
+    on = !on;
+    SetFunctionCell(function_.instruction(), key.function, on);
+    window_.SetCaption(key.indicator, on ? "ON" : "OFF");
+    function_.UpdateCheckCells();
+    for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
+  }
+
+  WindowServices& window_;
+  track::Signal& signal_;
+  KeyState& keys_;
+  Packet speed_;
+  Packet function_;
+  int speedValue_ = kStopValue;
+  std::int16_t packetCount_ = 0;  // 16 bits wide; the stop at 31 keeps it from wrapping
+  std::array<bool, 3> functionsOn_{};
+};
+
+}  // namespace
+
+void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
+                      const store::DataFolder& folder) {
+  window.ClearTextArea();
+  const double q1 = folder.ReadDelayCount();
+  window.PrintLine(Line("q1=", q1));
+  const BitCells addressCells = folder.ReadAddressCells();
+  window.SetCaption("Label22", std::to_string(AddressNumber(addressCells, folder)));
+  signal.Start(track::Timing::FromQ1(q1));
+  DrivingRun(window, signal, keys, addressCells).Drive();
+}
+
+}  // namespace operation

@@ -1,0 +1,141 @@
+#include "tests/operation/xvfb_server.h"
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <string_view>
+
+extern char** environ;
+
+namespace operation_testing {
+namespace {
+
+constexpr int kStartTimeoutMs = 10'000;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& arguments) {
+  std::vector<char*> vector;
+  for (auto& argument : arguments) vector.push_back(argument.data());
+  vector.push_back(nullptr);
+  return vector;
+}
+
+// Starts a program from the PATH with its output thrown away.
+pid_t Spawn(std::vector<std::string> arguments, char** environment) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const auto argv = ArgumentVector(arguments);
+  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
+  return pid;
+}
+
+std::string ReadDisplayNumber(int fd) {
+  std::string number;
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, kStartTimeoutMs) <= 0) throw std::runtime_error("Xvfb did not start");
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) throw std::runtime_error("Xvfb ended before it took a display");
+    if (c == '\n') return number;
+    number += c;
+  }
+}
+
+}  // namespace
+
+std::string XvfbServer::Missing() {
+  std::string missing;
+  for (const char* program : {"Xvfb", "xdotool"}) {
+    if (!OnPath(program)) missing += (missing.empty() ? "" : " and ") + std::string(program);
+  }
+  return missing;
+}
+
+XvfbServer::XvfbServer() {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end goes to Xvfb
+  try {
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
+                  "-screen", "0", "640x480x24"},
+                 environ);
+  } catch (...) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw;
+  }
+  ::close(fds[1]);
+  try {
+    display_ = ":" + ReadDisplayNumber(fds[0]);
+  } catch (...) {
+    ::close(fds[0]);
+    Stop();
+    throw;
+  }
+  ::close(fds[0]);
+}
+
+XvfbServer::~XvfbServer() { Stop(); }
+
+void XvfbServer::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void XvfbServer::Xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> environment{"DISPLAY=" + display_};
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string_view(*variable).substr(0, 8) != "DISPLAY=") environment.emplace_back(*variable);
+  }
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t pid = Spawn(command, ArgumentVector(environment).data());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("xdotool failed: " + arguments.front());
+  }
+}
+
+void XvfbServer::SwapLeftAndRightButtons() const {
+  Display* display = XOpenDisplay(display_.c_str());
+  if (!display) throw std::runtime_error("cannot open " + display_);
+  unsigned char map[256];
+  const int buttons = XGetPointerMapping(display, map, sizeof map);
+  std::swap(map[0], map[2]);
+  const int status = buttons >= 3 ? XSetPointerMapping(display, map, buttons) : MappingFailed;
+  XCloseDisplay(display);
+  if (status != MappingSuccess) throw std::runtime_error("cannot swap the mouse buttons");
+}
+
+void XvfbServer::Freeze() const { ::kill(pid_, SIGSTOP); }
+void XvfbServer::Thaw() const { ::kill(pid_, SIGCONT); }
+
+}  // namespace operation_testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace operation_testing {
+
+// An X server of its own for a test or a benchmark, on a display number the
+// server picks itself, so that runs side by side never meet; with xdotool to
+// press and release keys and buttons on it.
+class XvfbServer {
+ public:
+  // What is missing from the PATH among Xvfb and xdotool; empty when both
+  // are there.
+  static std::string Missing();
+
+  // Starts the server and waits until it takes connections; throws
+  // std::runtime_error when it cannot.
+  XvfbServer();
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N"
+  const std::string& display() const { return display_; }
+
+  // Runs xdotool with these arguments on this display and waits until it
+  // has ended, by which time the server has taken its requests.
+  void Xdotool(const std::vector<std::string>& arguments) const;
+
+  // The pointer mapping of a left-handed mouse: the button the mouse calls 1
+  // acts as button 3, and 3 as 1.
+  void SwapLeftAndRightButtons() const;
+
+  // Stops and resumes the server process: while it is stopped, a client
+  // that waits for an answer waits for good.
+  void Freeze() const;
+  void Thaw() const;
+
+ private:
+  void Stop();
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace operation_testing
