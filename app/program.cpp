@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/operations.h"
+#include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
 #include "window/frm_main.h"
@@ -21,9 +23,9 @@ int RunWindow(track::TrackPort& port, char* programName) {
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
-  // The operations of operation mode, programming, calibration and rate
-  // test are not part of the program yet: their buttons do nothing.
-  window::FrmMain frmMain(port, window::Operations{});
+  track::TrackSignal signal(port);
+  const store::DataFolder workingDirectory;
+  window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory));
   frmMain.show();
   return QApplication::exec();
 }
@@ -54,6 +56,7 @@ int RunProgram(int argc, char** argv) {
     }
   }
   track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
+  const track::StopOnSignals stop(port);
   const int status = RunWindow(port, argv[0]);
   try {
     port.Release();

@@ -1,0 +1,25 @@
+#include "app/operations.h"
+
+#include "operation/key_state.h"
+#include "operation/operation_mode.h"
+#include "programming/address_programming.h"
+
+namespace app {
+
+window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& signal,
+                                  const store::DataFolder& folder) {
+  (void)port;
+  window::Operations operations;
+  operations.operationMode = [&signal, &folder](operation::WindowServices& services) {
+    // Opened at the click, before any file is read or bit sent: without an X
+    // display operation mode cannot see the keys and refuses to start.
+    const auto keys = operation::OpenKeyState();
+    operation::RunOperationMode(services, signal, *keys, folder);
+  };
+  operations.addressProgramming = [&signal, &folder](operation::WindowServices& services) {
+    programming::RunAddressProgramming(services, signal, folder);
+  };
+  return operations;
+}
+
+}  // namespace app
