@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "operation/key_state.h"
-#include "tests/operation/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -64,13 +64,13 @@ int PollOfOnePass(operation::KeyState& keys) {
 }  // namespace
 
 int main() {
-  const auto missing = operation_testing::XvfbServer::Missing();
+  const auto missing = testing_support::XvfbServer::Missing();
   if (!missing.empty()) {
     std::fprintf(stderr, "%s not found: install the xvfb and xdotool packages\n", missing.c_str());
     return 1;
   }
   try {
-    operation_testing::XvfbServer server;
+    testing_support::XvfbServer server;
     auto keys = operation::OpenKeyState(server.display());
     int pressed = 0;
     std::printf("key state on Xvfb %s, %d polls of the eight keys of a pass:\n",

@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "operation/key_state.h"
-#include "tests/operation/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 namespace operation_testing {
+
+using testing_support::XvfbServer;
 namespace {
 
 using namespace operation;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace operation_testing {
+namespace testing_support {
 
 // An X server of its own for a test or a benchmark, on a display number the
 // server picks itself, so that runs side by side never meet; with xdotool to
@@ -46,4 +46,4 @@ class XvfbServer {
   std::string display_;
 };
 
-}  // namespace operation_testing
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/operation/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <X11/Xlib.h>
 
@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace operation_testing {
+namespace testing_support {
 namespace {
 
 constexpr int kStartTimeoutMs = 10'000;
@@ -138,4 +138,4 @@ void XvfbServer::SwapLeftAndRightButtons() const {
 void XvfbServer::Freeze() const { ::kill(pid_, SIGSTOP); }
 void XvfbServer::Thaw() const { ::kill(pid_, SIGCONT); }
 
-}  // namespace operation_testing
+}  // namespace testing_support
