@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "calibration/clock.h"
+#include "operation/window_services.h"
+#include "store/data_files.h"
+#include "track/track_port.h"
+
+// The calibration gives the delay count q1 its meaning in time on this
+// machine. It drives D0 as a square wave, each half one Delay of a trial
+// count, times a run of cycles on the clock, and moves the count until the
+// wave falls to 8700 cycles per second: one cycle then lasts about 114.9 µs,
+// so each half is the 57.5 µs of half a one-bit. The count found goes to
+// freq.txt, where every run of the track reads it. The rate test runs the
+// stored count once more, longer, and shows what it gives.
+//
+// Both run inside the click that starts them and know the window only as
+// WindowServices; they throw on failure and leave showing it to the window.
+namespace calibration {
+
+inline constexpr double kTargetRate = 8700;
+inline constexpr int kCalibrationCycles = 40'000;
+
+// Clears the text area, prints "p=" with the count, runs the square wave for
+// kCalibrationCycles cycles with it and returns the cycles per second.
+double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+                        std::int64_t p);
+
+// The search in three stages of steps 500, 50 and 5, from a count of 1: each
+// stage climbs while the rate stays strictly above kTargetRate; the first two
+// then take one step back, so the next, finer stage starts again from the
+// last count that was still too fast. The count stored is the first of the
+// finest stage whose rate is at or below the target. It prints "f=" and "p="
+// under the last measurement's line, stores the count in freq.txt and shows
+// "Fréquence réglée.". When freq.txt cannot be written, the error thrown
+// carries the count, so minutes of searching are not lost.
+void CalibrateDelayCount(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+                         const store::DataFolder& folder);
+
+}  // namespace calibration

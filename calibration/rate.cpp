@@ -1,0 +1,31 @@
+#include "calibration/rate.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace calibration {
+namespace {
+
+std::string FixedText(double value, int fractionalDigits) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, fractionalDigits).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+double CycleRate(int cycles, double seconds) {
+  // A monotonic clock never goes back, so only equal readings get here.
+  if (!(seconds > 0)) return std::numeric_limits<double>::infinity();
+  return cycles / seconds;
+}
+
+std::string RateText(double cyclesPerSecond) {
+  if (std::isinf(cyclesPerSecond)) return "infini";
+  return FixedText(cyclesPerSecond, 1);
+}
+
+std::string SecondsText(double seconds) { return FixedText(seconds, 6); }
+
+}  // namespace calibration

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace calibration {
+
+// Cycles per second of a measurement. Two equal clock readings leave no
+// time to divide by: the cycles went faster than the clock can tell, so the
+// rate is taken as infinite, which is above any target.
+double CycleRate(int cycles, double seconds);
+
+// The numbers of the "f=" and "dt=" lines, for a person to read: a rate to a
+// tenth of a cycle per second ("8695.3", or "infini" when no time could be
+// measured), seconds to the microsecond ("5.748213"). A decimal point
+// whatever the desktop's language, like every number the program prints.
+std::string RateText(double cyclesPerSecond);
+std::string SecondsText(double seconds);
+
+}  // namespace calibration

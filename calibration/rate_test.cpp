@@ -1,0 +1,27 @@
+#include "calibration/rate_test.h"
+
+#include "calibration/rate.h"
+#include "calibration/square_cycle.h"
+#include "operation/print_line.h"
+#include "track/delay.h"
+
+namespace calibration {
+
+void RunRateTest(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+                 const store::DataFolder& folder) {
+  window.ClearTextArea();
+  const double q1 = folder.ReadDelayCount();
+  window.PrintLine(operation::Line("q1=", q1));
+  const std::int64_t iterations = track::DelayIterations(q1);
+  port.Checkpoint();
+  const double start = clock.Seconds();
+  const int cycles = RunSquareCycles(port, iterations, kTestCycles);
+  // Inside the measured time, as the user sees it: the "q1=" line goes as
+  // the cycles end.
+  window.ClearTextArea();
+  const double dt = clock.Seconds() - start;
+  window.PrintLine(operation::Line("dt=", SecondsText(dt)));
+  window.PrintLine(operation::Line("f=", RateText(CycleRate(cycles, dt))));
+}
+
+}  // namespace calibration

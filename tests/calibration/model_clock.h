@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calibration/clock.h"
+#include "tests/support/recorded_window.h"
+
+namespace calibration_test {
+
+// How fast the square wave runs with a given count, as the test wants the
+// machine to be. An infinite rate makes the two readings of a measurement
+// equal.
+using RateModel = std::function<double(double count)>;
+
+// A clock that makes the search run on a model of the machine instead of on
+// time. At the first reading of a measurement it notes what the text area
+// shows and takes the count under test from its "p=" or "q1=" line; at the
+// second it answers that the cycles written to the port in between took
+// cycles / rate(count) seconds. So the rates the search sees follow from
+// what it printed and from what it put on the lines.
+//
+// Every measurement starts at the same reading, 1 s: the difference of the
+// two readings is then exact, and a rate of exactly 8700 comes out as 8700.
+//
+// A search that never stops climbs to ever longer delays; the clock throws
+// at a count above kHighestCount, so such a fault fails the test at once
+// instead of running for hours.
+class ModelClock final : public calibration::Clock {
+ public:
+  ModelClock(const testing_support::RecordedWindow& window, const std::vector<std::uint8_t>& writes,
+             RateModel rate)
+      : window_(window), writes_(writes), rate_(std::move(rate)) {}
+
+  double Seconds() override;
+
+  // For each measurement: the text area at its start, and the count read.
+  std::vector<std::vector<std::string>> linesAtStart;
+  std::vector<double> counts;
+  // For each measurement: the text area at its end reading.
+  std::vector<std::vector<std::string>> linesAtEnd;
+
+  static constexpr double kStartReading = 1;
+  static constexpr double kHighestCount = 1000;
+
+ private:
+  const testing_support::RecordedWindow& window_;
+  const std::vector<std::uint8_t>& writes_;
+  RateModel rate_;
+  bool measuring_ = false;
+  std::size_t writesAtStart_ = 0;
+};
+
+}  // namespace calibration_test
