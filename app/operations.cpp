@@ -1,5 +1,8 @@
 #include "app/operations.h"
 
+#include "calibration/calibration.h"
+#include "calibration/clock.h"
+#include "calibration/rate_test.h"
 #include "operation/key_state.h"
 #include "operation/operation_mode.h"
 #include "programming/address_programming.h"
@@ -8,7 +11,6 @@ namespace app {
 
 window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& signal,
                                   const store::DataFolder& folder) {
-  (void)port;
   window::Operations operations;
   operations.operationMode = [&signal, &folder](operation::WindowServices& services) {
     // Opened at the click, before any file is read or bit sent: without an X
@@ -18,6 +20,14 @@ window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& si
   };
   operations.addressProgramming = [&signal, &folder](operation::WindowServices& services) {
     programming::RunAddressProgramming(services, signal, folder);
+  };
+  operations.calibration = [&port, &folder](operation::WindowServices& services) {
+    calibration::SteadyClock clock;
+    calibration::CalibrateDelayCount(services, port, clock, folder);
+  };
+  operations.rateTest = [&port, &folder](operation::WindowServices& services) {
+    calibration::SteadyClock clock;
+    calibration::RunRateTest(services, port, clock, folder);
   };
   return operations;
 }

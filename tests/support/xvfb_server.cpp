@@ -75,13 +75,13 @@ std::string XvfbServer::Missing() {
   return missing;
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end goes to Xvfb
   try {
     pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
-                  "-screen", "0", "640x480x24"},
+                  "-screen", "0", screen},
                  environ);
   } catch (...) {
     ::close(fds[0]);

@@ -16,9 +16,9 @@ class XvfbServer {
   // are there.
   static std::string Missing();
 
-  // Starts the server and waits until it takes connections; throws
-  // std::runtime_error when it cannot.
-  XvfbServer();
+  // Starts the server with a screen of that size and depth and waits until
+  // it takes connections; throws std::runtime_error when it cannot.
+  explicit XvfbServer(const std::string& screen = "640x480x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
