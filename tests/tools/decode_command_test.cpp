@@ -1,0 +1,190 @@
+#include "tools/decode_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/support/temp_folder.h"
+#include "tests/track/decode/synthetic_trace.h"
+#include "tools/decode_report.h"
+
+namespace {
+
+using decode_testing::SyntheticTrace;
+using testing_support::TempFolder;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class DecodeCommand : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::string& text) {
+    folder.Write(name, text);
+    return (folder / name).string();
+  }
+
+  Outcome Run(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tools::RunDecodeCommand(arguments, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  // Three speed packets behind their gaps, then an idle packet.
+  static std::string GoodTrace() {
+    SyntheticTrace trace;
+    for (int i = 0; i < 3; ++i) trace.Zeros(30).CheckedPacket({0x03, 0x62}, 18);
+    return trace.Zeros(2).CheckedPacket({0xFF, 0x00}).Zeros(2).Text();
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(DecodeCommand, GoodTraceShowsEachRunOnceAndEndsWithStatusZero) {
+  const auto outcome = Run({"--sample-period", "0", File("good.vcd", GoodTrace())});
+  EXPECT_EQ(outcome.status, tools::kAllGood);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(outcome.out.find("      6.000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur 28, marche avant  ×3\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("11111111 00000000 11111111  repos\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("4 paquets, dont 0 mauvais ; avec fil d'alimentation ; temps exacts.\n"),
+            std::string::npos)
+      << outcome.out;
+}
+
+TEST_F(DecodeCommand, BadPacketGivesItsReasonAndStatusOne) {
+  SyntheticTrace trace;
+  trace.Zeros(2).Packet({0x03, 0x60, 0x62}).Zeros(2);
+  const auto outcome = Run({File("bad.vcd", trace.Text()), "--sample-period=0"});
+  EXPECT_EQ(outcome.status, tools::kSomeBad);
+  EXPECT_NE(outcome.out.find("paquet défectueux  — mauvais : octet de contrôle faux, il faudrait 01100011"),
+            std::string::npos)
+      << outcome.out;
+}
+
+TEST_F(DecodeCommand, JsonLinesOnePerRunAndPerPowerCut) {
+  SyntheticTrace trace;
+  trace.CheckedPacket({0x03, 0x62}, 18).CheckedPacket({0x03, 0x62}, 18).Zeros(2).PowerCut(1500);
+  trace.Packet({0x03, 0x60, 0x00}).Zeros(2);
+  const auto outcome = Run({"--json", "--sample-period", "0", File("run.vcd", trace.Text())});
+  // A packet of 00000011 01100010 01100001 behind 18 ones lasts 6,932 µs
+  // (one-bits of 116 µs, zero-bits of 200 µs); two of them and two zero-bits
+  // bring the cut to 14,264 µs.
+  EXPECT_EQ(outcome.status, tools::kSomeBad);
+  EXPECT_EQ(outcome.out,
+            "{\"time_us\":0,\"bytes\":[3,98,97],\"ok\":true,\"count\":2,\"meaning\":\"loco 3 : vitesse 1 sur 28, "
+            "marche avant\",\"preamble\":18,\"last_time_us\":6932}\n"
+            "{\"power_cut\":{\"time_us\":14264,\"duration_us\":1500,\"until_end\":false}}\n"
+            "{\"time_us\":15764,\"bytes\":[3,96,0],\"ok\":false,\"count\":1,\"meaning\":\"paquet défectueux\","
+            "\"reason\":\"octet de contrôle faux, il faudrait 01100011\",\"preamble\":14,\"last_time_us\":15764}\n");
+}
+
+TEST_F(DecodeCommand, TimingAddsAFigureForEachKindOfHalfBit) {
+  const std::string file = File("good.vcd", GoodTrace());
+  const auto text = Run({"--timing", "--sample-period", "0", file});
+  EXPECT_EQ(text.status, tools::kAllGood);
+  EXPECT_NE(text.out.find("demi-bits de un"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("demi-bits de zéro"), std::string::npos) << text.out;
+  const auto json = Run({"--timing", "--json", "--sample-period", "0", file});
+  const auto last = json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1);
+  EXPECT_TRUE(last.starts_with("{\"timing\":{\"sample_period_us\":0,\"one_halves\":{\"count\":")) << last;
+  EXPECT_NE(last.find("\"zero_halves\":{\"count\":"), std::string::npos) << last;
+  EXPECT_TRUE(last.ends_with("}}\n")) << last;
+}
+
+TEST_F(DecodeCommand, SamplePeriodComesFromTheGridUnlessGiven) {
+  const std::string file = File("sampled.vcd", decode_testing::Sampled(GoodTrace(), 20, 7));
+  const auto fromGrid = Run({file});
+  EXPECT_EQ(fromGrid.status, tools::kAllGood) << fromGrid.out;
+  EXPECT_NE(fromGrid.out.find("échantillonnage toutes les 20 µs"), std::string::npos) << fromGrid.out;
+  EXPECT_EQ(Run({"--sample-period", "20", file}).status, tools::kAllGood);
+  EXPECT_EQ(Run({"--sample-period", "0", file}).out.find("4 paquets, dont 0 mauvais"), std::string::npos);
+}
+
+TEST_F(DecodeCommand, OtherWiresByName) {
+  std::string text = GoodTrace();
+  text.replace(text.find("! D0"), 4, "! rail");
+  text.replace(text.find("\" D1"), 4, "\" enable");
+  const std::string file = File("wires.vcd", text);
+  EXPECT_EQ(Run({"--signal", "rail", "--power", "enable", "--sample-period", "0", file}).status, tools::kAllGood);
+  const auto missing = Run({file});
+  EXPECT_EQ(missing.status, tools::kUnreadable);
+  EXPECT_NE(missing.err.find("elle n'a pas de fil « D0 »"), std::string::npos) << missing.err;
+}
+
+TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
+  const auto missing = Run({(folder / "none.vcd").string()});
+  EXPECT_EQ(missing.status, tools::kUnreadable);
+  EXPECT_NE(missing.err.find("Impossible d'ouvrir la trace « none.vcd »"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("introuvable"), std::string::npos) << missing.err;
+  const auto garbage = Run({File("notes.vcd", "Dear diary,\n")});
+  EXPECT_EQ(garbage.status, tools::kUnreadable);
+  EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos) << garbage.err;
+  EXPECT_EQ(garbage.out, "");
+}
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string said;
+};
+
+class DecodeCommandUsage : public DecodeCommand, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(DecodeCommandUsage, IsRefusedWithStatusTwo) {
+  auto arguments = GetParam().arguments;
+  for (auto& word : arguments) {
+    if (word == "TRACE") word = File("good.vcd", GoodTrace());
+  }
+  const auto outcome = Run(arguments);
+  EXPECT_EQ(outcome.status, tools::kUnreadable);
+  EXPECT_NE(outcome.err.find(GetParam().said), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, DecodeCommandUsage,
+    ::testing::Values(UsageCase{"UnknownOption", {"--verbose", "TRACE"}, "option inconnue « --verbose »"},
+                      UsageCase{"NoTrace", {"--json"}, "quelle trace ?"},
+                      UsageCase{"TwoTraces", {"TRACE", "TRACE"}, "une seule trace à la fois"},
+                      UsageCase{"OptionWithoutValue", {"TRACE", "--signal"}, "l'option --signal attend une valeur"},
+                      UsageCase{"PeriodNotANumber", {"--sample-period", "fast", "TRACE"}, "« fast »"},
+                      UsageCase{"NegativePeriod", {"--sample-period=-1", "TRACE"}, "« -1 »"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(DecodeCommand, HelpSaysHowToUseItAndSucceeds) {
+  const auto outcome = Run({"--help"});
+  EXPECT_EQ(outcome.status, tools::kAllGood);
+  EXPECT_TRUE(outcome.out.starts_with("Utilisation : quendra-decode [options] TRACE.vcd\n"));
+  for (const char* option : {"--signal", "--power", "--sample-period", "--timing", "--json", "--help"}) {
+    EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(DecodeReport, JsonStringEscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(tools::JsonString("a\"b\\c\nd é"), "\"a\\\"b\\\\c\\u000ad é\"");
+}
+
+TEST(DecodeProgram, ExitStatusReachesTheShell) {
+  TempFolder folder;
+  SyntheticTrace trace;
+  trace.Zeros(2).Packet({0x03, 0x60, 0x62}).Zeros(2);
+  folder.Write("bad.vcd", trace.Text());
+  const std::string program = QUENDRA_DECODE_PROGRAM;
+  const auto status = [&](const std::string& arguments) {
+    const int raw = std::system((program + " " + arguments + " > /dev/null 2>&1").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(status("--help"), 0);
+  EXPECT_EQ(status((folder / "bad.vcd").string()), 1);
+  EXPECT_EQ(status((folder / "none.vcd").string()), 2);
+  EXPECT_EQ(status("--bogus"), 2);
+}
+
+}  // namespace

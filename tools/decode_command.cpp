@@ -1,0 +1,133 @@
+#include "tools/decode_command.h"
+
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#include "store/number_text.h"
+#include "tools/decode_report.h"
+#include "track/decode/decode.h"
+
+namespace tools {
+namespace {
+
+constexpr const char* kUsage =
+    "Utilisation : quendra-decode [options] TRACE.vcd\n"
+    "Montre ce qu'un décodeur sur la voie reçoit d'une trace (celle de --trace, ou tout\n"
+    "fichier VCD avec un fil de signal) : chaque paquet avec son heure, ses octets et son\n"
+    "sens, les paquets identiques à la suite regroupés, les paquets mauvais avec la raison.\n"
+    "\n"
+    "  --signal NOM          fil du signal (D0 par défaut)\n"
+    "  --power NOM           fil de l'alimentation de la voie (D1 par défaut, s'il existe ;\n"
+    "                        sans lui, tout le signal compte)\n"
+    "  --sample-period µS    période d'échantillonnage de l'enregistrement, en µs, qui élargit\n"
+    "                        chaque limite d'autant (par défaut : d'après la grille des\n"
+    "                        instants de changement ; 0 : temps exacts)\n"
+    "  --timing              ajoute les durées des demi-bits par sorte : nombre, minimum,\n"
+    "                        médiane, 1er et 99e centiles, maximum, hors limites\n"
+    "  --json                écrit des lignes JSON au lieu du texte\n"
+    "  --help                affiche cette aide\n"
+    "\n"
+    "Code de sortie : 0 si tous les paquets sont bons, 1 si certains sont mauvais,\n"
+    "2 si la trace n'a pas pu être lue.\n";
+
+struct Command {
+  track::decode::DecodeOptions options;
+  std::string trace;
+  bool timing = false;
+  bool json = false;
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "--name value" or "--name=value".
+std::optional<std::string> OptionValue(std::span<const std::string> arguments, std::size_t& i,
+                                       const std::string& name) {
+  const std::string& word = arguments[i];
+  if (word == name) {
+    if (i + 1 >= arguments.size()) throw UsageError("l'option " + name + " attend une valeur");
+    return arguments[++i];
+  }
+  if (word.starts_with(name + "=")) return word.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
+  const auto value = store::ParseDecimal(text);
+  if (!value || *value < 0 || *value > 1000) {
+    throw UsageError("période d'échantillonnage « " + text + " » : il faut un nombre de µs entre 0 et 1000");
+  }
+  return track::decode::Microseconds(*value);
+}
+
+Command ParseCommand(std::span<const std::string> arguments) {
+  Command command;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--help" || word == "-h") {
+      command.help = true;
+    } else if (word == "--timing") {
+      command.timing = true;
+    } else if (word == "--json") {
+      command.json = true;
+    } else if (auto signal = OptionValue(arguments, i, "--signal")) {
+      command.options.signal = *signal;
+    } else if (auto power = OptionValue(arguments, i, "--power")) {
+      command.options.power = *power;
+    } else if (auto period = OptionValue(arguments, i, "--sample-period")) {
+      command.options.samplePeriod = ParseSamplePeriod(*period);
+    } else if (word.starts_with("-") && word != "-") {
+      throw UsageError("option inconnue « " + word + " »");
+    } else if (!command.trace.empty()) {
+      throw UsageError("une seule trace à la fois (« " + command.trace + " », puis « " + word + " »)");
+    } else {
+      command.trace = word;
+    }
+  }
+  if (!command.help && command.trace.empty()) throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
+  return command;
+}
+
+}  // namespace
+
+int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  Command command;
+  try {
+    command = ParseCommand(arguments);
+  } catch (const UsageError& error) {
+    err << "quendra-decode : " << error.what() << ".\n(quendra-decode --help pour l'aide)\n";
+    return kUnreadable;
+  }
+  if (command.help) {
+    out << kUsage;
+    return kAllGood;
+  }
+  TextReport text(out);
+  JsonReport json(out);
+  track::decode::RunListener& report = command.json ? static_cast<track::decode::RunListener&>(json) : text;
+  track::decode::RunGrouper runs(report);
+  track::decode::DecodeResult result;
+  try {
+    result = command.trace == "-" ? track::decode::Decode(std::cin, "« entrée standard »", command.options, runs)
+                                  : track::decode::DecodeFile(command.trace, command.options, runs);
+  } catch (const std::exception& error) {
+    runs.Finish();
+    err << "quendra-decode : " << error.what() << '\n';
+    return kUnreadable;
+  }
+  runs.Finish();
+  if (command.json) {
+    if (command.timing) WriteJsonTiming(out, result.timing);
+  } else {
+    WriteTextSummary(out, runs, result);
+    if (command.timing) WriteTextTiming(out, result.timing);
+  }
+  out.flush();
+  return runs.badPackets() == 0 ? kAllGood : kSomeBad;
+}
+
+}  // namespace tools

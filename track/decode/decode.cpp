@@ -1,0 +1,117 @@
+#include "track/decode/decode.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "store/errno_text.h"
+#include "store/file_access.h"
+#include "store/file_error.h"
+#include "track/decode/half_bits.h"
+#include "track/decode/sample_period.h"
+#include "track/decode/vcd_reader.h"
+
+namespace track::decode {
+namespace {
+
+// Enough changes to see the sampling grid, few enough to hold.
+constexpr std::size_t kGridSteps = 4096;
+
+[[noreturn]] void ThrowUnreadable(const std::string& source, const std::string& cause) {
+  throw store::FileError(source, 0, "Impossible de lire la trace " + source + " : " + cause + ".");
+}
+
+DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptions& options, DecodeListener& out) {
+  if (!reader.Follow(options.signal, 0)) ThrowUnreadable(source, "elle n'a pas de fil « " + options.signal + " »");
+  DecodeResult result;
+  result.powerWire = reader.Follow(options.power.value_or("D1"), 1);
+  if (options.power && !result.powerWire) {
+    ThrowUnreadable(source, "elle n'a pas de fil « " + *options.power + " »");
+  }
+  std::vector<LevelStep> early;
+  early.reserve(kGridSteps);
+  LevelStep step;
+  bool more = true;
+  while (early.size() < kGridSteps && (more = reader.Next(step))) early.push_back(step);
+
+  result.samplePeriod = options.samplePeriod.value_or(EstimateSamplePeriod(early));
+  const BitRules rules(result.samplePeriod);
+  TimingStats stats(rules);
+  PacketDecoder decoder(rules, out);
+  HalfBitSplitter splitter(result.powerWire, {&decoder, &stats});
+  for (const auto& earlyStep : early) splitter.OnStep(earlyStep);
+  while (more && reader.Next(step)) splitter.OnStep(step);
+  result.end = reader.endTime();
+  splitter.OnEnd(result.end);
+  result.timing = stats.Summarize();
+  return result;
+}
+
+class PacketCollector final : public DecodeListener {
+ public:
+  void OnPacket(const Packet& packet) override { packets.push_back(packet); }
+  void OnPowerCut(const PowerCut&) override {}
+  std::vector<Packet> packets;
+};
+
+class EventCollector final : public RunListener {
+ public:
+  void OnRun(const PacketRun& run) override { events.emplace_back(run); }
+  void OnPowerCut(const PowerCut& cut) override { events.emplace_back(cut); }
+  std::vector<TrackEvent> events;
+};
+
+}  // namespace
+
+DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOptions& options,
+                    DecodeListener& out) {
+  try {
+    VcdReader reader(in);
+    return Run(reader, source, options, out);
+  } catch (const store::FileError&) {
+    throw;
+  } catch (const std::runtime_error& error) {
+    ThrowUnreadable(source, error.what());
+  }
+}
+
+DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options, DecodeListener& out) {
+  const std::string source = store::DescribeFile(file);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    throw store::FileError(file.string(), error,
+                           "Impossible d'ouvrir la trace " + source + " : " + store::DescribeErrno(error) + ".");
+  }
+  return Decode(in, source, options, out);
+}
+
+std::vector<Packet> DecodePackets(std::istream& in, const DecodeOptions& options) {
+  PacketCollector collector;
+  Decode(in, "« flux »", options, collector);
+  return std::move(collector.packets);
+}
+
+std::vector<Packet> DecodePacketsOfFile(const std::filesystem::path& file, const DecodeOptions& options) {
+  PacketCollector collector;
+  DecodeFile(file, options, collector);
+  return std::move(collector.packets);
+}
+
+std::vector<TrackEvent> DecodeEvents(std::istream& in, const DecodeOptions& options) {
+  EventCollector collector;
+  RunGrouper grouper(collector);
+  Decode(in, "« flux »", options, grouper);
+  grouper.Finish();
+  return std::move(collector.events);
+}
+
+std::vector<TrackEvent> DecodeEventsOfFile(const std::filesystem::path& file, const DecodeOptions& options) {
+  EventCollector collector;
+  RunGrouper grouper(collector);
+  DecodeFile(file, options, grouper);
+  grouper.Finish();
+  return std::move(collector.events);
+}
+
+}  // namespace track::decode

@@ -1,0 +1,63 @@
+#include "track/decode/packet.h"
+
+#include <cstdio>
+
+namespace track::decode {
+namespace {
+
+std::string Us(Picoseconds duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f µs", ToMicroseconds(duration));
+  return text;
+}
+
+std::string Binary(int byte) {
+  std::string bits(8, '0');
+  for (int i = 0; i < 8; ++i) {
+    if ((byte >> (7 - i)) & 1) bits[static_cast<std::size_t>(i)] = '1';
+  }
+  return bits;
+}
+
+}  // namespace
+
+std::string DescribeFault(const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::kNone:
+      return "";
+    case FaultKind::kErrorByte:
+      return "octet de contrôle faux, il faudrait " + Binary(fault.count);
+    case FaultKind::kShortPreamble:
+      return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins 10";
+    case FaultKind::kHalfOutOfRange:
+      return "demi-bit de " + Us(fault.first) + ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10000 µs)";
+    case FaultKind::kUnequalHalves:
+      return "demi-bits d'un un inégaux : " + Us(fault.first) + " et " + Us(fault.second) +
+             " (6 µs d'écart au plus)";
+    case FaultKind::kMixedHalves:
+      return "demi-bits de " + Us(fault.first) + " et " + Us(fault.second) + " : ni un un ni un zéro";
+    case FaultKind::kZeroTooLong:
+      return "zéro de " + Us(fault.first) + ", plus long que 12000 µs";
+    case FaultKind::kTooFewBytes:
+      return std::to_string(fault.count) + " octet" + (fault.count > 1 ? "s" : "") +
+             " seulement, il en faut au moins 3";
+    case FaultKind::kTooManyBytes:
+      return "plus de " + std::to_string(kMaxPacketBytes) + " octets sans bit de fin";
+    case FaultKind::kPowerCut:
+      return "coupure du courant au milieu du paquet";
+    case FaultKind::kTraceEnd:
+      return "la trace s'arrête au milieu du paquet";
+  }
+  return "";
+}
+
+std::string FormatBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const auto byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += Binary(byte);
+  }
+  return text;
+}
+
+}  // namespace track::decode

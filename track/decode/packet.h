@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "track/decode/time_units.h"
+
+namespace track::decode {
+
+// Why a packet is bad. The numbers that go with each kind say what was
+// found, for the message.
+enum class FaultKind : std::uint8_t {
+  kNone,
+  kErrorByte,       // count: the error byte the other bytes call for
+  kShortPreamble,   // count: the one-bits before the start bit
+  kHalfOutOfRange,  // first: the half-bit
+  kUnequalHalves,   // first, second: the two halves of a one-bit
+  kMixedHalves,     // first, second: two halves that make neither bit
+  kZeroTooLong,     // first: the whole zero-bit
+  kTooFewBytes,     // count: the bytes, error byte included
+  kTooManyBytes,
+  kPowerCut,
+  kTraceEnd,
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::kNone;
+  Picoseconds first = 0;
+  Picoseconds second = 0;
+  int count = 0;
+
+  bool operator==(const Fault&) const = default;
+};
+
+// The fault in French, for the user: "octet de contrôle faux, ...".
+std::string DescribeFault(const Fault& fault);
+
+// More bytes than any DCC packet has, error byte included: the longest
+// known, the block transfers of automatic logon, have 33.
+inline constexpr std::size_t kMaxPacketBytes = 64;
+
+// A packet as a decoder on the track received it, good or bad. A bad one
+// holds the bytes read whole before it broke.
+struct Packet {
+  Picoseconds start = 0;     // first one-bit of the preamble
+  Picoseconds startBit = 0;  // the packet start bit
+  Picoseconds end = 0;       // end of the first half of the end bit, or where it broke
+  int preamble = 0;          // one-bits in a row before the start bit
+  std::array<std::uint8_t, kMaxPacketBytes> data{};
+  std::uint8_t size = 0;
+  Fault fault;
+
+  bool ok() const { return fault.kind == FaultKind::kNone; }
+  std::span<const std::uint8_t> bytes() const { return {data.data(), size}; }
+};
+
+// "00000011 01100000 01100011": bytes as the track carries them.
+std::string FormatBytes(std::span<const std::uint8_t> bytes);
+
+}  // namespace track::decode

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include "track/decode/aligned_reader.h"
+#include "track/decode/bit_rules.h"
+#include "track/decode/half_bits.h"
+#include "track/decode/packet.h"
+
+namespace track::decode {
+
+// A stretch without track power: from `start` to `end`, or to the end of
+// the trace.
+struct PowerCut {
+  Picoseconds start = 0;
+  Picoseconds end = 0;
+  bool untilTraceEnd = false;
+};
+
+// What the track carried, in time order.
+class DecodeListener {
+ public:
+  virtual ~DecodeListener() = default;
+  virtual void OnPacket(const Packet& packet) = 0;
+  virtual void OnPowerCut(const PowerCut& cut) = 0;
+};
+
+// The packets on the line. Two readers pair the half-bits both ways; a
+// packet read one way and a packet read the other that cover the same time
+// are two readings of one stretch of signal, and the better one is kept: a
+// good packet over a bad one, then the one that got further. A packet goes
+// out once the other reader can no longer come up with a rival reading, so
+// everything reaches the listener in time order, and only a packet or two
+// is ever held back.
+class PacketDecoder final : public LineListener {
+ public:
+  PacketDecoder(const BitRules& rules, DecodeListener& out);
+
+  void OnHalfBit(const HalfBit& half) override;
+  void OnPowerOff(Picoseconds at) override;
+  void OnPowerOn(Picoseconds at) override;
+  void OnEnd(Picoseconds at) override;
+
+ private:
+  void Take(int reader, const Packet& packet);
+  void Settle(bool everythingRead);
+  void StopReaders(Picoseconds at, FaultKind why);
+
+  DecodeListener& out_;
+  AlignedReader readers_[2];
+  std::optional<Packet> held_[2];
+  bool powered_ = true;
+  Picoseconds powerOffAt_ = 0;
+};
+
+}  // namespace track::decode

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+
+#include "track/decode/time_units.h"
+#include "track/decode/vcd_reader.h"
+
+namespace track::decode {
+
+// The sample period of a recording made by sampling, from the grid its
+// changes fall on: the largest period that divides every gap between two
+// of them. A logic analyser at 50 kHz gives 20 µs, a trace timed to the
+// nanosecond next to nothing. A grid coarser than half the shortest one
+// half-bit is no sampler's (nothing could be read from it) but round
+// numbers in a hand-made file: that file counts as exact, and 0 comes back.
+Picoseconds EstimateSamplePeriod(std::span<const LevelStep> steps);
+
+inline constexpr Picoseconds kCoarsestSamplePeriod = 26 * kMicrosecond;
+
+}  // namespace track::decode

@@ -1,0 +1,129 @@
+#include "track/decode/vcd_header.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace track::decode {
+namespace {
+
+std::runtime_error Malformed(const VcdTokens& tokens, const std::string& what) {
+  return std::runtime_error("ligne " + std::to_string(tokens.line()) + " : " + what);
+}
+
+// The words of a block up to its $end, without it.
+std::vector<std::string> ReadBlock(VcdTokens& tokens, std::string_view keyword) {
+  std::vector<std::string> words;
+  std::string_view token;
+  while (tokens.Next(token)) {
+    if (token == "$end") return words;
+    words.emplace_back(token);
+  }
+  throw Malformed(tokens, "le bloc " + std::string(keyword) + " n'a pas de $end");
+}
+
+void SkipBlock(VcdTokens& tokens, std::string_view keyword) {
+  std::string_view token;
+  while (tokens.Next(token)) {
+    if (token == "$end") return;
+  }
+  throw Malformed(tokens, "le bloc " + std::string(keyword) + " n'a pas de $end");
+}
+
+bool ParseWhole(std::string_view text, int& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "[7:0]" or "[3]", alone or at the end of a reference.
+bool ParseIndex(std::string_view text, VcdVariable& variable) {
+  if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  const auto colon = inside.find(':');
+  if (colon == std::string_view::npos) {
+    if (!ParseWhole(inside, variable.left)) return false;
+    variable.right = variable.left;
+  } else if (!ParseWhole(inside.substr(0, colon), variable.left) ||
+             !ParseWhole(inside.substr(colon + 1), variable.right)) {
+    return false;
+  }
+  variable.hasIndex = true;
+  return true;
+}
+
+VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string>& words,
+                          const std::vector<std::string>& scopes) {
+  // $var type size id reference [index] $end
+  VcdVariable variable;
+  if (words.size() < 4 || !ParseWhole(words[1], variable.width) || variable.width < 1) {
+    throw Malformed(tokens, "déclaration $var incomplète");
+  }
+  variable.id = words[2];
+  variable.reference = words[3];
+  const auto bracket = variable.reference.find('[');
+  if (words.size() >= 5) {
+    ParseIndex(words[4], variable);
+  } else if (bracket != std::string::npos && bracket > 0 &&
+             ParseIndex(std::string_view(variable.reference).substr(bracket), variable)) {
+    variable.reference.resize(bracket);
+  }
+  for (const auto& scope : scopes) variable.path += scope + ".";
+  variable.path += variable.reference;
+  return variable;
+}
+
+}  // namespace
+
+Timescale ParseTimescale(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  int count = 0;
+  const std::string_view unit = std::string_view(text).substr(digits);
+  if (!ParseWhole(std::string_view(text).substr(0, digits), count) || count < 1 || count > 1000) {
+    throw std::runtime_error("échelle de temps « " + text + " » illisible");
+  }
+  struct Unit {
+    std::string_view name;
+    std::int64_t picoseconds;
+  };
+  constexpr Unit kUnits[] = {{"s", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000},
+                             {"ns", 1'000},            {"ps", 1}};
+  for (const auto& known : kUnits) {
+    if (unit == known.name) return {count * known.picoseconds, 1};
+  }
+  if (unit == "fs") return {count, 1000};
+  throw std::runtime_error("unité de temps « " + std::string(unit) + " » inconnue");
+}
+
+VcdHeader ReadVcdHeader(VcdTokens& tokens) {
+  VcdHeader header;
+  std::vector<std::string> scopes;
+  std::string_view token;
+  while (tokens.Next(token)) {
+    if (token == "$enddefinitions") {
+      SkipBlock(tokens, token);
+      return header;
+    }
+    const std::string keyword(token);
+    if (keyword == "$timescale") {
+      std::string text;
+      for (const auto& word : ReadBlock(tokens, keyword)) text += word;
+      header.timescale = ParseTimescale(text);
+    } else if (keyword == "$scope") {
+      const auto words = ReadBlock(tokens, keyword);
+      scopes.push_back(words.empty() ? std::string() : words.back());
+    } else if (keyword == "$upscope") {
+      SkipBlock(tokens, keyword);
+      if (!scopes.empty()) scopes.pop_back();
+    } else if (keyword == "$var") {
+      header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopes));
+    } else if (keyword.starts_with('$')) {
+      SkipBlock(tokens, keyword);  // $date, $version, $comment and the like
+    } else {
+      throw Malformed(tokens, "« " + keyword + " » avant la fin des déclarations");
+    }
+  }
+  throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");
+}
+
+}  // namespace track::decode

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace track::decode {
+
+// The words of a VCD file, read block by block. Lines mean nothing in VCD
+// (a time and a value may share one, a $var may spread over several), so a
+// token is any run of characters that are not blanks; the line number is
+// only kept for messages.
+class VcdTokens {
+ public:
+  explicit VcdTokens(std::istream& in);
+
+  // The next token, valid until the next call; false at the end of the file.
+  // Throws std::runtime_error (French text, without the file name) when the
+  // stream fails or a token is longer than any VCD word can be.
+  bool Next(std::string_view& token);
+
+  long line() const { return line_; }
+
+ private:
+  bool Refill();
+  bool CarryOver(std::size_t begin, std::string_view& token);
+
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kLongestToken = 64 * 1024;
+
+  std::istream& in_;
+  std::unique_ptr<char[]> block_;
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  std::string carried_;  // a token cut by the end of a block
+  long line_ = 1;
+};
+
+}  // namespace track::decode
