@@ -64,7 +64,7 @@ struct CaptureCase {
 
 class EveryCapture : public ::testing::TestWithParam<CaptureCase> {};
 
-TEST_P(EveryCapture, DecodesWithTheAnalysersSamplePeriodAndWithoutBadPacketsInside) {
+TEST_P(EveryCapture, DecodesInOrderWithTheAnalysersPeriodAndNoBadPacketInside) {
   REQUIRE_CAPTURE(file, GetParam().file);
   struct Nothing final : track::decode::DecodeListener {
     void OnPacket(const track::decode::Packet&) override {}
@@ -75,6 +75,8 @@ TEST_P(EveryCapture, DecodesWithTheAnalysersSamplePeriodAndWithoutBadPacketsInsi
   EXPECT_FALSE(result.powerWire);
   const auto runs = Runs(*file);
   ASSERT_FALSE(runs.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(runs, {}, [](const PacketRun& run) { return run.first.start; }))
+      << "packets come out in time order";
   for (const auto& bad : BadInside(runs)) {
     ADD_FAILURE() << "bad packet at " << track::decode::ToMicroseconds(bad.first.start) << " µs: " << bad.reason;
   }
