@@ -26,13 +26,23 @@ std::string TimeColumn(Picoseconds time) {
 
 std::string Json(double value) { return store::FormatNumber(value); }
 
+// Pads to a width in characters, not bytes: the names hold accents.
+std::string PadRight(std::string text, std::size_t width) {
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (characters < width) text.append(width - characters, ' ');
+  return text;
+}
+
+constexpr std::size_t kNameWidth = 20;
+
 void WriteKindText(std::ostream& out, const char* name, const track::decode::DurationHistogram::Summary& kind,
                    const char* limits) {
-  char line[200];
-  std::snprintf(line, sizeof line, "%-20s %10llu %9.1f %9.1f %9.1f %9.1f %9.1f   %llu (%s)\n", name,
+  char figures[160];
+  std::snprintf(figures, sizeof figures, "%10llu %9.1f %9.1f %9.1f %9.1f %9.1f   %llu (%s)\n",
                 static_cast<unsigned long long>(kind.count), kind.min, kind.median, kind.p1, kind.p99, kind.max,
                 static_cast<unsigned long long>(kind.outside), limits);
-  out << line;
+  out << PadRight(name, kNameWidth) << ' ' << figures;
 }
 
 void WriteKindJson(std::ostream& out, const char* name, const track::decode::DurationHistogram::Summary& kind) {
@@ -91,8 +101,8 @@ void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
 }
 
 void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
-  out << "Durées en µs            nombre       min   médiane       1 %      99 %       max   "
-         "hors des limites de la centrale\n";
+  out << PadRight("durées en µs", kNameWidth)
+      << "     nombre       min   médiane       1 %      99 %       max   hors des limites de la centrale\n";
   WriteKindText(out, "demi-bits de un", timing.oneHalves, "55 à 61 µs");
   WriteKindText(out, "écarts d'un un", timing.oneDifferences, "plus de 3 µs");
   WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9900 µs");

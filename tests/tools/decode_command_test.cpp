@@ -123,6 +123,9 @@ TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(missing.status, tools::kUnreadable);
   EXPECT_NE(missing.err.find("Impossible d'ouvrir la trace « none.vcd »"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("introuvable"), std::string::npos) << missing.err;
+  const auto folderGiven = Run({folder.path().string()});
+  EXPECT_EQ(folderGiven.status, tools::kUnreadable);
+  EXPECT_NE(folderGiven.err.find("c'est un dossier"), std::string::npos) << folderGiven.err;
   const auto garbage = Run({File("notes.vcd", "Dear diary,\n")});
   EXPECT_EQ(garbage.status, tools::kUnreadable);
   EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos) << garbage.err;

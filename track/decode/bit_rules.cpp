@@ -31,7 +31,7 @@ BitRules::Reading BitRules::Read(Picoseconds first, Picoseconds second) const {
   if (!oneFirst && !zeroFirst) return {Value::kInvalid, {FaultKind::kHalfOutOfRange, first}};
   if (!oneSecond && !zeroSecond) return {Value::kInvalid, {FaultKind::kHalfOutOfRange, second}};
   if (zeroFirst && zeroSecond && whole > kZeroBitMax) return {Value::kInvalid, {FaultKind::kZeroTooLong, whole}};
-  if (oneFirst && oneSecond && !(zeroFirst && zeroSecond)) {
+  if (oneFirst && oneSecond && !DifferenceWithin(first - second, kOneHalvesDiffer)) {
     return {Value::kInvalid, {FaultKind::kUnequalHalves, first, second}};
   }
   return {Value::kInvalid, {FaultKind::kMixedHalves, first, second}};

@@ -78,8 +78,9 @@ DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOpt
 DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options, DecodeListener& out) {
   const std::string source = store::DescribeFile(file);
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int error = errno;
+  std::error_code ignored;
+  if (!in || std::filesystem::is_directory(file, ignored)) {
+    const int error = in ? EISDIR : errno;
     throw store::FileError(file.string(), error,
                            "Impossible d'ouvrir la trace " + source + " : " + store::DescribeErrno(error) + ".");
   }

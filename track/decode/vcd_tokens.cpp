@@ -1,6 +1,9 @@
 #include "track/decode/vcd_tokens.h"
 
+#include <cerrno>
 #include <stdexcept>
+
+#include "store/errno_text.h"
 
 namespace track::decode {
 namespace {
@@ -48,7 +51,7 @@ bool VcdTokens::Refill() {
   in_.read(block_.get(), static_cast<std::streamsize>(kBlockSize));
   size_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;
-  if (in_.bad()) throw std::runtime_error("erreur de lecture");
+  if (in_.bad()) throw std::runtime_error(errno != 0 ? store::DescribeErrno(errno) : "erreur de lecture");
   return size_ > 0;
 }
 

@@ -64,7 +64,7 @@ struct CaptureCase {
 
 class EveryCapture : public ::testing::TestWithParam<CaptureCase> {};
 
-TEST_P(EveryCapture, DecodesWithTheAnalysersSamplePeriodAndWithoutBadPacketsInside) {
+TEST_P(EveryCapture, DecodesInOrderWithTheAnalysersPeriodAndNoBadPacketInside) {
   REQUIRE_CAPTURE(file, GetParam().file);
   struct Nothing final : track::decode::DecodeListener {
     void OnPacket(const track::decode::Packet&) override {}
@@ -75,6 +75,8 @@ TEST_P(EveryCapture, DecodesWithTheAnalysersSamplePeriodAndWithoutBadPacketsInsi
   EXPECT_FALSE(result.powerWire);
   const auto runs = Runs(*file);
   ASSERT_FALSE(runs.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(runs, {}, [](const PacketRun& run) { return run.first.start; }))
+      << "packets come out in time order";
   for (const auto& bad : BadInside(runs)) {
     ADD_FAILURE() << "bad packet at " << track::decode::ToMicroseconds(bad.first.start) << " µs: " << bad.reason;
   }
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Captures, EveryCapture,
                            return name;
                          });
 
-TEST(Captures, IdlePacketsOfTheArduinoStation) {
+TEST(Captures, IdlePacketsOfTheOpenStation) {
   REQUIRE_CAPTURE(file, "DCCpp_100kHz_Idle.vcd");
   const auto runs = Runs(*file);
   ASSERT_EQ(runs.size(), 1u);
@@ -131,13 +133,13 @@ TEST(Captures, TheCentralUnitsRecordingHoldsTwoFaultsOfItsOwn) {
 }
 
 TEST(Captures, OperationsModeWritesToShortAndLongAddresses) {
-  REQUIRE_CAPTURE(tams, "TAMS_50kHz_POM_CV1_1.vcd");
-  const auto* cv1 = Find(Runs(*tams), {0x03, 0xEC, 0x00, 0x01, 0xEE});
+  REQUIRE_CAPTURE(central, "TAMS_50kHz_POM_CV1_1.vcd");
+  const auto* cv1 = Find(Runs(*central), {0x03, 0xEC, 0x00, 0x01, 0xEE});
   ASSERT_NE(cv1, nullptr);
   EXPECT_EQ(cv1->count, 64);
-  REQUIRE_CAPTURE(arduino, "DCCpp_50kHz_POMByte_10239_1024_255.vcd");
+  REQUIRE_CAPTURE(openStation, "DCCpp_50kHz_POMByte_10239_1024_255.vcd");
   // Long address 10239 (11100111 11111111), write CV 1024 (11101111 11111111), 255.
-  EXPECT_NE(Find(Runs(*arduino), {0xE7, 0xFF, 0xEF, 0xFF, 0xFF, 0xF7}), nullptr);
+  EXPECT_NE(Find(Runs(*openStation), {0xE7, 0xFF, 0xEF, 0xFF, 0xFF, 0xF7}), nullptr);
 }
 
 TEST(Captures, PacketsBetweenRailComCutoutsAreWhole) {

@@ -59,6 +59,17 @@ TEST(PacketReading, ShortPreambleBeforeBitsThatMakeNoPacketIsNothing) {
   EXPECT_TRUE(Packets(trace.Text()).empty());
 }
 
+TEST(PacketReading, AFewOnesAndAZeroDoNotEatTheNextPreamble) {
+  // What follows the stray start bit is read as a packet until the ones
+  // of the real preamble make it end; those ones still count.
+  SyntheticTrace trace;
+  trace.Zeros(3).Ones(3).Zero().CheckedPacket({0x03, 0x60}, 14).Zeros(3);
+  const auto packets = Packets(trace.Text());
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
+  EXPECT_EQ(packets[0].preamble, 14);
+}
+
 TEST(PacketReading, WrongErrorByteSaysWhichWasDue) {
   SyntheticTrace trace;
   trace.Zeros(3).Packet({0x03, 0x60, 0x62}).Zeros(3);

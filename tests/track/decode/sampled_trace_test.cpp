@@ -69,6 +69,9 @@ TEST(SampledTrace, PeriodComesFromTheGridOfTheChanges) {
   EXPECT_EQ(PeriodUsed(Sampled(StationTrace(), 10, 4)), Microseconds(10));
   EXPECT_EQ(PeriodUsed(Sampled(StationTrace(), 20, 4)), Microseconds(20));
   EXPECT_EQ(PeriodUsed(StationTrace()), Microseconds(1)) << "whole microseconds";
+  SyntheticTrace nanoseconds;
+  nanoseconds.Zeros(3).One(57.501, 57.499).Zeros(3);
+  EXPECT_EQ(PeriodUsed(nanoseconds.Text()), 0) << "a trace timed to the nanosecond is exact";
 }
 
 TEST(SampledTrace, GridTooCoarseForAnySamplerMeansExactTimes) {
