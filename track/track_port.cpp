@@ -23,13 +23,13 @@ void TrackPort::Open() {
 }
 
 void TrackPort::CutTrackPower() {
-  if (open_ && (last_ & kTrackPowerLine) != 0) WriteLines(0);
+  if (MustCut()) WriteLines(0);
 }
 
 void TrackPort::CutFromSignal() noexcept {
-  const bool powered = open_ && (last_ & kTrackPowerLine) != 0;
-  if (powered) driver_->WriteFromSignal(0);
-  if (trace_) trace_->FinishFromSignal(powered ? 0 : last_);
+  const bool cut = MustCut();
+  if (cut) driver_->WriteFromSignal(0);
+  if (trace_) trace_->FinishFromSignal(cut ? 0 : last_);
 }
 
 void TrackPort::WriteOutTrace() {

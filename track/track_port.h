@@ -35,7 +35,22 @@ class TrackPort {
     if (trace_) trace_->Record(value);
   }
 
-  // Writes 0 if the last value written may have powered the track.
+  // While an operation runs, every way it can end must leave the lines at 0,
+  // the test level D0 of the calibration included; outside of one the
+  // lines keep what the user chose with the test buttons.
+  class OperationRunning {
+   public:
+    explicit OperationRunning(TrackPort& port) : port_(port) { port_.operationRunning_ = true; }
+    ~OperationRunning() { port_.operationRunning_ = false; }
+    OperationRunning(const OperationRunning&) = delete;
+    OperationRunning& operator=(const OperationRunning&) = delete;
+
+   private:
+    TrackPort& port_;
+  };
+
+  // Writes 0 if the track may be powered, or, while an operation runs, if
+  // the lines are not at 0.
   void CutTrackPower();
 
   // The same from a stop-signal handler, then the trace written out whole:
@@ -60,10 +75,14 @@ class TrackPort {
 
  private:
   void Open();
+  bool MustCut() const {
+    return open_ && ((last_ & kTrackPowerLine) != 0 || (operationRunning_ && last_ != 0));
+  }
 
   std::unique_ptr<Port> driver_;
   std::unique_ptr<Trace> trace_;
   bool open_ = false;
+  bool operationRunning_ = false;
   std::uint8_t last_ = 0;
 };
 

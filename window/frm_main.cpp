@@ -157,7 +157,9 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 void FrmMain::RunGuarded(const std::function<void()>& action) { guard_.Run(action); }
 
 void FrmMain::RunOperation(const Operation& operation) {
-  if (operation) RunGuarded([&] { operation(services_); });
+  if (!operation) return;
+  const track::TrackPort::OperationRunning running(port_);
+  RunGuarded([&] { operation(services_); });
 }
 
 void FrmMain::RunOperationMode() { RunOperation(operations_.operationMode); }

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "tests/app/end_to_end.h"
+#include "tests/app/running_program.h"
+#include "tests/support/sent_packets.h"
+
+namespace app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+
+// The displayed step of a speed byte 0 1 D S4 S3 S2 S1 S0 (28-step form,
+// the intermediate bit in the fourth cell).
+int StepOf(std::uint8_t speed) {
+  const int value = (speed >> 4 & 1) + ((speed & 0x0f) << 1);
+  return value == 0 ? 0 : value - 3;
+}
+
+TEST(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On) {
+  SKIP_WITHOUT_X();
+  TempFolder folder;
+  folder.Write("loco1.txt", AddressFile(3));
+  folder.Write("freq.txt", kDelayCountFile);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path());
+
+  program.Click("Command16");
+  std::this_thread::sleep_for(300ms);
+  program.Xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(2s);
+  program.Xdotool({"mouseup", "1"});
+  std::this_thread::sleep_for(300ms);
+  program.Xdotool({"key", "o"});
+  std::this_thread::sleep_for(2500ms);
+  program.Xdotool({"key", "Escape"});
+  std::this_thread::sleep_for(500ms);
+  const int status = program.Close();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.errorOutput();
+
+  const auto track = testing_support::ReadSentTrack(program.trace());
+  EXPECT_EQ(track.lastLevels, "00") << "Escape cuts the track";
+  int damaged = 0;
+  const auto runs = testing_support::RunsOf(track.packets, &damaged);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_LE(damaged, 2) << "halves stretched past twice their length by the machine";
+
+  // Speed packets at address 3 with steps rising one by one, one burst of
+  // exactly 100 F0-on packets, then speed packets at the step reached.
+  const std::string functionF0On = "00000011 10010000 10010011";
+  int step = -1, bursts = 0, highest = 0;
+  for (const auto& run : runs) {
+    if (run.text == functionF0On) {
+      ++bursts;
+      EXPECT_EQ(run.count, 100);
+      continue;
+    }
+    ASSERT_EQ(run.text.substr(0, 9), "00000011 ") << run.text;
+    const auto speed = static_cast<std::uint8_t>(std::stoi(run.text.substr(9, 8), nullptr, 2));
+    EXPECT_EQ(speed >> 5, 0b011) << "forward: " << run.text;
+    if (bursts == 0) {
+      EXPECT_EQ(StepOf(speed), step + 1) << "one step at a time: " << run.text;
+      step = StepOf(speed);
+      highest = step;
+    } else {
+      EXPECT_EQ(StepOf(speed), highest) << "the speed stays where the button left it";
+    }
+  }
+  EXPECT_EQ(bursts, 1);
+  EXPECT_GE(highest, 2) << "two seconds of the button give a few steps";
+  // The queued clicks were dropped: the program did not start another run.
+  EXPECT_EQ(track.powerCuts, 1);
+}
+
+}  // namespace
+}  // namespace app_testing

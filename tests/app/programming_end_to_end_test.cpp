@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "tests/app/end_to_end.h"
+#include "tests/app/running_program.h"
+#include "tests/support/sent_packets.h"
+
+namespace app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+
+TEST(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
+  SKIP_WITHOUT_X();
+  TempFolder folder;
+  folder.Write("loco1.txt", AddressFile(3));
+  folder.Write("freq.txt", kDelayCountFile);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path());
+
+  program.Click("Command1");
+  program.TypeInto("Text1", "5");
+  program.Click("Command2");
+  ASSERT_TRUE(program.WaitForMessageBox(180s)) << "no message at the end of the script";
+  EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(5));
+  program.CloseMessageBox();
+  const int status = program.Close();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.errorOutput();
+
+  const auto track = testing_support::ReadSentTrack(program.trace());
+  EXPECT_EQ(track.lastLevels, "00");
+  EXPECT_EQ(track.powerCuts, 2) << "the cut of the script and the end";
+  int damaged = 0;
+  const auto runs = testing_support::RunsOf(track.packets, &damaged);
+  const std::vector<testing_support::PacketRun> script{
+      {"00000011 10000001 10000010", 500}, {"00000011 10000000 10000011", 100},
+      {"00000000 00000000 00000000", 200}, {"01111100 00000000 00000101 01111001", 500},
+      {"00000000 00000000 00000000", 200}, {"00000101 10000001 10000100", 200},
+      {"00000101 10000000 10000101", 100}};
+  ASSERT_EQ(runs.size(), script.size()) << "damaged packets: " << damaged;
+  int missing = 0;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    EXPECT_EQ(runs[i].text, script[i].text) << "phase run " << i;
+    EXPECT_LE(runs[i].count, script[i].count) << runs[i].text;
+    missing += script[i].count - runs[i].count;
+  }
+  EXPECT_EQ(missing, damaged) << "every packet is there, read whole or damaged by the machine";
+  EXPECT_LE(damaged, 5);
+  for (const auto& packet : track.packets) {
+    if (packet.afterPowerCut) {
+      EXPECT_EQ(packet.zerosBefore, 0) << "nothing before phase 7";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app_testing

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "tests/app/end_to_end.h"
+#include "tests/app/running_program.h"
+#include "tests/support/sent_packets.h"
+#include "track/decode/decode.h"
+
+namespace app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+
+enum class Busy { kOperationMode, kProgramming, kCalibration };
+
+struct StopCase {
+  int signal;
+  Busy busy;
+  std::chrono::milliseconds after;  // from the click that started the operation
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) {
+  static const char* const kBusy[] = {"operation mode", "programming", "calibration"};
+  *out << strsignal(test.signal) << " in " << kBusy[static_cast<int>(test.busy)] << " after "
+       << test.after.count() << " ms";
+}
+
+void Start(const RunningProgram& program, Busy busy) {
+  switch (busy) {
+    case Busy::kOperationMode: return program.Click("Command16");
+    case Busy::kProgramming:
+      program.Click("Command1");
+      return program.Click("Command2");
+    case Busy::kCalibration:
+      program.Click("Command3");
+      return program.Click("Command5");
+  }
+}
+
+class StopSignalEndToEnd : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
+  SKIP_WITHOUT_X();
+  const auto [signalNumber, busy, after] = GetParam();
+  TempFolder folder;
+  folder.Write("loco1.txt", AddressFile(3));
+  folder.Write("freq.txt", kDelayCountFile);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path());
+
+  Start(program, busy);
+  std::this_thread::sleep_for(after);
+  const int status = program.StopWith(signalNumber);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping: " << program.errorOutput();
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+
+  EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00");
+  std::vector<track::decode::TrackEvent> events;
+  EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
+  if (busy == Busy::kCalibration) {
+    EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
+  } else {
+    EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+  }
+  EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(3)) << "no file half written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalsAndMoments, StopSignalEndToEnd,
+    ::testing::Values(StopCase{SIGINT, Busy::kOperationMode, 400ms},
+                      StopCase{SIGTERM, Busy::kOperationMode, 900ms},
+                      StopCase{SIGHUP, Busy::kOperationMode, 1300ms},
+                      StopCase{SIGQUIT, Busy::kOperationMode, 700ms},
+                      StopCase{SIGINT, Busy::kProgramming, 1500ms},
+                      StopCase{SIGTERM, Busy::kProgramming, 600ms},
+                      StopCase{SIGHUP, Busy::kProgramming, 2500ms},
+                      StopCase{SIGQUIT, Busy::kProgramming, 1000ms},
+                      StopCase{SIGINT, Busy::kCalibration, 800ms},
+                      StopCase{SIGTERM, Busy::kCalibration, 1700ms},
+                      StopCase{SIGHUP, Busy::kCalibration, 400ms},
+                      StopCase{SIGQUIT, Busy::kCalibration, 1200ms}));
+
+}  // namespace
+}  // namespace app_testing

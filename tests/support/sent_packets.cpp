@@ -1,0 +1,173 @@
+#include "tests/support/sent_packets.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "track/decode/half_bits.h"
+#include "track/decode/vcd_reader.h"
+
+namespace testing_support {
+namespace {
+
+using track::decode::HalfBit;
+using track::decode::Picoseconds;
+
+// The halves and power changes of a trace, in order.
+struct LineEvent {
+  enum class Kind { kHalf, kPowerOff, kPowerOn } kind;
+  HalfBit half;
+};
+
+class Collector final : public track::decode::LineListener {
+ public:
+  std::vector<LineEvent> events;
+  void OnHalfBit(const HalfBit& half) override { events.push_back({LineEvent::Kind::kHalf, half}); }
+  void OnPowerOff(Picoseconds) override { events.push_back({LineEvent::Kind::kPowerOff, {}}); }
+  void OnPowerOn(Picoseconds) override { events.push_back({LineEvent::Kind::kPowerOn, {}}); }
+  void OnEnd(Picoseconds) override {}
+};
+
+Picoseconds Midpoint(const std::vector<LineEvent>& events) {
+  std::vector<Picoseconds> lengths;
+  for (const auto& event : events) {
+    if (event.kind == LineEvent::Kind::kHalf) lengths.push_back(event.half.length);
+  }
+  if (lengths.empty()) return 0;
+  // The shortest halves are the one-bits' own; the midpoint between one and
+  // three times their length is twice it.
+  const auto shortest = lengths.begin() + static_cast<long>(lengths.size() / 100);
+  std::nth_element(lengths.begin(), shortest, lengths.end());
+  return 2 * *shortest;
+}
+
+// Bits into packets: at least ten ones, then bytes each behind a zero-bit,
+// then a one-bit.
+class PacketReader {
+ public:
+  explicit PacketReader(std::vector<SentPacket>& out) : out_(out) {}
+
+  void Bit(bool one) {
+    switch (state_) {
+      case State::kPreamble:
+        if (one) {
+          ++ones_;
+        } else if (ones_ >= 10) {
+          packet_.preamble = ones_;
+          packet_.zerosBefore = zeros_;
+          state_ = State::kByte;
+        } else {
+          zeros_ = ones_ > 0 ? 1 : zeros_ + 1;
+          ones_ = 0;
+        }
+        return;
+      case State::kByte:
+        byte_ = static_cast<std::uint8_t>(byte_ << 1 | (one ? 1 : 0));
+        if (++bits_ == 8) {
+          packet_.bytes.push_back(byte_);
+          bits_ = 0;
+          state_ = State::kAfterByte;
+        }
+        return;
+      case State::kAfterByte:
+        if (one) return Finish();
+        state_ = State::kByte;
+        return;
+    }
+  }
+
+  void PowerCut() {
+    Reset();
+    zeros_ = 0;
+    afterCut_ = true;
+  }
+
+ private:
+  enum class State { kPreamble, kByte, kAfterByte };
+
+  void Finish() {
+    packet_.afterPowerCut = afterCut_;
+    afterCut_ = false;
+    out_.push_back(packet_);
+    Reset();
+    zeros_ = 0;
+  }
+  void Reset() {
+    packet_ = {};
+    state_ = State::kPreamble;
+    ones_ = bits_ = 0;
+    byte_ = 0;
+  }
+
+  std::vector<SentPacket>& out_;
+  SentPacket packet_;
+  State state_ = State::kPreamble;
+  int ones_ = 0, zeros_ = 0, bits_ = 0;
+  std::uint8_t byte_ = 0;
+  bool afterCut_ = false;
+};
+
+}  // namespace
+
+bool SentPacket::ErrorByteRight() const {
+  if (bytes.size() < 2) return false;
+  std::uint8_t check = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) check ^= bytes[i];
+  return check == bytes.back();
+}
+
+std::string SentPacket::Text() const {
+  std::string text;
+  for (const auto byte : bytes) {
+    if (!text.empty()) text += ' ';
+    for (int bit = 7; bit >= 0; --bit) text += (byte >> bit & 1) ? '1' : '0';
+  }
+  return text;
+}
+
+SentTrack ReadSentTrack(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  if (!in) throw std::runtime_error("cannot open " + trace.string());
+  track::decode::VcdReader reader(in);
+  if (!reader.Follow("D0", 0) || !reader.Follow("D1", 1)) throw std::runtime_error("no D0 and D1");
+  Collector collector;
+  track::decode::HalfBitSplitter splitter(true, {&collector});
+  track::decode::LevelStep step;
+  SentTrack track;
+  std::uint8_t levels = 0;
+  while (reader.Next(step)) {
+    splitter.OnStep(step);
+    levels = step.levels;
+  }
+  track.lastLevels = {levels & 1 ? '1' : '0', levels & 2 ? '1' : '0'};
+
+  const Picoseconds midpoint = Midpoint(collector.events);
+  PacketReader packets(track.packets);
+  for (std::size_t i = 0; i < collector.events.size(); ++i) {
+    const auto& event = collector.events[i];
+    if (event.kind == LineEvent::Kind::kPowerOff) {
+      ++track.powerCuts;
+      packets.PowerCut();
+    } else if (event.kind == LineEvent::Kind::kHalf && !event.half.high) {
+      packets.Bit(event.half.length < midpoint);
+    }
+  }
+  return track;
+}
+
+std::vector<PacketRun> RunsOf(const std::vector<SentPacket>& packets, int* damaged) {
+  std::vector<PacketRun> runs;
+  *damaged = 0;
+  for (const auto& packet : packets) {
+    if (!packet.ErrorByteRight()) {
+      ++*damaged;
+      continue;
+    }
+    const std::string text = packet.Text();
+    if (runs.empty() || runs.back().text != text) runs.push_back({text, 0});
+    ++runs.back().count;
+  }
+  return runs;
+}
+
+}  // namespace testing_support
