@@ -35,12 +35,16 @@ class TrackPort {
     if (trace_) trace_->Record(value);
   }
 
-  // While an operation runs, every way it can end must leave the lines at 0,
-  // the test level D0 of the calibration included; outside of one the
-  // lines keep what the user chose with the test buttons.
+  // While an operation runs, every way it can end must leave the lines at 0
+  // (the calibration's test level D0 included) or at the level the user
+  // had chosen with the test buttons before it; outside of one the lines
+  // keep what the user chose.
   class OperationRunning {
    public:
-    explicit OperationRunning(TrackPort& port) : port_(port) { port_.operationRunning_ = true; }
+    explicit OperationRunning(TrackPort& port) : port_(port) {
+      port_.operationRunning_ = true;
+      port_.userLevel_ = port_.last_;
+    }
     ~OperationRunning() { port_.operationRunning_ = false; }
     OperationRunning(const OperationRunning&) = delete;
     OperationRunning& operator=(const OperationRunning&) = delete;
@@ -50,7 +54,7 @@ class TrackPort {
   };
 
   // Writes 0 if the track may be powered, or, while an operation runs, if
-  // the lines are not at 0.
+  // the lines are not where the user left them.
   void CutTrackPower();
 
   // The same from a stop-signal handler, then the trace written out whole:
@@ -76,13 +80,14 @@ class TrackPort {
  private:
   void Open();
   bool MustCut() const {
-    return open_ && ((last_ & kTrackPowerLine) != 0 || (operationRunning_ && last_ != 0));
+    return open_ && ((last_ & kTrackPowerLine) != 0 || (operationRunning_ && last_ != userLevel_));
   }
 
   std::unique_ptr<Port> driver_;
   std::unique_ptr<Trace> trace_;
   bool open_ = false;
   bool operationRunning_ = false;
+  std::uint8_t userLevel_ = 0;  // the lines when the running operation began
   std::uint8_t last_ = 0;
 };
 

@@ -91,14 +91,25 @@ namespace {
 // The calibration drives D0 alone with the track unpowered; an operation
 // that fails or is stopped there must still leave the lines at 0, while the
 // same level set by the user's test button stays.
-TEST(TrackPort, WhileAnOperationRunsEveryLevelIsCut) {
+TEST(TrackPort, AnOperationThatLeavesTheTestLevelIsCut) {
   PortUnderTest test;
   {
     const track::TrackPort::OperationRunning running(*test.port);
     test.port->WriteLines(1);
     test.port->CutTrackPower();
   }
+  EXPECT_EQ(test.writes, (std::vector<std::uint8_t>{1, 0}));
+}
+
+TEST(TrackPort, TheTestLevelTheUserSetStaysThroughAnOperation) {
+  PortUnderTest test;
   test.port->WriteLines(1);
+  {
+    const track::TrackPort::OperationRunning running(*test.port);
+    test.port->WriteLines(0);
+    test.port->WriteLines(1);
+    test.port->CutTrackPower();
+  }
   test.port->CutTrackPower();
   EXPECT_EQ(test.writes, (std::vector<std::uint8_t>{1, 0, 1}));
 }
