@@ -57,7 +57,7 @@ TEST(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On
     if (run.text == functionF0On) {
       ++bursts;
       EXPECT_LE(run.count, 100);
-      EXPECT_GE(run.count, 100 - damaged);
+      EXPECT_GE(run.count, 100 - 2 * damaged) << "a damaged preamble may take a second packet with it";
       continue;
     }
     ASSERT_EQ(run.text.substr(0, 9), "00000011 ") << run.text;

@@ -39,7 +39,7 @@ TEST(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
       {"00000000 00000000 00000000", 200}, {"00000101 10000001 10000100", 200},
       {"00000101 10000000 10000101", 100}};
   // A half stretched past the midpoint by the machine damages its packet,
-  // or two, when the reading loses the preamble; a few in a hundred at most.
+  // and a second one when it falls in a preamble; a few in a hundred at most.
   ASSERT_EQ(runs.size(), script.size()) << "damaged packets: " << damaged;
   int read = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -47,7 +47,7 @@ TEST(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
     EXPECT_LE(runs[i].count, script[i].count) << runs[i].text;
     read += runs[i].count;
   }
-  EXPECT_GE(read + damaged, 1800 - damaged);
+  EXPECT_GE(read, 1800 - 2 * damaged);
   EXPECT_LE(damaged, 1800 / 20);
   for (const auto& packet : track.packets) {
     if (packet.afterPowerCut) {
