@@ -10,6 +10,11 @@ std::string AddressFile(int address) {
   return text;
 }
 
+void WriteDataFiles(const testing_support::TempFolder& folder) {
+  folder.Write("loco1.txt", AddressFile(3));
+  folder.Write("freq.txt", kDelayCountFile);
+}
+
 int SquareWaveCycles(const std::string& vcd) {
   std::istringstream in(vcd.substr(vcd.find("$enddefinitions")));
   std::string token;

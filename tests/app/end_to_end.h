@@ -14,7 +14,10 @@ std::string AddressFile(int address);
 // this one gives them the pace of a real layout.
 inline constexpr const char* kDelayCountFile = "2300\r\n";
 
-// The level D0 rises to in the calibration's square wave, D1 low: "10".
+// loco1.txt at address 3 and freq.txt at kDelayCountFile in the folder.
+void WriteDataFiles(const testing_support::TempFolder& folder);
+
+// The cycles of the calibration's square wave in a trace: rises of D0 with D1 low.
 int SquareWaveCycles(const std::string& vcd);
 
 }  // namespace app_testing

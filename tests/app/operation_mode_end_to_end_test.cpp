@@ -23,8 +23,7 @@ int StepOf(std::uint8_t speed) {
 TEST(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On) {
   SKIP_WITHOUT_X();
   TempFolder folder;
-  folder.Write("loco1.txt", AddressFile(3));
-  folder.Write("freq.txt", kDelayCountFile);
+  WriteDataFiles(folder);
   testing_support::XvfbServer server("1024x768x24");
   RunningProgram program(server, folder.path());
 

@@ -14,8 +14,7 @@ using testing_support::TempFolder;
 TEST(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
   SKIP_WITHOUT_X();
   TempFolder folder;
-  folder.Write("loco1.txt", AddressFile(3));
-  folder.Write("freq.txt", kDelayCountFile);
+  WriteDataFiles(folder);
   testing_support::XvfbServer server("1024x768x24");
   RunningProgram program(server, folder.path());
 

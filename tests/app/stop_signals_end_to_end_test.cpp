@@ -48,8 +48,7 @@ TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
   SKIP_WITHOUT_X();
   const auto [signalNumber, busy, after] = GetParam();
   TempFolder folder;
-  folder.Write("loco1.txt", AddressFile(3));
-  folder.Write("freq.txt", kDelayCountFile);
+  WriteDataFiles(folder);
   testing_support::XvfbServer server("1024x768x24");
   RunningProgram program(server, folder.path());
 
