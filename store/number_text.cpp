@@ -13,6 +13,8 @@ struct DecimalParts {
   std::string_view fraction;
 };
 
+constexpr double kLargestDecimal = 1e15;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -83,6 +85,8 @@ std::optional<double> ParseDecimal(std::string_view text) {
   normal.append(".").append(parts->fraction).append("0");
   double value = 0;
   std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  // Fifteen nines and a fraction round up to 1e15: the limit is on the value.
+  if (std::fabs(value) >= kLargestDecimal) return std::nullopt;
   return value;
 }
 
@@ -90,7 +94,7 @@ std::string FormatNumber(double value) {
   // to_chars, unlike printf, ignores the locale: the program prints and
   // stores a decimal point whatever language the desktop runs in.
   char text[64];
-  const bool whole = std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15;
+  const bool whole = std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kLargestDecimal;
   const auto end = whole ? std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr
                          : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
   std::string formatted(text, end);

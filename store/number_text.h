@@ -26,8 +26,8 @@ struct Int16Result {
 Int16Result ParseInt16(std::string_view text);
 
 // Any number in that form, kept with its fraction (the delay count of
-// freq.txt). Refuses numbers of more than 15 significant digits' magnitude
-// (beyond 1e15), which no count can be.
+// freq.txt). Refuses numbers of 1e15 and beyond, which no count can be, so
+// that every number accepted prints and reads back the same.
 std::optional<double> ParseDecimal(std::string_view text);
 
 // The decimal text of a number as the program prints and stores it: a whole

@@ -59,6 +59,9 @@ TEST(ParseDecimal, KeepsTheFraction) {
   EXPECT_FALSE(store::ParseDecimal("abc"));
   EXPECT_FALSE(store::ParseDecimal(""));
   EXPECT_FALSE(store::ParseDecimal("1234567890123456789"));
+  // Found by the fuzzer: fifteen nines and a fraction round up to 1e15.
+  EXPECT_FALSE(store::ParseDecimal("999999999999999,99999999999999999999"));
+  EXPECT_TRUE(store::ParseDecimal("999999999999999"));
 }
 
 TEST(FormatNumber, WholeNumbersHaveNoPointAndFractionsNoTrailingZeros) {
