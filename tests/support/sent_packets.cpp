@@ -143,13 +143,21 @@ SentTrack ReadSentTrack(const std::filesystem::path& trace) {
 
   const Picoseconds midpoint = Midpoint(collector.events);
   PacketReader packets(track.packets);
-  for (std::size_t i = 0; i < collector.events.size(); ++i) {
-    const auto& event = collector.events[i];
-    if (event.kind == LineEvent::Kind::kPowerOff) {
+  constexpr Picoseconds kNoHalf = -1;
+  Picoseconds lowHalf = kNoHalf;  // the first half of the bit under way
+  for (const auto& event : collector.events) {
+    if (event.kind == LineEvent::Kind::kHalf && !event.half.high) {
+      if (lowHalf != kNoHalf) packets.Bit(lowHalf < midpoint);
+      lowHalf = event.half.length;
+    } else if (event.kind == LineEvent::Kind::kHalf && lowHalf != kNoHalf) {
+      packets.Bit(std::min(lowHalf, event.half.length) < midpoint);
+      lowHalf = kNoHalf;
+    } else if (event.kind == LineEvent::Kind::kPowerOff) {
+      // The cut ends the bit under way: its second half never comes.
+      if (lowHalf != kNoHalf) packets.Bit(lowHalf < midpoint);
+      lowHalf = kNoHalf;
       ++track.powerCuts;
       packets.PowerCut();
-    } else if (event.kind == LineEvent::Kind::kHalf && !event.half.high) {
-      packets.Bit(event.half.length < midpoint);
     }
   }
   return track;

@@ -14,8 +14,9 @@ namespace testing_support {
 // machine only ever makes halves longer, so this reading holds on any
 // machine; the timing itself is for the benchmarks to judge.
 //
-// A bit is read from its first (low) half: whatever the program does
-// between two bits lengthens the high half of the bit before.
+// A bit is read from the shorter of its two halves: the machine can only
+// lengthen a half, never shorten it, and whatever the program does between
+// two bits lengthens the high half of the bit before.
 struct SentPacket {
   int preamble = 0;
   int zerosBefore = 0;            // zero-bits right before the preamble
