@@ -6,10 +6,10 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
 int main(int argc, char** argv) {
@@ -22,13 +22,10 @@ int main(int argc, char** argv) {
   } else {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
-  std::string settings = (std::filesystem::temp_directory_path() / "quendra-settings-XXXXXX").string();
-  if (mkdtemp(settings.data()) == nullptr) return 1;
-  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  const testing_support::TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
 
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  std::filesystem::remove_all(settings);
-  return status;
+  return RUN_ALL_TESTS();
 }

@@ -5,20 +5,18 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 int main(int argc, char** argv) {
   // Also when ctest lists the tests, which it does without their
   // environment.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  std::string settings = (std::filesystem::temp_directory_path() / "quendra-settings-XXXXXX").string();
-  if (mkdtemp(settings.data()) == nullptr) return 1;
-  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+  const testing_support::TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
 
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  std::filesystem::remove_all(settings);
-  return status;
+  return RUN_ALL_TESTS();
 }
