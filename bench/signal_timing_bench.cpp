@@ -62,7 +62,7 @@ class ClockSignal final : public track::Signal {
  public:
   explicit ClockSignal(track::TrackPort& port) : port_(port) {}
   void Start(const track::Timing&) override {}
-  void SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
+  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
     port_.Checkpoint();
     for (int i = 0; i < preamble; ++i) Bit(1);
     for (const auto& byte : bytes) {
@@ -70,6 +70,7 @@ class ClockSignal final : public track::Signal {
       for (const auto cell : byte) Bit(cell != 0 ? 1 : 0);
     }
     Bit(1);
+    return true;
   }
   void SendGap(int zeroBits) override {
     port_.Checkpoint();
@@ -96,9 +97,10 @@ class PollTimer final : public track::Signal {
  public:
   explicit PollTimer(track::Signal& inner) : inner_(inner) { polls_.reserve(kPasses + 10); }
   void Start(const track::Timing& timing) override { inner_.Start(timing); }
-  void SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
-    inner_.SendPacket(preamble, bytes);
+  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
+    const bool whole = inner_.SendPacket(preamble, bytes);
     packetEnd_ = Clock::now();
+    return whole;
   }
   void SendGap(int zeroBits) override {
     if (packetEnd_) polls_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - *packetEnd_).count());

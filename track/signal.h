@@ -24,8 +24,10 @@ class Signal {
   // A packet: `preamble` one-bits, then each byte behind a zero-bit (the
   // packet start bit before the first, a data byte start bit before each
   // later one), then the packet end bit, a one-bit. The last byte is the
-  // error detection byte, made by the caller.
-  virtual void SendPacket(int preamble, std::span<const BitCells> bytes) = 0;
+  // error detection byte, made by the caller. Answers whether the packet
+  // went out whole: false when the machine held up an edge so long that a
+  // decoder would reject the packet. A layer that cannot tell answers true.
+  virtual bool SendPacket(int preamble, std::span<const BitCells> bytes) = 0;
 
   // `zeroBits` zero-bits in a row.
   virtual void SendGap(int zeroBits) = 0;

@@ -17,7 +17,7 @@ void TrackSignal::SendBit(std::int64_t half) {
   Delay(half);
 }
 
-void TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
+bool TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
   port_.Checkpoint();
   for (int i = 0; i < preamble; ++i) SendOne();
   for (const BitCells& byte : bytes) {
@@ -25,6 +25,8 @@ void TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
     SendCells(byte);
   }
   SendOne();
+  // Counted waits read no clock, so nothing here can tell a spoilt packet.
+  return true;
 }
 
 void TrackSignal::SendGap(int zeroBits) {

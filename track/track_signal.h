@@ -16,7 +16,7 @@ class TrackSignal final : public Signal {
   explicit TrackSignal(TrackPort& port) : port_(port) {}
 
   void Start(const Timing& timing) override { timing_ = timing; }
-  void SendPacket(int preamble, std::span<const BitCells> bytes) override;
+  bool SendPacket(int preamble, std::span<const BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
 

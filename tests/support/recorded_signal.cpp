@@ -44,9 +44,10 @@ void RecordedSignal::Start(const track::Timing& timing) {
   Add({SignalEvent::Kind::kStart, 0, {}, 0, timing.q1});
 }
 
-void RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
+bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
   level_ = 3;
   Add(Packet(preamble, {bytes.begin(), bytes.end()}));
+  return true;
 }
 
 void RecordedSignal::SendGap(int zeroBits) {

@@ -39,7 +39,7 @@ class RecordedSignal final : public track::Signal {
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
 
   void Start(const track::Timing& timing) override;
-  void SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
+  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
 
