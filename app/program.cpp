@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/operations.h"
+#include "quendra_version.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
@@ -38,6 +39,9 @@ int RunProgram(int argc, char** argv) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
       std::cout << UsageText();
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::cout << quendra::VersionText("quendra");
       return 0;
     case CommandLine::Action::kRefuse:
       std::cerr << "quendra : " << line.error << "\nEssayez « quendra --help ».\n";
