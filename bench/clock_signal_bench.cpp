@@ -39,7 +39,21 @@ struct Figures {
   std::size_t bad = 0;
   long long spoilt = -1;  // -1: the layer cannot tell
   long long stretches = -1;
+  std::size_t badUnreported = 0;  // bad for the decoder, yet reported whole
 };
+
+// When each packet went out, from the first write of the trace, and
+// whether the layer said it went out whole.
+struct Sent {
+  std::int64_t start;
+  std::int64_t end;
+  bool whole;
+};
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::vector<track::BitCells> SpeedPacket() {
   const track::BitCells address{0, 0, 0, 0, 0, 0, 1, 1};
@@ -64,7 +78,7 @@ std::vector<double> OneHalves(const std::filesystem::path& file) {
   return ones;
 }
 
-Figures Read(const std::filesystem::path& file) {
+Figures Read(const std::filesystem::path& file, const std::vector<Sent>& sent) {
   Figures figures;
   const auto ones = OneHalves(file);
   const auto share = [&ones](double low, double high) {
@@ -75,8 +89,14 @@ Figures Read(const std::filesystem::path& file) {
   figures.inDecoder = share(52, 64);
   const auto packets = track::decode::DecodePacketsOfFile(file);
   figures.packets = packets.size();
-  figures.bad = static_cast<std::size_t>(
-      std::count_if(packets.begin(), packets.end(), [](const auto& p) { return !p.ok(); }));
+  for (const auto& packet : packets) {
+    if (packet.ok()) continue;
+    ++figures.bad;
+    const std::int64_t at = packet.startBit / 1000;
+    for (const Sent& one : sent) {
+      if (one.start <= at && at <= one.end && one.whole) ++figures.badUnreported;
+    }
+  }
   return figures;
 }
 
@@ -84,19 +104,26 @@ template <typename MakeSignal>
 Figures Drive(const std::filesystem::path& file, MakeSignal make) {
   const auto bytes = SpeedPacket();
   Figures figures;
+  std::vector<Sent> sent;
+  sent.reserve(kPasses);
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(file));
     auto signal = make(port);
+    const std::int64_t origin = SteadyNs();  // the trace counts from the first write, just after
     for (int pass = 0; pass < kPasses; ++pass) {
       signal->SendGap(30);
-      signal->SendPacket(18, bytes);
+      const std::int64_t start = SteadyNs() - origin;
+      const bool whole = signal->SendPacket(18, bytes);
+      sent.push_back({start, SteadyNs() - origin, whole});
     }
     signal->WriteLines(0);
     figures.spoilt = signal->spoiltPackets();
     if constexpr (requires { signal->stretches(); }) figures.stretches = signal->stretches();
   }
-  const Figures read = Read(file);
-  return {read.inStation, read.inDecoder, read.packets, read.bad, figures.spoilt, figures.stretches};
+  Figures read = Read(file, sent);
+  read.spoilt = figures.spoilt;
+  read.stretches = figures.stretches;
+  return read;
 }
 
 // A count for 57.47 µs halves, measured now: the loop's speed follows the
@@ -116,8 +143,8 @@ double MeasureQ1() {
 
 void Print(const char* name, const Figures& f) {
   const auto optional = [](long long value) { return value < 0 ? std::string("-") : std::to_string(value); };
-  std::printf("%-28s %8.2f %8.2f %8zu %8zu %8s %10s\n", name, f.inStation, f.inDecoder, f.packets, f.bad,
-              optional(f.spoilt).c_str(), optional(f.stretches).c_str());
+  std::printf("%-28s %8.2f %8.2f %8zu %8zu %8s %12zu %10s\n", name, f.inStation, f.inDecoder, f.packets, f.bad,
+              optional(f.spoilt).c_str(), f.badUnreported, optional(f.stretches).c_str());
 }
 
 }  // namespace
@@ -127,8 +154,8 @@ int main() {
   std::printf("Bit layer alone on the virtual port with a trace: %d passes of a gap of 30 and a speed\n"
               "packet each, without the window and without the X11 key state (nothing between passes).\n\n",
               kPasses);
-  std::printf("%-28s %8s %8s %8s %8s %8s %10s\n", "layer", "55-61 %", "52-64 %", "packets", "bad", "spoilt",
-              "stretches");
+  std::printf("%-28s %8s %8s %8s %8s %8s %12s %10s\n", "layer", "55-61 %", "52-64 %", "packets", "bad", "spoilt",
+              "unreported", "stretches");
   Print("clock, tick planner on", Drive(file, [](track::TrackPort& port) {
           auto signal = std::make_unique<track::ClockedTrackSignal>(port);
           signal->Start({});
@@ -147,6 +174,7 @@ int main() {
           signal->Start(track::Timing::FromQ1(q1));
           return signal;
         }));
-  std::printf("\n\"bad\": packets the track decoder finds bad; \"spoilt\": packets the layer itself reported.\n");
+  std::printf("\n\"bad\": packets the track decoder finds bad; \"spoilt\": packets the layer itself reported;\n"
+              "\"unreported\": packets bad for the decoder that the layer said went out whole.\n");
   if (!std::getenv("KEEP_TRACE")) std::filesystem::remove(file);
 }
