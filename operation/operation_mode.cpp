@@ -6,6 +6,7 @@
 
 #include "operation/instructions.h"
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
@@ -162,11 +163,10 @@ class DrivingRun {
 void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
-  const double q1 = folder.ReadDelayCount();
-  window.PrintLine(Line("q1=", q1));
+  const track::Timing timing = ReadRunTiming(window, signal, folder);
   const BitCells addressCells = folder.ReadAddressCells();
   window.SetCaption("Label22", std::to_string(AddressNumber(addressCells, folder)));
-  signal.Start(track::Timing::FromQ1(q1));
+  signal.Start(timing);
   DrivingRun(window, signal, keys, addressCells).Drive();
 }
 

@@ -1,6 +1,7 @@
 #include "programming/address_programming.h"
 
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
@@ -12,9 +13,7 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  const double q1 = run.folder.ReadDelayCount();
-  run.services.PrintLine(operation::Line("q1=", q1));
-  run.signal.Start(track::Timing::FromQ1(q1));
+  run.signal.Start(operation::ReadRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.FunctionCells = kF1OnCells;
