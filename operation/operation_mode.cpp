@@ -34,17 +34,15 @@ struct Packet {
 struct FunctionKey {
   Function function;
   int virtualKey;
-  const char* indicator;
 };
-constexpr std::array<FunctionKey, 3> kFunctionKeys{{{Function::kF0, kKeyO, "Label23"},
-                                                    {Function::kF1, kKeyF1, "Label24"},
-                                                    {Function::kF2, kKeyF2, "Label25"}}};
+constexpr std::array<FunctionKey, 3> kFunctionKeys{
+    {{Function::kF0, kKeyO}, {Function::kF1, kKeyF1}, {Function::kF2, kKeyF2}}};
 
 std::string CellsLine(const BitCells& cells) {
   return std::apply([](auto... cell) { return Line(cell...); }, cells);
 }
 
-// The address shown in Label22. Only a hand-written loco1.txt can hold
+// The address the window shows. Only a hand-written loco1.txt can hold
 // cells whose sum leaves the 16-bit range.
 std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folder) {
   const auto address = store::JoinAddress(cells);
@@ -110,7 +108,7 @@ class DrivingRun {
   }
 
   void EnterDirection(Direction direction) {
-    window_.SetCaption("Label17", DirectionCaption(direction));
+    window_.ShowDirection(DirectionCaption(direction));
     speed_.instruction() = StopCells(direction);
     window_.ClearTextArea();
     speedValue_ = SpeedValueOf(speed_.instruction());
@@ -142,7 +140,7 @@ class DrivingRun {
     bool& on = functionsOn_[static_cast<std::size_t>(key.function)];
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
-    window_.SetCaption(key.indicator, on ? "ON" : "OFF");
+    window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
     function_.UpdateCheckCells();
     for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
   }
@@ -165,7 +163,7 @@ void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& k
   const double q1 = folder.ReadDelayCount();
   window.PrintLine(Line("q1=", q1));
   const BitCells addressCells = folder.ReadAddressCells();
-  window.SetCaption("Label22", std::to_string(AddressNumber(addressCells, folder)));
+  window.ShowAddress(AddressNumber(addressCells, folder));
   signal.Start(track::Timing::FromQ1(q1));
   DrivingRun(window, signal, keys, addressCells).Drive();
 }

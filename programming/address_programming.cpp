@@ -20,7 +20,7 @@ void Prepare(ProgrammingRun& run) {
   run.FunctionCells = kF1OnCells;
   ComputeFunctionCheckCells(run);
 
-  run.newAddress = ReadNewAddress(run.services.Text("Text1"));
+  run.newAddress = ReadNewAddress(run.services.NewAddressText());
   run.services.PrintLine(operation::Line("adresse=", run.newAddress));
   run.NewAddressCells = NewAddressCellsFor(run.newAddress);
   run.WriteCheckCells = WriteCheckCellsFor(run.NewAddressCells);
@@ -32,9 +32,7 @@ void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
   run.services.ShowMessage("Programmation effectuée");
-  for (const char* control : {"Label14", "Text1", "Command2"}) {
-    run.services.SetVisible(control, false);
-  }
+  run.services.HideProgrammingControls();
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 namespace programming {
 
-// The click of Command2: takes the new address from Text1, sends the whole
-// script, stores the address in loco1.txt, cuts the track power, says
-// "Programmation effectuée" and hides Label14, Text1 and Command2.
+// The click of "Programmation": takes the new address from its box, sends
+// the whole script, stores the address in loco1.txt, cuts the track power,
+// says "Programmation effectuée" and hides the programming controls.
 //
 // Throws, and leaves the controls as they are, when freq.txt or loco1.txt
 // cannot be read or the typed address is refused (store::InputError); all of
