@@ -4,6 +4,7 @@
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
+#include "store/address_entry.h"
 #include "track/timing.h"
 
 namespace programming {
@@ -36,6 +37,11 @@ void Finish(ProgrammingRun& run) {
 }
 
 }  // namespace
+
+void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder) {
+  services.FillNewAddress(store::ReadStoredAddress(folder));
+  services.ShowProgrammingControls();
+}
 
 void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder) {

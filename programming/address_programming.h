@@ -16,6 +16,11 @@
 
 namespace programming {
 
+// Opens the programming: puts the stored address in the new address's box as
+// its starting value and shows the programming controls. Throws FileError,
+// and shows nothing, when loco1.txt cannot be read.
+void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder);
+
 // The click of "Programmation": takes the new address from its box, sends
 // the whole script, stores the address in loco1.txt, cuts the track power,
 // says "Programmation effectuée" and hides the programming controls.
