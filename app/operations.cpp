@@ -22,8 +22,12 @@ void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
   operations.programmingEntry = [&folder](operation::WindowServices& services) {
     programming::OpenAddressProgramming(services, folder);
   };
-  operations.testLevelHigh = [&port](operation::WindowServices&) { port.WriteLines(1); };
-  operations.testLevelLow = [&port](operation::WindowServices&) { port.WriteLines(0); };
+  operations.testLevelHigh = [&port](operation::WindowServices&) {
+    port.WriteLines(track::kTestLevel);
+  };
+  operations.testLevelLow = [&port](operation::WindowServices&) {
+    port.WriteLines(track::kPowerOff);
+  };
 }
 
 }  // namespace

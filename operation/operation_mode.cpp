@@ -9,13 +9,15 @@
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
+#include "track/port.h"
 #include "track/timing.h"
 
 namespace operation {
 namespace {
 
+using track::kPreambleBits;
+
 constexpr int kGapZeroBits = 30;
-constexpr int kPreambleBits = 18;
 constexpr int kBurstPackets = 100;
 // A held button acts again only once more speed packets than this have gone
 // out since the last speed change or direction entry.
@@ -76,7 +78,7 @@ class DrivingRun {
       if (PollEndsRun()) break;
     }
     window_.PrintLine("fin de la séquence");
-    signal_.WriteLines(0);
+    signal_.WriteLines(track::kPowerOff);
   }
 
  private:
