@@ -102,13 +102,13 @@ TEST_P(ShowsInItsControl, AndNowhereElse) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, ShowsInItsControl,
     ::testing::Values(
-        ShownCase{"ShowDirection", [](auto& window) { window.ShowDirection("MAR"); }, "Label17", "MAR"},
-        ShownCase{"ShowFunction0", [](auto& window) { window.ShowFunction(0, "ON"); }, "Label23", "ON"},
-        ShownCase{"ShowFunction1", [](auto& window) { window.ShowFunction(1, "ON"); }, "Label24", "ON"},
-        ShownCase{"ShowFunction2", [](auto& window) { window.ShowFunction(2, "ON"); }, "Label25", "ON"},
-        ShownCase{"ShowAddress", [](auto& window) { window.ShowAddress(-12); }, "Label22", "-12"},
-        ShownCase{"FillAddressEntry", [](auto& window) { window.FillAddressEntry(7); }, "Text5", "7"},
-        ShownCase{"FillNewAddress", [](auto& window) { window.FillNewAddress(12); }, "Text1", "12"}));
+        ShownCase{"ShowDirection", [](auto& w) { w.ShowDirection("MAR"); }, "Label17", "MAR"},
+        ShownCase{"ShowFunction0", [](auto& w) { w.ShowFunction(0, "ON"); }, "Label23", "ON"},
+        ShownCase{"ShowFunction1", [](auto& w) { w.ShowFunction(1, "ON"); }, "Label24", "ON"},
+        ShownCase{"ShowFunction2", [](auto& w) { w.ShowFunction(2, "ON"); }, "Label25", "ON"},
+        ShownCase{"ShowAddress", [](auto& w) { w.ShowAddress(-12); }, "Label22", "-12"},
+        ShownCase{"FillAddressEntry", [](auto& w) { w.FillAddressEntry(7); }, "Text5", "7"},
+        ShownCase{"FillNewAddress", [](auto& w) { w.FillNewAddress(12); }, "Text1", "12"}));
 
 TEST_F(WindowFixture, ReadsTheTwoBoxesApart) {
   Open();
@@ -123,7 +123,9 @@ TEST_F(WindowFixture, ProgrammingControlsTakeThePlaceOfTheirButtonAndGoAgain) {
   Open();
   auto& services = frm->services();
   services.ShowProgrammingControls();
-  for (const char* control : {"Label14", "Text1", "Command2"}) EXPECT_TRUE(Shown(control)) << control;
+  for (const char* control : {"Label14", "Text1", "Command2"}) {
+    EXPECT_TRUE(Shown(control)) << control;
+  }
   EXPECT_FALSE(Shown("Command1"));
   services.HideProgrammingControls();
   for (const char* control : {"Label14", "Text1", "Command2", "Command1"}) {
@@ -135,7 +137,9 @@ TEST_F(WindowFixture, ProgrammingControlsTakeThePlaceOfTheirButtonAndGoAgain) {
 TEST_F(WindowFixture, ClosingTheAddressEntryHidesItsThreeControlsOnly) {
   Open();
   frm->services().CloseAddressEntry();
-  for (const char* control : {"Command8", "Text5", "Command9"}) EXPECT_FALSE(Shown(control)) << control;
+  for (const char* control : {"Command8", "Text5", "Command9"}) {
+    EXPECT_FALSE(Shown(control)) << control;
+  }
   EXPECT_TRUE(Shown("Command1"));
   EXPECT_TRUE(Shown("Command16"));
 }
