@@ -7,8 +7,8 @@
 
 namespace app {
 
-// The four operations of the window's buttons, bound to the program's one
-// port and to the data files of the working directory.
+// What the window's buttons do, bound to the program's one port and to the
+// data files of the working directory.
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder);
 

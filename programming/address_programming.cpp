@@ -5,6 +5,7 @@
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
+#include "store/address_entry.h"
 #include "track/timing.h"
 
 namespace programming {
@@ -19,7 +20,7 @@ void Prepare(ProgrammingRun& run) {
   run.FunctionCells = kF1OnCells;
   ComputeFunctionCheckCells(run);
 
-  run.newAddress = ReadNewAddress(run.services.Text("Text1"));
+  run.newAddress = ReadNewAddress(run.services.NewAddressText());
   run.services.PrintLine(operation::Line("adresse=", run.newAddress));
   run.NewAddressCells = NewAddressCellsFor(run.newAddress);
   run.WriteCheckCells = WriteCheckCellsFor(run.NewAddressCells);
@@ -31,12 +32,15 @@ void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
   run.services.ShowMessage("Programmation effectuée");
-  for (const char* control : {"Label14", "Text1", "Command2"}) {
-    run.services.SetVisible(control, false);
-  }
+  run.services.HideProgrammingControls();
 }
 
 }  // namespace
+
+void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder) {
+  services.FillNewAddress(store::ReadStoredAddress(folder));
+  services.ShowProgrammingControls();
+}
 
 void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder) {

@@ -124,9 +124,6 @@ class BasicClockedTrackSignal final : public Signal {
   Clock& clock() { return clock_; }
 
  private:
-  static constexpr std::uint8_t kSignalLow = 2;
-  static constexpr std::uint8_t kSignalHigh = 3;
-
   enum class State {
     kFresh,            // nothing under way: the next edge goes out at once
     kOpenLow,          // a bit's first half under way, its kind left to the next call

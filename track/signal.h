@@ -8,6 +8,10 @@
 
 namespace track {
 
+// The preamble of every packet but the service-mode write, which wants a
+// longer one: 18 one-bits, more than the 14 a command station must send.
+inline constexpr int kPreambleBits = 18;
+
 // What an operation puts on the track, in the terms of the DCC standard:
 // packets, runs of zero-bits, and plain line values (0 to cut the power).
 // Operations say what to send and know nothing of how bits become a

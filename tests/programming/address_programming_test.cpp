@@ -115,14 +115,13 @@ TEST_F(AddressProgramming, LastPhasesAddressTheDecoderThroughTheFileReadBack) {
 TEST_F(AddressProgramming, CutsThePowerBeforeTheMessageAndHidesTheControlsAfterIt) {
   bool shownWhileOpen = false;
   window.onMessage = [&](std::string_view) {
-    shownWhileOpen = window.visible["Label14"] && window.visible["Text1"] &&
-                     window.visible["Command2"] && signal.level() == 0;
+    shownWhileOpen = window.programmingControlsShown && signal.level() == 0;
   };
   Program();
-  const std::vector<std::string> end(journal.entries.end() - 7, journal.entries.end());
+  const std::vector<std::string> end(journal.entries.end() - 5, journal.entries.end());
   EXPECT_EQ(end, (std::vector<std::string>{"gap 20", "print fin de la programmation",
                                            "write 0 x1", "message Programmation effectuée",
-                                           "hide Label14", "hide Text1", "hide Command2"}));
+                                           "hide programming"}));
   EXPECT_TRUE(shownWhileOpen);
   EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
 }
@@ -143,7 +142,7 @@ class AcceptsNewAddress : public programming_test::RunOnRecorders,
 
 TEST_P(AcceptsNewAddress, WritesItIntoCvOneAndIntoTheFile) {
   const AcceptedEntry& entry = GetParam();
-  window.texts["Text1"] = entry.text;
+  window.newAddressText = entry.text;
   Program();
   const auto steps = Steps(signal.events());
   ASSERT_EQ(steps.size(), 10u);
