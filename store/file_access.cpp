@@ -117,7 +117,10 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR, target);
-    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0;
+    // Read-only to its owner, or to this user: a file of another user that
+    // this one may not write is not replaced behind its owner's back, even
+    // in a folder this user may write.
+    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0;
     if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
       throw FileError(path.string(), EACCES,
                       "Impossible d'écrire le fichier " + DescribeFile(path) +

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,28 @@ TEST_F(LinkedAddressFile, IsStillReadWhenItsFolderIsReadOnly) {
   Folders folders;
   LinkAddressFileIntoLocked(folders);
   EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(), (store::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
+}
+
+// A loco1.txt of another user, who alone may write it, in a folder this
+// user may write: replacing it would work, and would be wrong.
+class AnotherUsersAddressFile : public testing_support::Unprivileged {};
+
+TEST_F(AnotherUsersAddressFile, IsRefusedAsReadOnly) {
+  const char* foreign = std::getenv(testing_support::kForeignFolderVariable);
+  if (foreign == nullptr) {
+    GTEST_SKIP() << "needs a file of another user, which the program makes when run as root before it "
+                    "runs itself again as nobody";
+  }
+  const fs::path folder = foreign;
+  try {
+    store::DataFolder(folder).WriteAddressCells(kAddressFifteen);
+    FAIL() << "replaced";
+  } catch (const store::FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("« loco1.txt » (dans " + folder.string()), std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("lecture seule"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"loco1.txt", testing_support::kForeignAddressFile}}));
 }
 
 }  // namespace

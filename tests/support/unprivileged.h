@@ -9,6 +9,11 @@ namespace testing_support {
 // Set in the environment of a test program run again as nobody.
 inline constexpr const char* kUnprivilegedRunVariable = "QUENDRA_UNPRIVILEGED_RUN";
 
+// Set, in a run as nobody, to a folder that anyone may write, holding a
+// loco1.txt of root's (rw-r--r--) with kForeignAddressFile in it.
+inline constexpr const char* kForeignFolderVariable = "QUENDRA_FOREIGN_FOLDER";
+inline constexpr const char* kForeignAddressFile = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
+
 // Why file permissions do not hold for this process (root, or a user that
 // may override them), with how to run the tests so that they do; empty
 // when they hold.

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ std::vector<std::string> DropCommand(const passwd& nobody, const std::string& pr
   return {};
 }
 
+// What only root can make for the run as nobody: a file of root's that
+// nobody may not write, in a folder that anyone may.
+bool MakeForeignFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directory(folder, error);
+  std::ofstream(folder / "loco1.txt", std::ios::binary) << testing_support::kForeignAddressFile;
+  return !error && ::chmod(folder.c_str(), 0777) == 0 && ::chmod((folder / "loco1.txt").c_str(), 0644) == 0;
+}
+
 // Runs the command in `folder` with /tmp for temporary files and the flag
 // that keeps the copy from starting over; its exit status.
 int RunAndWait(std::vector<std::string> command, const fs::path& folder) {
@@ -57,6 +67,7 @@ int RunAndWait(std::vector<std::string> command, const fs::path& folder) {
     words.push_back(nullptr);
     ::setenv("TMPDIR", "/tmp", 1);
     ::setenv(testing_support::kUnprivilegedRunVariable, "1", 1);
+    ::setenv(testing_support::kForeignFolderVariable, (folder / "foreign").c_str(), 1);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     ::execv(words[0], words.data());
     std::perror(words[0]);
@@ -81,7 +92,8 @@ int RunAsNobody(int argc, char** argv) {
   fs::copy_file("/proc/self/exe", copy, error);
   std::vector<std::string> command = DropCommand(*nobody, copy.string());
   int status = -1;
-  if (!error && !command.empty() && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0) {
+  if (!error && !command.empty() && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0 &&
+      MakeForeignFolder(folder / "foreign")) {
     for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
     std::fflush(nullptr);
     status = RunAndWait(std::move(command), folder);
