@@ -10,6 +10,9 @@
 namespace track::decode {
 namespace {
 
+// Times are kept in picoseconds on 64 bits.
+constexpr const char* kTooLate = "temps trop grand (au-delà de 2^63 ps, environ 106 jours)";
+
 bool IsLevelChar(char c) {
   switch (c) {
     case '0': case '1': case 'x': case 'X': case 'z': case 'Z': case 'u': case 'U':
@@ -110,9 +113,6 @@ bool VcdReader::Next(LevelStep& step) {
   }
   return false;
 }
-
-// Times are kept in picoseconds on 64 bits.
-constexpr const char* kTooLate = "temps trop grand (au-delà de 2^63 ps, environ 106 jours)";
 
 Picoseconds VcdReader::ParseTime(std::string_view token) const {
   constexpr auto kMax = std::numeric_limits<Picoseconds>::max();
