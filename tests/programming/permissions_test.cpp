@@ -1,7 +1,8 @@
-// The address programming in a folder the user may not write: the script
-// stops where it stores the new address, with the track cut at once, and
-// leaves loco1.txt as it was. Run without privileges (see
-// tests/support/unprivileged.h).
+// The address programming where the system says no: in a folder the user
+// may not write, the script stops where it stores the new address, with the
+// track cut at once, and leaves loco1.txt as it was; with a freq.txt the
+// user may not read, it stops before its first bit. Run without privileges
+// (see tests/support/unprivileged.h).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -47,6 +48,26 @@ TEST_F(ProgrammingInReadOnlyFolder, CutsTheTrackWhereItStoresTheAddressAndLeaves
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file";
   EXPECT_TRUE(window.messages.empty());
+}
+
+class ProgrammingWithUnreadableDelayCount : public testing_support::Unprivileged,
+                                            public programming_test::RunOnRecorders {};
+
+TEST_F(ProgrammingWithUnreadableDelayCount, StopsBeforeTheFirstBitNamingTheFile) {
+  ::chmod((folder / "freq.txt").c_str(), 0200);
+  try {
+    Program();
+    FAIL() << "ran";
+  } catch (const store::FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("Impossible de lire le fichier « freq.txt »"), std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("accès refusé"), std::string::npos) << error.what();
+  }
+  for (const auto& event : signal.events()) {
+    EXPECT_EQ(event.kind, testing_support::SignalEvent::Kind::kStart) << Describe(event);
+  }
+  EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
+  EXPECT_TRUE(window.visible.at("Command2")) << "the window is as it was, ready for another click";
 }
 
 }  // namespace
