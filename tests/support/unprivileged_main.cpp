@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,7 @@ int RunAndWait(std::vector<std::string> command, const fs::path& folder) {
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -95,6 +97,8 @@ int RunAsNobody(int argc, char** argv) {
   if (!error && !command.empty() && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0 &&
       MakeForeignFolder(folder / "foreign")) {
     for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
+    std::fprintf(stderr, "%s: run again as nobody (uid %u) through %s\n", argv[0],
+                 static_cast<unsigned>(nobody->pw_uid), command.front().c_str());
     std::fflush(nullptr);
     status = RunAndWait(std::move(command), folder);
   }
