@@ -28,9 +28,12 @@ void DirectIoPort::Open() {
     return;
   }
   const int error = errno;
-  const std::string advice = error == EPERM ? " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; "
-                                              "sinon utilisez ppdev (sans --port io)."
-                                            : "";
+  std::string advice;
+  if (error == EPERM) {
+    advice = " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; sinon utilisez ppdev (sans --port io).";
+  } else if (error == ENOSYS) {
+    advice = " Ce noyau est construit sans accès direct aux ports : utilisez ppdev (sans --port io).";
+  }
   throw PortError(Name(), error,
                   "Impossible d'accéder à " + Name() + " : " + store::DescribeErrno(error) + "." +
                       advice);

@@ -1,7 +1,7 @@
 // A parallel port the user may not open, as /dev/parport0 is for a user
-// outside the group lp: the open fails with the device named and the way
-// to get access, and nothing else goes wrong. Run without privileges (see
-// tests/support/unprivileged.h).
+// outside the group lp, or direct I/O without root: the open fails with the
+// device named and the way to get access, and nothing else goes wrong. Run
+// without privileges (see tests/support/unprivileged.h).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
+#include "track/direct_io_port.h"
 #include "track/port_error.h"
 #include "track/ppdev_port.h"
 #include "track/track_port.h"
@@ -78,6 +79,23 @@ TEST_F(ClosedDevice, StopsOperationModeBeforeItsFirstBitAndTheNextClickTriesAgai
     EXPECT_TRUE(keys.queries().empty()) << "no pass of the loop ran";
   }
   port.Release();
+}
+
+class DirectIo : public testing_support::Unprivileged {};
+
+TEST_F(DirectIo, WithoutRootIsRefusedWithTheWayToPpdev) {
+  track::DirectIoPort port;
+  try {
+    port.Open();
+    FAIL() << "granted";
+  } catch (const track::PortError& error) {
+    const std::string message = error.what();
+    // EPERM where the kernel has direct I/O, ENOSYS where it is built
+    // without (as on the machines here), or off x86.
+    ASSERT_TRUE(error.error() == EPERM || error.error() == ENOSYS) << message;
+    if (error.error() == EPERM) EXPECT_NE(message.find("CAP_SYS_RAWIO"), std::string::npos) << message;
+    EXPECT_NE(message.find("utilisez ppdev (sans --port io)"), std::string::npos) << message;
+  }
 }
 
 }  // namespace
