@@ -93,7 +93,9 @@ TEST_F(DirectIo, WithoutRootIsRefusedWithTheWayToPpdev) {
     // EPERM where the kernel has direct I/O, ENOSYS where it is built
     // without (as on the machines here), or off x86.
     ASSERT_TRUE(error.error() == EPERM || error.error() == ENOSYS) << message;
-    if (error.error() == EPERM) EXPECT_NE(message.find("CAP_SYS_RAWIO"), std::string::npos) << message;
+    if (error.error() == EPERM) {
+      EXPECT_NE(message.find("CAP_SYS_RAWIO"), std::string::npos) << message;
+    }
     EXPECT_NE(message.find("utilisez ppdev (sans --port io)"), std::string::npos) << message;
   }
 }
