@@ -167,6 +167,20 @@ TEST(HostileTrace, HalvesNearTheSixtyFourBitLimitAreReadAsTheyAre) {
   EXPECT_EQ(nothing.packets, 0);
 }
 
+TEST(HostileTrace, AVectorWiderThanAnIntCountsReadsPastItsValueAsTheFill) {
+  // bus[5] is 2^31 + 5 bits from the right end: past any value text, so
+  // the fill of the text's left end, 0 for "b1" and x (low) for "bx1".
+  std::istringstream in("$timescale 1 ns $end\n$var wire 1 ! D0 $end\n"
+                        "$var wire 2147483647 # bus [2147483647:-2147483648] $end\n$enddefinitions $end\n"
+                        "#0 b1 # #1 b0 # #2\n");
+  VcdReader reader(in);
+  ASSERT_TRUE(reader.Follow("bus[5]", 0));
+  LevelStep step;
+  ASSERT_TRUE(reader.Next(step));
+  EXPECT_EQ(step.levels, 0);
+  EXPECT_FALSE(reader.Next(step));
+}
+
 TEST(HostileTrace, TheDecoderNamesTheTraceAndTheLimit) {
   GeneratedFile file(kHeaderStart, "$var wire 1 % x $end\n", 1'000'000, kD0 + kHeaderEnd);
   std::istream in(&file);
