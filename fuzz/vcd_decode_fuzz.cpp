@@ -43,22 +43,28 @@ class CheckedPackets final : public track::decode::DecodeListener {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  // The three ways of timing a trace, chosen by the input so that each
-  // input always takes the same one.
+  // The three ways of timing a trace and the two reports, chosen by the
+  // input so that each input always takes the same ones.
   track::decode::DecodeOptions options;
   if (size % 3 == 1) options.samplePeriod = 0;
   if (size % 3 == 2) options.samplePeriod = 20 * track::decode::kMicrosecond;
 
   std::ostringstream out;
-  tools::TextReport report(out);
-  track::decode::RunGrouper runs(report);
+  tools::TextReport text(out);
+  tools::JsonReport json(out);
+  const bool asJson = (size / 3) % 2 == 1;
+  track::decode::RunGrouper runs(asJson ? static_cast<track::decode::RunListener&>(json) : text);
   CheckedPackets checked(runs);
   try {
     const auto result = track::decode::Decode(in, "« fuzz »", options, checked);
     runs.Finish();
     if (checked.latestEnd > result.end) std::abort();
-    tools::WriteTextSummary(out, runs, result);
-    tools::WriteTextTiming(out, result.timing);
+    if (asJson) {
+      tools::WriteJsonTiming(out, result.timing);
+    } else {
+      tools::WriteTextSummary(out, runs, result);
+      tools::WriteTextTiming(out, result.timing);
+    }
   } catch (const store::FileError&) {
   }
   return 0;
