@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   const auto trace = folder / "run.vcd";
   std::printf("operation mode for %ld s on the virtual port, traced to %s\n", seconds, trace.c_str());
   std::printf("keys: a scripted key state (speed up and down, F0 F1 F2, direction), not the X11 one\n");
+  std::printf("window: a stand-in that shows and keeps nothing, not the Qt window\n");
   std::fflush(stdout);
   DriverAtWork keys{std::chrono::seconds(seconds)};
   {
