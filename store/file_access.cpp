@@ -16,9 +16,13 @@ namespace {
 constexpr std::size_t kLongestLine = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-[[noreturn]] void ThrowErrno(const std::filesystem::path& path, const char* doing, int error) {
-  ThrowFromErrno<FileError>(path.string(), std::string(doing) + " le fichier " + DescribeFile(path),
-                            error);
+// `target` is the file a link at `path` leads to, named too: the fault may
+// lie in its folder rather than in the one the user knows.
+[[noreturn]] void ThrowErrno(const std::filesystem::path& path, const char* doing, int error,
+                             const std::filesystem::path& target = {}) {
+  std::string file = DescribeFile(path);
+  if (!target.empty() && target != path) file += ", lien vers " + target.string();
+  ThrowFromErrno<FileError>(path.string(), std::string(doing) + " le fichier " + file, error);
 }
 
 // Closes a descriptor at the end of a scope, whatever happens.
@@ -43,11 +47,12 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
   return std::filesystem::weakly_canonical(path, ignored);
 }
 
-void WriteAll(int fd, std::string_view text, const std::filesystem::path& path) {
+void WriteAll(int fd, std::string_view text, const std::filesystem::path& path,
+              const std::filesystem::path& target) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno(path, "d'écrire", errno);
+    if (n < 0) ThrowErrno(path, "d'écrire", errno, target);
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -110,8 +115,11 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
   mode_t mode = NewFileMode();
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR);
-    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0;
+    if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR, target);
+    // Read-only to its owner, or to this user: a file of another user that
+    // this one may not write is not replaced behind its owner's back, even
+    // in a folder this user may write.
+    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0;
     if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
       throw FileError(path.string(), EACCES,
                       "Impossible d'écrire le fichier " + DescribeFile(path) +
@@ -119,18 +127,18 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
     }
     mode = (info.st_mode & 07777) | S_IWUSR;
   } else if (errno != ENOENT) {
-    ThrowErrno(path, "d'écrire", errno);
+    ThrowErrno(path, "d'écrire", errno, target);
   }
 
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   Descriptor fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) ThrowErrno(path, "d'écrire", errno);
+  if (fd.get() < 0) ThrowErrno(path, "d'écrire", errno, target);
   try {
-    WriteAll(fd.get(), text, path);
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) ThrowErrno(path, "d'écrire", errno);
-    if (::close(fd.release()) != 0) ThrowErrno(path, "d'écrire", errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(path, "d'écrire", errno);
+    WriteAll(fd.get(), text, path, target);
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) ThrowErrno(path, "d'écrire", errno, target);
+    if (::close(fd.release()) != 0) ThrowErrno(path, "d'écrire", errno, target);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(path, "d'écrire", errno, target);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -23,8 +23,9 @@ enum class ReadOnly { kRefuse, kOverwrite };
 
 // Replaces the file whole with `text`, or leaves it as it was. A link is
 // followed, so the file it points to is replaced and the link stays. A file
-// without the owner's write permission is refused, or given that permission
-// back first, as `readOnly` says.
+// without the owner's write permission, or that this user may not write, is
+// refused, or replaced with the owner's write permission given back, as
+// `readOnly` says.
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly);
 
 // Gives the owner write permission on an existing file.

@@ -27,9 +27,12 @@ void DirectIoPort::Open() {
     return;
   }
   const int error = errno;
-  const std::string advice = error == EPERM ? " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; "
-                                              "sinon utilisez ppdev (sans --port io)."
-                                            : "";
+  std::string advice;
+  if (error == EPERM) {
+    advice = " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; sinon utilisez ppdev (sans --port io).";
+  } else if (error == ENOSYS) {
+    advice = " Ce noyau est construit sans accès direct aux ports : utilisez ppdev (sans --port io).";
+  }
   store::ThrowFromErrno<PortError>(Name(), "d'accéder à " + Name(), error, advice);
 #else
   throw PortError(Name(), ENOSYS,

@@ -132,6 +132,16 @@ TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(garbage.out, "");
 }
 
+TEST_F(DecodeCommand, TraceBeyondALimitGivesStatusTwoAndNamesTheLimit) {
+  std::string wires = "$timescale 1 ns $end\n";
+  for (int i = 0; i <= 10'000; ++i) wires += "$var wire 1 %" + std::to_string(i) + " w $end\n";
+  const auto tooMany = Run({File("wires.vcd", wires + "$enddefinitions $end\n#0\n")});
+  EXPECT_EQ(tooMany.status, tools::kUnreadable);
+  EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos) << tooMany.err;
+  EXPECT_NE(tooMany.err.find("plus de 10000 fils déclarés"), std::string::npos) << tooMany.err;
+  EXPECT_EQ(tooMany.out, "");
+}
+
 struct UsageCase {
   std::string name;
   std::vector<std::string> arguments;

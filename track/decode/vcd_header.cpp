@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "store/file_access.h"
+#include "track/decode/vcd_limits.h"
+
 namespace track::decode {
 namespace {
 
@@ -17,17 +20,35 @@ std::vector<std::string> ReadBlock(VcdTokens& tokens, std::string_view keyword) 
   std::string_view token;
   while (tokens.Next(token)) {
     if (token == "$end") return words;
+    if (words.size() == kMostDeclarationWords) {
+      throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " a plus de " +
+                                  std::to_string(kMostDeclarationWords) + " mots");
+    }
     words.emplace_back(token);
   }
-  throw Malformed(tokens, "le bloc " + std::string(keyword) + " n'a pas de $end");
+  throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " n'a pas de $end");
+}
+
+void CheckHeaderLength(const VcdTokens& tokens) {
+  if (tokens.offset() > kLongestHeader) {
+    throw Malformed(tokens, "les déclarations dépassent " + std::to_string(kLongestHeader / (1024 * 1024)) +
+                                " Mio sans $enddefinitions");
+  }
+}
+
+void CheckName(const VcdTokens& tokens, const std::string& name, const char* what) {
+  if (name.size() > kLongestName) {
+    throw Malformed(tokens, std::string(what) + " de plus de " + std::to_string(kLongestName) + " caractères");
+  }
 }
 
 void SkipBlock(VcdTokens& tokens, std::string_view keyword) {
   std::string_view token;
   while (tokens.Next(token)) {
     if (token == "$end") return;
+    CheckHeaderLength(tokens);
   }
-  throw Malformed(tokens, "le bloc " + std::string(keyword) + " n'a pas de $end");
+  throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " n'a pas de $end");
 }
 
 bool ParseWhole(std::string_view text, int& value) {
@@ -52,7 +73,7 @@ bool ParseIndex(std::string_view text, VcdVariable& variable) {
 }
 
 VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string>& words,
-                          const std::vector<std::string>& scopes) {
+                          const std::string& scopePath) {
   // $var type size id reference [index] $end
   VcdVariable variable;
   if (words.size() < 4 || !ParseWhole(words[1], variable.width) || variable.width < 1) {
@@ -60,6 +81,8 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
   }
   variable.id = words[2];
   variable.reference = words[3];
+  CheckName(tokens, variable.id, "un identifiant");
+  CheckName(tokens, variable.reference, "un nom de fil");
   const auto bracket = variable.reference.find('[');
   if (words.size() >= 5) {
     ParseIndex(words[4], variable);
@@ -67,8 +90,11 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
              ParseIndex(std::string_view(variable.reference).substr(bracket), variable)) {
     variable.reference.resize(bracket);
   }
-  for (const auto& scope : scopes) variable.path += scope + ".";
-  variable.path += variable.reference;
+  variable.path = scopePath + variable.reference;
+  if (variable.path.size() > kLongestPath) {
+    throw Malformed(tokens, "un nom de fil avec ses portées de plus de " + std::to_string(kLongestPath) +
+                                " caractères");
+  }
   return variable;
 }
 
@@ -80,7 +106,7 @@ Timescale ParseTimescale(const std::string& text) {
   int count = 0;
   const std::string_view unit = std::string_view(text).substr(digits);
   if (!ParseWhole(std::string_view(text).substr(0, digits), count) || count < 1 || count > 1000) {
-    throw std::runtime_error("échelle de temps « " + text + " » illisible");
+    throw std::runtime_error("échelle de temps « " + store::Printable(text) + " » illisible");
   }
   struct Unit {
     std::string_view name;
@@ -92,14 +118,16 @@ Timescale ParseTimescale(const std::string& text) {
     if (unit == known.name) return {count * known.picoseconds, 1};
   }
   if (unit == "fs") return {count, 1000};
-  throw std::runtime_error("unité de temps « " + std::string(unit) + " » inconnue");
+  throw std::runtime_error("unité de temps « " + store::Printable(unit) + " » inconnue");
 }
 
 VcdHeader ReadVcdHeader(VcdTokens& tokens) {
   VcdHeader header;
-  std::vector<std::string> scopes;
+  std::string scopePath;                 // "top.port." inside both scopes
+  std::vector<std::size_t> scopeStarts;  // where each open scope begins in it
   std::string_view token;
   while (tokens.Next(token)) {
+    CheckHeaderLength(tokens);
     if (token == "$enddefinitions") {
       SkipBlock(tokens, token);
       return header;
@@ -111,16 +139,26 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       header.timescale = ParseTimescale(text);
     } else if (keyword == "$scope") {
       const auto words = ReadBlock(tokens, keyword);
-      scopes.push_back(words.empty() ? std::string() : words.back());
+      scopeStarts.push_back(scopePath.size());
+      scopePath += (words.empty() ? std::string() : words.back()) + ".";
+      if (scopePath.size() > kLongestPath) {
+        throw Malformed(tokens, "des portées imbriquées de plus de " + std::to_string(kLongestPath) + " caractères");
+      }
     } else if (keyword == "$upscope") {
       SkipBlock(tokens, keyword);
-      if (!scopes.empty()) scopes.pop_back();
+      if (!scopeStarts.empty()) {
+        scopePath.resize(scopeStarts.back());
+        scopeStarts.pop_back();
+      }
     } else if (keyword == "$var") {
-      header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopes));
+      if (header.variables.size() == kMostVariables) {
+        throw Malformed(tokens, "plus de " + std::to_string(kMostVariables) + " fils déclarés");
+      }
+      header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopePath));
     } else if (keyword.starts_with('$')) {
       SkipBlock(tokens, keyword);  // $date, $version, $comment and the like
     } else {
-      throw Malformed(tokens, "« " + keyword + " » avant la fin des déclarations");
+      throw Malformed(tokens, "« " + store::Printable(keyword) + " » avant la fin des déclarations");
     }
   }
   throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");

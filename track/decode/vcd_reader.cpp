@@ -5,8 +5,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "store/file_access.h"
+
 namespace track::decode {
 namespace {
+
+// Times are kept in picoseconds on 64 bits.
+constexpr const char* kTooLate = "temps trop grand (au-delà de 2^63 ps, environ 106 jours)";
 
 bool IsLevelChar(char c) {
   switch (c) {
@@ -62,7 +67,11 @@ bool VcdReader::Follow(std::string_view name, int line) {
       const int low = std::min(variable.left, variable.right);
       const int high = std::max(variable.left, variable.right);
       if (index < low || index > high) continue;
-      bit = std::abs(index - variable.right);
+      // In 64 bits: a vector declared [2147483647:-2147483648] spans more
+      // bits than an int counts. Any bit past the longest value text reads
+      // as the fill of the text's left end.
+      const long long distance = std::llabs(static_cast<long long>(index) - variable.right);
+      bit = static_cast<int>(std::min<long long>(distance, std::numeric_limits<int>::max()));
     } else if (!variable.hasIndex || variable.left != index) {
       continue;
     }
@@ -110,12 +119,13 @@ Picoseconds VcdReader::ParseTime(std::string_view token) const {
   if (token.size() < 2) throw Malformed("« # » sans temps");
   Picoseconds ticks = 0;
   for (const char c : token.substr(1)) {
-    if (c < '0' || c > '9') throw Malformed("« " + std::string(token) + " » n'est pas un temps");
-    if (ticks > (kMax - 9) / 10) throw Malformed("temps trop grand");
-    ticks = ticks * 10 + (c - '0');
+    if (c < '0' || c > '9') throw Malformed("« " + store::Printable(token) + " » n'est pas un temps");
+    const int digit = c - '0';
+    if (ticks > (kMax - digit) / 10) throw Malformed(kTooLate);
+    ticks = ticks * 10 + digit;
   }
   const auto& scale = header_.timescale;
-  if (ticks > kMax / scale.numerator) throw Malformed("temps trop grand");
+  if (ticks > kMax / scale.numerator) throw Malformed(kTooLate);
   return ticks * scale.numerator / scale.denominator;
 }
 
@@ -130,7 +140,7 @@ void VcdReader::SkipCommand(std::string_view token) {
   while (tokens_.Next(word)) {
     if (word == "$end") return;
   }
-  throw Malformed("le bloc " + keyword + " n'a pas de $end");
+  throw Malformed("le bloc " + store::Printable(keyword) + " n'a pas de $end");
 }
 
 void VcdReader::ApplyValue(std::string_view token) {
@@ -147,7 +157,7 @@ void VcdReader::ApplyValue(std::string_view token) {
     NextWord("l'identifiant d'une valeur");  // a real or a text is no logic level
     return;
   } else {
-    throw Malformed("« " + std::string(token) + " » n'est ni un temps ni une valeur");
+    throw Malformed("« " + store::Printable(token) + " » n'est ni un temps ni une valeur");
   }
   const auto* targets = TargetsOf(id);
   if (targets == nullptr) return;

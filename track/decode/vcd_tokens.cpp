@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 
 #include "store/errno_text.h"
 
@@ -25,6 +26,7 @@ bool VcdTokens::Next(std::string_view& token) {
   }
   const std::size_t begin = pos_;
   while (pos_ < size_ && !IsBlank(block_[pos_])) ++pos_;
+  if (pos_ - begin > kLongestWord) TooLong();
   if (pos_ < size_) {
     token = std::string_view(block_.get() + begin, pos_ - begin);
     return true;
@@ -37,17 +39,23 @@ bool VcdTokens::CarryOver(std::size_t begin, std::string_view& token) {
   carried_.assign(block_.get() + begin, pos_ - begin);
   while (Refill()) {
     std::size_t end = 0;
-    while (end < size_ && !IsBlank(block_[end])) ++end;
+    while (end < size_ && !IsBlank(block_[end]) && carried_.size() + end <= kLongestWord) ++end;
     carried_.append(block_.get(), end);
-    if (carried_.size() > kLongestToken) throw std::runtime_error("un mot de plus de 64 Kio, ce n'est pas du VCD");
     pos_ = end;
+    if (carried_.size() > kLongestWord) TooLong();
     if (end < size_) break;
   }
   token = carried_;
   return true;
 }
 
+void VcdTokens::TooLong() const {
+  throw std::runtime_error("ligne " + std::to_string(line_) + " : un mot de plus de " +
+                           std::to_string(kLongestWord / 1024) + " Kio, ce n'est pas une trace VCD");
+}
+
 bool VcdTokens::Refill() {
+  consumed_ += size_;
   in_.read(block_.get(), static_cast<std::streamsize>(kBlockSize));
   size_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "track/decode/vcd_limits.h"
 
 namespace track::decode {
 
@@ -18,22 +21,25 @@ class VcdTokens {
 
   // The next token, valid until the next call; false at the end of the file.
   // Throws std::runtime_error (French text, without the file name) when the
-  // stream fails or a token is longer than any VCD word can be.
+  // stream fails or a token is longer than kLongestWord.
   bool Next(std::string_view& token);
 
   long line() const { return line_; }
+  // Bytes of the file taken so far, up to the end of the last token.
+  std::uint64_t offset() const { return consumed_ + pos_; }
 
  private:
   bool Refill();
   bool CarryOver(std::size_t begin, std::string_view& token);
+  [[noreturn]] void TooLong() const;
 
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  static constexpr std::size_t kLongestToken = 64 * 1024;
 
   std::istream& in_;
   std::unique_ptr<char[]> block_;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
+  std::uint64_t consumed_ = 0;  // bytes of the blocks before this one
   std::string carried_;  // a token cut by the end of a block
   long line_ = 1;
 };

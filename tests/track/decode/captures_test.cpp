@@ -134,7 +134,8 @@ TEST(Captures, TheCentralUnitsRecordingHoldsTwoFaultsOfItsOwn) {
 
 TEST(Captures, OperationsModeWritesToShortAndLongAddresses) {
   REQUIRE_CAPTURE(central, "TAMS_50kHz_POM_CV1_1.vcd");
-  const auto* cv1 = Find(Runs(*central), {0x03, 0xEC, 0x00, 0x01, 0xEE});
+  const auto centralRuns = Runs(*central);
+  const auto* cv1 = Find(centralRuns, {0x03, 0xEC, 0x00, 0x01, 0xEE});
   ASSERT_NE(cv1, nullptr);
   EXPECT_EQ(cv1->count, 64);
   REQUIRE_CAPTURE(openStation, "DCCpp_50kHz_POMByte_10239_1024_255.vcd");
@@ -153,7 +154,8 @@ TEST(Captures, PacketsBetweenRailComCutoutsAreWhole) {
 
 TEST(Captures, AccessoryWriteAndTheLongestPackets) {
   REQUIRE_CAPTURE(accessory, "TAMS_50kHz_XPA2_3_4.vcd");
-  const auto* write = Find(Runs(*accessory), {0x82, 0xF0, 0xEC, 0x02, 0x04, 0x98});
+  const auto accessoryRuns = Runs(*accessory);
+  const auto* write = Find(accessoryRuns, {0x82, 0xF0, 0xEC, 0x02, 0x04, 0x98});
   ASSERT_NE(write, nullptr);
   EXPECT_EQ(write->count, 16);
   EXPECT_EQ(write->meaning, "autre");
