@@ -10,6 +10,8 @@
 
 #include "app/command_line.h"
 #include "app/operations.h"
+#include "app/unplanned_exit.h"
+#include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
@@ -23,6 +25,7 @@ int RunWindow(track::TrackPort& port, char* programName) {
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
+  WatchWindowDisplay();
   track::TrackSignal signal(port);
   const store::DataFolder workingDirectory;
   window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory));
@@ -57,6 +60,7 @@ int RunProgram(int argc, char** argv) {
   }
   track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
   const track::StopOnSignals stop(port);
+  const track::CutOnFatalEnds crashOrExit(port, ExplainUnplannedExit);
   const int status = RunWindow(port, argv[0]);
   try {
     port.Release();

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "tests/app/end_to_end.h"
+#include "tests/app/running_program.h"
+#include "tests/support/sent_packets.h"
+#include "track/decode/decode.h"
+
+namespace app_testing {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+
+// How long the program may take to end once it has lost its way.
+constexpr auto kEndsWithin = 2s;
+
+struct CrashCase {
+  int signal;
+  Busy busy;
+  std::chrono::milliseconds after;  // from the click that started the operation
+};
+
+void PrintTo(const CrashCase& test, std::ostream* out) {
+  *out << strsignal(test.signal) << " in " << NameOf(test.busy) << " after " << test.after.count()
+       << " ms";
+}
+
+// The trace of a run that the program did not end itself: the line at 0 at
+// its end, and packets the decoder reads before that.
+void ExpectTrackCutAndTraceReadable(const RunningProgram& program) {
+  EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00") << "the track was left powered";
+  std::vector<track::decode::TrackEvent> events;
+  EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
+  EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+}
+
+class CrashEndToEnd : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  // A core of the program would land in the test's folder.
+  void SetUp() override {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+  }
+};
+
+TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
+  SKIP_WITHOUT_X();
+  const auto [signalNumber, busy, after] = GetParam();
+  TempFolder folder;
+  WriteDataFiles(folder);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path());
+
+  Start(program, busy);
+  std::this_thread::sleep_for(after);
+  program.Send(signalNumber);
+  const auto status = program.WaitAtMost(kEndsWithin);
+  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the signal";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << WEXITSTATUS(*status) << ": "
+                                    << program.errorOutput();
+  EXPECT_EQ(WTERMSIG(*status), signalNumber);
+  ExpectTrackCutAndTraceReadable(program);
+  EXPECT_NE(program.errorOutput().find("la voie est coupée"), std::string::npos) << program.errorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, CrashEndToEnd,
+                         ::testing::Values(CrashCase{SIGSEGV, Busy::kOperationMode, 700ms},
+                                           CrashCase{SIGABRT, Busy::kOperationMode, 1100ms},
+                                           CrashCase{SIGSEGV, Busy::kProgramming, 1500ms},
+                                           CrashCase{SIGABRT, Busy::kProgramming, 900ms}));
+
+struct LossCase {
+  Busy busy;
+  std::chrono::milliseconds after;
+  std::chrono::seconds endsWithin;
+};
+
+void PrintTo(const LossCase& test, std::ostream* out) {
+  *out << "X server killed in " << NameOf(test.busy) << " after " << test.after.count() << " ms";
+}
+
+class XServerLossEndToEnd : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
+  SKIP_WITHOUT_X();
+  const auto [busy, after, endsWithin] = GetParam();
+  TempFolder folder;
+  WriteDataFiles(folder);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path());
+
+  Start(program, busy);
+  std::this_thread::sleep_for(after);
+  server.Kill();
+  const auto status = program.WaitAtMost(endsWithin);
+  ASSERT_TRUE(status.has_value()) << "still running " << endsWithin.count() << " s after the X server died";
+  ASSERT_TRUE(WIFEXITED(*status)) << "killed by " << strsignal(WTERMSIG(*status)) << ": "
+                                  << program.errorOutput();
+  EXPECT_NE(WEXITSTATUS(*status), 0);
+  ExpectTrackCutAndTraceReadable(program);
+  EXPECT_NE(program.errorOutput().find("la connexion au serveur X est perdue"), std::string::npos)
+      << program.errorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, XServerLossEndToEnd,
+                         ::testing::Values(LossCase{Busy::kOperationMode, 800ms, kEndsWithin},
+                                           LossCase{Busy::kProgramming, 1200ms, 20s}));
+
+}  // namespace
+}  // namespace app_testing
