@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/display_watch.h"
 #include "app/operations.h"
-#include "app/unplanned_exit.h"
 #include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
@@ -25,7 +25,7 @@ int RunWindow(track::TrackPort& port, char* programName) {
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
-  WatchWindowDisplay();
+  const WindowDisplayWatch displayWatch;
   track::TrackSignal signal(port);
   const store::DataFolder workingDirectory;
   window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory));

@@ -12,7 +12,7 @@ namespace track {
 // The port is the one piece of global state of the program: a signal
 // handler or an exit hook has no other way to find it. The guards that
 // handle the ways of ending set it while they live; the program gives them
-// all its one port.
+// all its one port, from the thread that drives it.
 void SetLastWordsPort(TrackPort* port) noexcept;
 
 // Says the last words for the port set, once per process. A second call on
@@ -20,5 +20,14 @@ void SetLastWordsPort(TrackPort* port) noexcept;
 // loops; a call on another thread waits for the first one to end the
 // program.
 void SayLastWords() noexcept;
+
+// A signal sent to the whole program may be handled on any of its threads,
+// and another thread always gets it while the driving one holds it back
+// (around a file being replaced). Cut from there, the driving thread could
+// power the track again right after the cut, or leave a file half written.
+// So a handler on another thread passes the signal on to the thread that
+// set the port (which takes it once it lets such signals through again) and
+// returns true; on that thread, or with no port set, it returns false.
+bool PassToDrivingThread(int signal) noexcept;
 
 }  // namespace track

@@ -10,6 +10,7 @@ namespace track {
 namespace {
 
 void Stop(int signal) {
+  if (PassToDrivingThread(signal)) return;
   SayLastWords();
   ::_exit(128 + signal);
 }

@@ -32,12 +32,16 @@ void PrintTo(const CrashCase& test, std::ostream* out) {
 }
 
 // The trace of a run that the program did not end itself: the line at 0 at
-// its end, and packets the decoder reads before that.
-void ExpectTrackCutAndTraceReadable(const RunningProgram& program) {
+// its end, and before that what the operation had begun to send, readable.
+void ExpectTrackCutAndTraceReadable(const RunningProgram& program, const TempFolder& folder, Busy busy) {
   EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00") << "the track was left powered";
   std::vector<track::decode::TrackEvent> events;
   EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
-  EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+  if (busy == Busy::kCalibration) {
+    EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
+  } else {
+    EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+  }
 }
 
 class CrashEndToEnd : public ::testing::TestWithParam<CrashCase> {
@@ -65,7 +69,7 @@ TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
   ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << WEXITSTATUS(*status) << ": "
                                     << program.errorOutput();
   EXPECT_EQ(WTERMSIG(*status), signalNumber);
-  ExpectTrackCutAndTraceReadable(program);
+  ExpectTrackCutAndTraceReadable(program, folder, busy);
   EXPECT_NE(program.errorOutput().find("la voie est coupée"), std::string::npos) << program.errorOutput();
 }
 
@@ -78,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, CrashEndToEnd,
 struct LossCase {
   Busy busy;
   std::chrono::milliseconds after;
-  std::chrono::seconds endsWithin;
 };
 
 void PrintTo(const LossCase& test, std::ostream* out) {
@@ -89,7 +92,7 @@ class XServerLossEndToEnd : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
   SKIP_WITHOUT_X();
-  const auto [busy, after, endsWithin] = GetParam();
+  const auto [busy, after] = GetParam();
   TempFolder folder;
   WriteDataFiles(folder);
   testing_support::XvfbServer server("1024x768x24");
@@ -98,19 +101,20 @@ TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
   Start(program, busy);
   std::this_thread::sleep_for(after);
   server.Kill();
-  const auto status = program.WaitAtMost(endsWithin);
-  ASSERT_TRUE(status.has_value()) << "still running " << endsWithin.count() << " s after the X server died";
+  const auto status = program.WaitAtMost(kEndsWithin);
+  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the X server died";
   ASSERT_TRUE(WIFEXITED(*status)) << "killed by " << strsignal(WTERMSIG(*status)) << ": "
                                   << program.errorOutput();
-  EXPECT_NE(WEXITSTATUS(*status), 0);
-  ExpectTrackCutAndTraceReadable(program);
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP) << "the loss of the display ends the program as a hang-up";
+  ExpectTrackCutAndTraceReadable(program, folder, busy);
   EXPECT_NE(program.errorOutput().find("la connexion au serveur X est perdue"), std::string::npos)
       << program.errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, XServerLossEndToEnd,
-                         ::testing::Values(LossCase{Busy::kOperationMode, 800ms, kEndsWithin},
-                                           LossCase{Busy::kProgramming, 1200ms, 20s}));
+                         ::testing::Values(LossCase{Busy::kOperationMode, 800ms},
+                                           LossCase{Busy::kProgramming, 1200ms},
+                                           LossCase{Busy::kCalibration, 900ms}));
 
 }  // namespace
 }  // namespace app_testing

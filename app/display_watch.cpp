@@ -1,0 +1,95 @@
+#include "app/display_watch.h"
+
+#include <QGuiApplication>
+
+// After Qt: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace app {
+namespace {
+
+std::atomic<int> windowDisplayFd{-1};
+std::atomic<bool> displayLossSaid{false};
+
+constexpr short kBroken = POLLRDHUP | POLLHUP | POLLERR;
+
+int QtDisplayFd() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->display() == nullptr) return -1;
+  return XConnectionNumber(x11->display());
+}
+
+}  // namespace
+
+WindowDisplayWatch::WindowDisplayWatch() : windowThread_(pthread_self()) {
+  const int fd = QtDisplayFd();
+  if (fd < 0) return;
+  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::system_category(),
+                            "Impossible de surveiller la connexion au serveur X");
+  }
+  windowDisplayFd.store(fd);
+  watcher_ = std::thread([this, fd] { Watch(fd); });
+}
+
+WindowDisplayWatch::~WindowDisplayWatch() {
+  windowDisplayFd.store(-1);
+  if (!watcher_.joinable()) return;
+  const char stop = 0;
+  (void)::write(wake_[1], &stop, 1);
+  watcher_.join();
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+// Asks only for the hang-up, never for input: the data on the connection is
+// Qt's to read.
+void WindowDisplayWatch::Watch(int displayFd) const {
+  // The stop signals are for the window's thread.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
+  while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+  }
+  if (watched[1].revents != 0 || (watched[0].revents & kBroken) == 0) return;
+  SayWindowDisplayLost();
+  pthread_kill(windowThread_, SIGHUP);
+}
+
+bool WindowDisplayLost() {
+  const int fd = windowDisplayFd.load();
+  if (fd < 0) return false;
+  pollfd connection{fd, POLLRDHUP, 0};
+  return ::poll(&connection, 1, 0) > 0 && (connection.revents & kBroken) != 0;
+}
+
+void SayWindowDisplayLost() noexcept {
+  if (displayLossSaid.exchange(true)) return;
+  static constexpr char kMessage[] =
+      "quendra : la connexion au serveur X est perdue (le serveur s'est arrêté ?). Sans fenêtre, "
+      "sans souris ni clavier, personne ne pourrait plus arrêter la voie : le courant est coupé et "
+      "le programme s'arrête.\n";
+  (void)::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+}
+
+void ExplainUnplannedExit() {
+  std::fflush(nullptr);
+  if (WindowDisplayLost()) {
+    SayWindowDisplayLost();
+    ::_exit(kExitDisplayLost);
+  }
+  std::fputs("quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
+             "voie est coupée.\n",
+             stderr);
+}
+
+}  // namespace app
