@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 namespace app {
@@ -20,6 +19,11 @@ std::atomic<int> windowDisplayFd{-1};
 std::atomic<bool> displayLossSaid{false};
 
 constexpr short kBroken = POLLRDHUP | POLLHUP | POLLERR;
+
+template <std::size_t N>
+void WriteError(const char (&text)[N]) noexcept {
+  (void)::write(STDERR_FILENO, text, N - 1);
+}
 
 int QtDisplayFd() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -74,22 +78,20 @@ bool WindowDisplayLost() {
 
 void SayWindowDisplayLost() noexcept {
   if (displayLossSaid.exchange(true)) return;
-  static constexpr char kMessage[] =
+  WriteError(
       "quendra : la connexion au serveur X est perdue (le serveur s'est arrêté ?). Sans fenêtre, "
       "sans souris ni clavier, personne ne pourrait plus arrêter la voie : le courant est coupé et "
-      "le programme s'arrête.\n";
-  (void)::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+      "le programme s'arrête.\n");
 }
 
+// Written without stdio, whose locks another thread may hold for good.
 void ExplainUnplannedExit() {
-  std::fflush(nullptr);
   if (WindowDisplayLost()) {
     SayWindowDisplayLost();
     ::_exit(kExitDisplayLost);
   }
-  std::fputs("quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
-             "voie est coupée.\n",
-             stderr);
+  WriteError("quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
+             "voie est coupée.\n");
 }
 
 }  // namespace app

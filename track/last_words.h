@@ -15,10 +15,12 @@ namespace track {
 // all its one port, from the thread that drives it.
 void SetLastWordsPort(TrackPort* port) noexcept;
 
-// Says the last words for the port set, once per process. A second call on
-// the same thread (a crash inside the first) returns at once, so nothing
-// loops; a call on another thread waits for the first one to end the
-// program.
+// Says the last words for the port set, once per process. On a thread
+// other than the driving one (a crash or an exit() there), the driving
+// thread is first held still by a signal of its own, so that no write of
+// its follows the cut. A second call on the same thread (a crash inside the
+// first) returns at once, so nothing loops; a call on another thread waits
+// for the first one to end the program.
 void SayLastWords() noexcept;
 
 // A signal sent to the whole program may be handled on any of its threads,
