@@ -1,0 +1,54 @@
+#include "tests/track/deaths.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace track_testing {
+namespace {
+
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+
+int OverflowTheStack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return OverflowTheStack(depth + 1) + frame[0];
+}
+
+// Reads a mapped page whose file has been cut short under it.
+void TouchAPageBeyondItsFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  (void)::ftruncate(fd, 4096);
+  auto* page = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  (void)::ftruncate(fd, 0);
+  (void)page[0];
+}
+
+void ExitFrom(int depth) {
+  if (depth == 0) std::exit(kExitStatus);
+  ExitFrom(depth - 1);
+}
+
+}  // namespace
+
+void Die(Death death, const std::filesystem::path& folder) {
+  // Volatile, so that the compiler keeps the faults as written.
+  volatile int* volatile nowhere = nullptr;
+  volatile int one = 1, zero = 0;
+  switch (death) {
+    case Death::kSignalFromOutside: return;
+    case Death::kAbort: std::abort();
+    case Death::kTerminate: std::terminate();
+    case Death::kBadPointer: *nowhere = 1; return;
+    case Death::kStackOverflow: OverflowTheStack(0); return;
+    case Death::kDivideByZero: zero = one / zero; return;
+    case Death::kIllegalInstruction: __builtin_trap();
+    case Death::kBusError: TouchAPageBeyondItsFile(folder / "mapped"); return;
+    case Death::kExitDeepInside: ExitFrom(20); return;
+  }
+}
+
+}  // namespace track_testing

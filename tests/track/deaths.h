@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+// The ways a child process of a test can die on its own, each made as a real
+// program would meet it.
+
+namespace track_testing {
+
+enum class Death {
+  kSignalFromOutside,  // does nothing: a signal from outside will end it
+  kAbort,
+  kTerminate,
+  kBadPointer,
+  kStackOverflow,
+  kDivideByZero,
+  kIllegalInstruction,
+  kBusError,
+  kExitDeepInside,
+};
+
+inline constexpr int kExitStatus = 7;  // what kExitDeepInside gives exit()
+
+// Dies as asked; returns only for kSignalFromOutside. A file it needs goes
+// into `folder`.
+void Die(Death death, const std::filesystem::path& folder);
+
+}  // namespace track_testing
