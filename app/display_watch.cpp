@@ -84,7 +84,10 @@ void SayWindowDisplayLost() noexcept {
       "le programme s'arrête.\n");
 }
 
-// Written without stdio, whose locks another thread may hold for good.
+// Written without stdio, whose locks another thread may hold for good. A
+// lost display ends the program here, with the status of the watch, so
+// that the end does not depend on which of Qt, Xlib and the watch noticed
+// first; what exit() had left to do is cleaning up.
 void ExplainUnplannedExit() {
   if (WindowDisplayLost()) {
     SayWindowDisplayLost();

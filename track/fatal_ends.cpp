@@ -53,6 +53,11 @@ void CutOnExit() {
   if (const CutOnFatalEnds::ExitNotice notice = exitNotice.load()) notice();
 }
 
+// exit() runs the hook after the destructors of the static objects made
+// since it was registered (Qt's own, made with the window), before those
+// made earlier. None of them touches the port, and a crash among them is
+// caught by the handlers above, so the hook is registered once, with the
+// first guard, and never taken back: atexit cannot forget a function.
 void RegisterExitHookOnce() {
   static const bool registered = [] {
     std::atexit(CutOnExit);

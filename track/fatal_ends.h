@@ -22,7 +22,8 @@ inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
 //   the exit status and any core dump are those of the crash. It runs on a
 //   stack of its own, set up here for the thread that makes this object, so
 //   an overflow of that thread's stack is covered too. A second fault inside
-//   the handler ends the program at once instead of coming back to it.
+//   the handler ends the program at once instead of coming back to it. A
+//   crash on another thread holds the driving one still before the cut.
 // - exit() called from anywhere (a library that gives up, a path nobody
 //   thought of) while the object lives: a hook cuts the track and writes the
 //   trace, then calls `onExit` (which may say why on standard error), and
