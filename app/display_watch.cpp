@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "store/held_signals.h"
+
 namespace app {
 namespace {
 
@@ -58,9 +60,10 @@ WindowDisplayWatch::~WindowDisplayWatch() {
 // Qt's to read.
 void WindowDisplayWatch::Watch(int displayFd) const {
   // The stop signals are for the window's thread.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (const int signal : store::kStopSignals) sigaddset(&stop, signal);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
   while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
   }
