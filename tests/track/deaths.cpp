@@ -27,9 +27,9 @@ void TouchAPageBeyondItsFile(const std::filesystem::path& file) {
   (void)page[0];
 }
 
-void ExitFrom(int depth) {
-  if (depth == 0) std::exit(kExitStatus);
-  ExitFrom(depth - 1);
+void ExitFrom(int depth, void (*exit)(int)) {
+  if (depth == 0) exit(kExitStatus);
+  ExitFrom(depth - 1, exit);
 }
 
 }  // namespace
@@ -47,8 +47,17 @@ void Die(Death death, const std::filesystem::path& folder) {
     case Death::kDivideByZero: zero = one / zero; return;
     case Death::kIllegalInstruction: __builtin_trap();
     case Death::kBusError: TouchAPageBeyondItsFile(folder / "mapped"); return;
-    case Death::kExitDeepInside: ExitFrom(20); return;
+    case Death::kExitDeepInside: ExitFrom(20, std::exit); return;
+    case Death::kQuickExitDeepInside: ExitFrom(20, std::quick_exit); return;
   }
+}
+
+void PrintTo(Death death, std::ostream* out) {
+  static const char* const kNames[] = {"a signal from outside", "abort()", "std::terminate()",
+                                       "a bad pointer",         "a stack overflow", "a division by zero",
+                                       "an illegal instruction", "a bus error", "exit() deep inside",
+                                       "quick_exit() deep inside"};
+  *out << kNames[static_cast<int>(death)];
 }
 
 }  // namespace track_testing

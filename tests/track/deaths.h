@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 
 // The ways a child process of a test can die on its own, each made as a real
 // program would meet it.
@@ -17,12 +18,15 @@ enum class Death {
   kIllegalInstruction,
   kBusError,
   kExitDeepInside,
+  kQuickExitDeepInside,
 };
 
-inline constexpr int kExitStatus = 7;  // what kExitDeepInside gives exit()
+inline constexpr int kExitStatus = 7;  // what the exits deep inside give
 
 // Dies as asked; returns only for kSignalFromOutside. A file it needs goes
 // into `folder`.
 void Die(Death death, const std::filesystem::path& folder);
+
+void PrintTo(Death death, std::ostream* out);
 
 }  // namespace track_testing

@@ -48,7 +48,8 @@ struct OtherThreadCase {
 };
 
 void PrintTo(const OtherThreadCase& test, std::ostream* out) {
-  *out << "death " << static_cast<int>(test.death) << " on another thread";
+  PrintTo(test.death, out);
+  *out << " on another thread";
 }
 
 class OnAnotherThread : public ::testing::TestWithParam<OtherThreadCase> {};

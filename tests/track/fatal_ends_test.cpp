@@ -97,7 +97,8 @@ struct CrashCase {
 };
 
 void PrintTo(const CrashCase& test, std::ostream* out) {
-  *out << "death " << static_cast<int>(test.death) << ", " << sigabbrev_np(test.signal);
+  PrintTo(test.death, out);
+  *out << ", dies of SIG" << sigabbrev_np(test.signal);
 }
 
 class Crash : public ::testing::TestWithParam<CrashCase> {};
@@ -127,14 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{Death::kIllegalInstruction, SIGILL},
                       CrashCase{Death::kBusError, SIGBUS}));
 
-TEST(ExitHook, AnExitFromDeepInsideCutsTheTrackAndKeepsItsStatus) {
-  const Ended ended = RunAndEnd(Death::kExitDeepInside);
+class ExitHook : public ::testing::TestWithParam<Death> {};
+
+TEST_P(ExitHook, AnExitFromDeepInsideCutsTheTrackAndKeepsItsStatus) {
+  const Ended ended = RunAndEnd(GetParam());
   ASSERT_TRUE(ended.status.has_value());
   ASSERT_TRUE(WIFEXITED(*ended.status)) << strsignal(WTERMSIG(*ended.status));
   EXPECT_EQ(WEXITSTATUS(*ended.status), kExitStatus);
   ExpectTrackCut(ended);
   EXPECT_TRUE(ended.noticed) << "the program is told, to say why";
 }
+
+INSTANTIATE_TEST_SUITE_P(ExitAndQuickExit, ExitHook,
+                         ::testing::Values(Death::kExitDeepInside, Death::kQuickExitDeepInside));
 
 // Its write from a signal handler faults, as a port gone bad might.
 class FaultingPort final : public track::Port {
@@ -161,7 +167,7 @@ TEST_P(FaultInTheHandler, EndsTheProgramInsteadOfComingBackToIt) {
 INSTANTIATE_TEST_SUITE_P(AfterACrashOrAnExit, FaultInTheHandler,
                          ::testing::Values(Death::kBadPointer, Death::kAbort, Death::kExitDeepInside));
 
-TEST(ExitHook, DoesNothingOnceThePortIsLetGo) {
+TEST(ExitHookOnceReleased, DoesNothing) {
   TempFolder folder;
   noticeFile = folder / "notice";
   const auto child = track_testing::Fork([&](int ready) {
