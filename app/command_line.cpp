@@ -2,10 +2,13 @@
 
 #include <optional>
 
+#include "quendra_version.h"
+
 namespace app {
 namespace {
 
 constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
@@ -51,6 +54,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.action = CommandLine::Action::kHelp;
       return line;
     }
+    if (argument == kVersionOption) {
+      line.action = CommandLine::Action::kVersion;
+      return line;
+    }
     if (argument == kVirtual) {
       if (virtualPort) return Refuse("l'option --virtual est donnée deux fois.");
       virtualPort = true;
@@ -94,9 +101,12 @@ std::string UsageText() {
          "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure, dans\n"
          "                    FICHIER (Value Change Dump, lisible par PulseView ou GTKWave)\n"
          "  --help            affiche cette aide\n"
+         "  --version         affiche la version et la licence\n"
          "\n"
          "Les fichiers loco1.txt (adresse de la loco) et freq.txt (comptage q1) sont lus\n"
-         "et écrits dans le dossier courant.\n";
+         "et écrits dans le dossier courant.\n"
+         "\n" +
+         quendra::VersionLine();
 }
 
 }  // namespace app

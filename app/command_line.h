@@ -18,7 +18,7 @@ struct Options {
 };
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kRefuse };
+  enum class Action { kRun, kHelp, kVersion, kRefuse };
   Action action = Action::kRun;
   Options options;
   std::string error;  // with kRefuse: why, in French, for the user
@@ -27,7 +27,7 @@ struct CommandLine {
 // The arguments after the program's name.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
-// The French usage text of --help.
+// The French usage text of --help, which names the version.
 std::string UsageText();
 
 }  // namespace app

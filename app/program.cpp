@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/display_watch.h"
 #include "app/operations.h"
+#include "quendra_version.h"
 #include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
@@ -41,6 +42,9 @@ int RunProgram(int argc, char** argv) {
   switch (line.action) {
     case CommandLine::Action::kHelp:
       std::cout << UsageText();
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::cout << quendra::VersionText("quendra");
       return 0;
     case CommandLine::Action::kRefuse:
       std::cerr << "quendra : " << line.error << "\nEssayez « quendra --help ».\n";

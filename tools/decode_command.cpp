@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "quendra_version.h"
 #include "store/number_text.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
@@ -11,7 +12,7 @@
 namespace tools {
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "Utilisation : quendra-decode [options] TRACE.vcd\n"
     "Montre ce qu'un décodeur sur la voie reçoit d'une trace (celle de --trace, ou tout\n"
     "fichier VCD avec un fil de signal) : chaque paquet avec son heure, ses octets et son\n"
@@ -27,9 +28,11 @@ constexpr const char* kUsage =
     "                        médiane, 1er et 99e centiles, maximum, hors limites\n"
     "  --json                écrit des lignes JSON au lieu du texte\n"
     "  --help                affiche cette aide\n"
+    "  --version             affiche la version et la licence\n"
     "\n"
     "Code de sortie : 0 si tous les paquets sont bons, 1 si certains sont mauvais,\n"
-    "2 si la trace n'a pas pu être lue.\n";
+    "2 si la trace n'a pas pu être lue.\n"
+    "\n";
 
 struct Command {
   track::decode::DecodeOptions options;
@@ -37,6 +40,7 @@ struct Command {
   bool timing = false;
   bool json = false;
   bool help = false;
+  bool version = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -70,6 +74,8 @@ Command ParseCommand(std::span<const std::string> arguments) {
     const std::string& word = arguments[i];
     if (word == "--help" || word == "-h") {
       command.help = true;
+    } else if (word == "--version") {
+      command.version = true;
     } else if (word == "--timing") {
       command.timing = true;
     } else if (word == "--json") {
@@ -88,7 +94,8 @@ Command ParseCommand(std::span<const std::string> arguments) {
       command.trace = word;
     }
   }
-  if (!command.help && command.trace.empty()) throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
+  const bool needsTrace = !command.help && !command.version;
+  if (needsTrace && command.trace.empty()) throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
   return command;
 }
 
@@ -103,7 +110,11 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
     return kUnreadable;
   }
   if (command.help) {
-    out << kUsage;
+    out << kUsage << quendra::VersionLine();
+    return kAllGood;
+  }
+  if (command.version) {
+    out << quendra::VersionText("quendra-decode");
     return kAllGood;
   }
   TextReport text(out);

@@ -165,8 +165,21 @@ TEST_F(DecodeCommand, HelpSaysHowToUseItAndSucceeds) {
   const auto outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_TRUE(outcome.out.starts_with("Utilisation : quendra-decode [options] TRACE.vcd\n"));
-  for (const char* option : {"--signal", "--power", "--sample-period", "--timing", "--json", "--help"}) {
+  for (const char* option : {"--signal", "--power", "--sample-period", "--timing", "--json", "--help", "--version"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(outcome.out.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION ", logiciel libre sous licence GPL-3.0-or-later.\n"))
+      << outcome.out;
+}
+
+TEST_F(DecodeCommand, VersionIsTheBuildsAndReadsNoTrace) {
+  for (const auto& arguments : {std::vector<std::string>{"--version"},
+                                std::vector<std::string>{"--version", (folder / "none.vcd").string()}}) {
+    const auto outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out.starts_with("quendra-decode " QUENDRA_PROJECT_VERSION "\n")) << outcome.out;
+    EXPECT_NE(outcome.out.find("GPL-3.0-or-later"), std::string::npos) << outcome.out;
   }
 }
 
@@ -185,6 +198,7 @@ TEST(DecodeProgram, ExitStatusReachesTheShell) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
   EXPECT_EQ(status("--help"), 0);
+  EXPECT_EQ(status("--version"), 0);
   EXPECT_EQ(status((folder / "bad.vcd").string()), 1);
   EXPECT_EQ(status((folder / "none.vcd").string()), 2);
   EXPECT_EQ(status("--bogus"), 2);

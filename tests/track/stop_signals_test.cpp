@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -35,7 +36,7 @@ enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
   signal.SendPacket(18, bytes);
   if (moment == Moment::kIdleAtTestLevel) port.WriteLines(1);
   const char byte = 1;
-  (void)::write(ready, &byte, 1);
+  if (::write(ready, &byte, 1) != 1) std::_Exit(1);  // the parent then reads nothing
   for (;;) {
     switch (moment) {
       case Moment::kInAPacket: signal.SendPacket(18, bytes); break;

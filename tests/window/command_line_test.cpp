@@ -51,9 +51,17 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--virtual", "--help", "--bogus"}).action, CommandLine::Action::kHelp);
   const std::string usage = app::UsageText();
-  for (const char* option : {"--virtual", "--port", "--trace", "--help", "/dev/parport", "io"}) {
+  for (const char* option : {"--virtual", "--port", "--trace", "--help", "--version", "/dev/parport", "io"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
+  EXPECT_TRUE(usage.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION ", logiciel libre sous licence GPL-3.0-or-later.\n"))
+      << usage;
+}
+
+TEST(CommandLine, VersionIsAnsweredBeforeWhatFollows) {
+  EXPECT_EQ(Parse({"--version"}).action, CommandLine::Action::kVersion);
+  EXPECT_EQ(Parse({"--virtual", "--version", "--bogus"}).action, CommandLine::Action::kVersion);
+  EXPECT_EQ(Parse({"--bogus", "--version"}).action, CommandLine::Action::kRefuse);
 }
 
 struct RefusedCase {

@@ -37,6 +37,14 @@ TEST(Program, HelpNeedsNoDisplay) {
   EXPECT_TRUE(help.err.empty()) << help.err;
 }
 
+TEST(Program, VersionIsTheBuildsAndNeedsNoDisplay) {
+  const Outcome version = RunQuendra("--version");
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("quendra " QUENDRA_PROJECT_VERSION "\n", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos) << version.out;
+  EXPECT_TRUE(version.err.empty()) << version.err;
+}
+
 TEST(Program, RefusesAMistakenCommandLineWithStatusTwo) {
   const Outcome refused = RunQuendra("--virtual --frobnicate");
   EXPECT_EQ(refused.status, 2);
