@@ -22,9 +22,10 @@ std::atomic<bool> displayLossSaid{false};
 
 constexpr short kBroken = POLLRDHUP | POLLHUP | POLLERR;
 
+// Nothing is left to tell when standard error cannot be written.
 template <std::size_t N>
 void WriteError(const char (&text)[N]) noexcept {
-  (void)::write(STDERR_FILENO, text, N - 1);
+  if (::write(STDERR_FILENO, text, N - 1) < 0) return;
 }
 
 int QtDisplayFd() {
@@ -43,14 +44,18 @@ WindowDisplayWatch::WindowDisplayWatch() : windowThread_(pthread_self()) {
                             "Impossible de surveiller la connexion au serveur X");
   }
   windowDisplayFd.store(fd);
-  watcher_ = std::thread([this, fd] { Watch(fd); });
+  watcher_ = std::thread(Watch, fd, wake_[0], windowThread_);
 }
 
 WindowDisplayWatch::~WindowDisplayWatch() {
   windowDisplayFd.store(-1);
   if (!watcher_.joinable()) return;
   const char stop = 0;
-  (void)::write(wake_[1], &stop, 1);
+  if (::write(wake_[1], &stop, 1) != 1) {
+    // The watch cannot be told: it goes on alone until the program ends.
+    watcher_.detach();
+    return;
+  }
   watcher_.join();
   ::close(wake_[0]);
   ::close(wake_[1]);
@@ -58,18 +63,18 @@ WindowDisplayWatch::~WindowDisplayWatch() {
 
 // Asks only for the hang-up, never for input: the data on the connection is
 // Qt's to read.
-void WindowDisplayWatch::Watch(int displayFd) const {
+void WindowDisplayWatch::Watch(int displayFd, int wakeFd, pthread_t windowThread) {
   // The stop signals are for the window's thread.
   sigset_t stop;
   sigemptyset(&stop);
   for (const int signal : store::kStopSignals) sigaddset(&stop, signal);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wake_[0], POLLIN, 0}};
+  pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wakeFd, POLLIN, 0}};
   while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
   }
   if (watched[1].revents != 0 || (watched[0].revents & kBroken) == 0) return;
   SayWindowDisplayLost();
-  pthread_kill(windowThread_, SIGHUP);
+  pthread_kill(windowThread, SIGHUP);
 }
 
 bool WindowDisplayLost() {

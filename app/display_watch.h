@@ -26,7 +26,9 @@ class WindowDisplayWatch {
   WindowDisplayWatch& operator=(const WindowDisplayWatch&) = delete;
 
  private:
-  void Watch(int displayFd) const;
+  // Runs on the watch's thread; sees nothing of the object, so that a
+  // watch that could not be told to stop may outlive it.
+  static void Watch(int displayFd, int wakeFd, pthread_t windowThread);
 
   pthread_t windowThread_;
   int wake_[2] = {-1, -1};  // written to end the watch

@@ -36,6 +36,11 @@ Child Fork(const std::function<void(int ready)>& body) {
   return {pid, ends[0]};
 }
 
+void SayGoing(int ready) {
+  const char byte = 1;
+  if (::write(ready, &byte, 1) != 1) ::_exit(98);
+}
+
 bool WaitUntilGoing(const Child& child) {
   char byte = 0;
   const bool going = ::read(child.ready, &byte, 1) == 1;

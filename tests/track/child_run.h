@@ -31,6 +31,10 @@ struct Child {
 
 Child Fork(const std::function<void(int ready)>& body);
 
+// In the child: writes the byte that says it is going (or ends at once,
+// which the parent then sees).
+void SayGoing(int ready);
+
 // Waits until the child has written its byte; false when it ended before.
 bool WaitUntilGoing(const Child& child);
 

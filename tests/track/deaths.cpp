@@ -20,11 +20,12 @@ int OverflowTheStack(int depth) {
 
 // Reads a mapped page whose file has been cut short under it.
 void TouchAPageBeyondItsFile(const std::filesystem::path& file) {
+  // Should any step fail, the child lives on and the test sees no bus error.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  (void)::ftruncate(fd, 4096);
-  auto* page = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
-  (void)::ftruncate(fd, 0);
-  (void)page[0];
+  if (fd < 0 || ::ftruncate(fd, 4096) != 0) return;
+  void* mapped = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED || ::ftruncate(fd, 0) != 0) return;
+  (void)static_cast<volatile char*>(mapped)[0];
 }
 
 void ExitFrom(int depth, void (*exit)(int)) {

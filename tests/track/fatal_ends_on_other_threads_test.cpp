@@ -70,8 +70,7 @@ TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
     track::TrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
-    const char byte = 1;
-    (void)::write(ready, &byte, 1);
+    track_testing::SayGoing(ready);
     std::thread([&folder, death = death] {
       ::usleep(20'000);
       track_testing::Die(death, folder.path());

@@ -48,8 +48,7 @@ void LeaveNotice() { ::close(::open(noticeFile.c_str(), O_WRONLY | O_CREAT, 0600
   track::TrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   signal.SendPacket(18, kIdlePacket);
-  const char byte = 1;
-  (void)::write(ready, &byte, 1);
+  track_testing::SayGoing(ready);
   Die(death, folder);
   for (;;) signal.SendPacket(18, kIdlePacket);
 }
@@ -181,8 +180,7 @@ TEST(ExitHookOnceReleased, DoesNothing) {
       port.Release();
     }
     folder.Write("released.vcd", folder.Read("t.vcd"));
-    const char byte = 1;
-    (void)::write(ready, &byte, 1);
+    track_testing::SayGoing(ready);
     std::exit(0);
   });
   ASSERT_TRUE(track_testing::WaitUntilGoing(child));

@@ -121,8 +121,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
                                              {0, 1, 1, 0, 0, 0, 1, 1}};
     {
       const store::HeldStopSignals held;
-      const char byte = 1;
-      (void)::write(ready, &byte, 1);
+      track_testing::SayGoing(ready);
       signal.SendPacket(18, bytes);
       ::usleep(200'000);
       folder.Write("finished", "the file the signal waited for");
