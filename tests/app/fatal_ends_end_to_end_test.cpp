@@ -37,10 +37,12 @@ void ExpectTrackCutAndTraceReadable(const RunningProgram& program, const TempFol
   EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00") << "the track was left powered";
   std::vector<track::decode::TrackEvent> events;
   EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
-  if (busy == Busy::kCalibration) {
-    EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
-  } else {
-    EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+  switch (busy) {
+    case Busy::kCalibration:
+      EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
+      break;
+    case Busy::kIdle: EXPECT_TRUE(events.empty()) << "nothing was sent"; break;
+    default: EXPECT_FALSE(events.empty()) << "the operation had begun to send";
   }
 }
 
@@ -114,7 +116,9 @@ TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
 INSTANTIATE_TEST_SUITE_P(Operations, XServerLossEndToEnd,
                          ::testing::Values(LossCase{Busy::kOperationMode, 800ms},
                                            LossCase{Busy::kProgramming, 1200ms},
-                                           LossCase{Busy::kCalibration, 900ms}));
+                                           LossCase{Busy::kCalibration, 900ms},
+                                           // Qt notices too, and ends the program its own way.
+                                           LossCase{Busy::kIdle, 300ms}));
 
 }  // namespace
 }  // namespace app_testing

@@ -178,7 +178,7 @@ std::string RunningProgram::errorOutput() const {
 }
 
 const char* NameOf(Busy busy) {
-  static const char* const kNames[] = {"operation mode", "programming", "calibration"};
+  static const char* const kNames[] = {"operation mode", "programming", "calibration", "idle"};
   return kNames[static_cast<int>(busy)];
 }
 
@@ -191,6 +191,7 @@ void Start(const RunningProgram& program, Busy busy) {
     case Busy::kCalibration:
       program.Click("Command3");
       return program.Click("Command5");
+    case Busy::kIdle: return;
   }
 }
 

@@ -59,12 +59,14 @@ class RunningProgram {
   unsigned long mainWindow_ = 0;
 };
 
-// The operations that hold the window's thread while they drive the port.
-enum class Busy { kOperationMode, kProgramming, kCalibration };
+// The operations that hold the window's thread while they drive the port,
+// and the window waiting for a click.
+enum class Busy { kOperationMode, kProgramming, kCalibration, kIdle };
 
 const char* NameOf(Busy busy);
 
-// Starts the operation with the clicks a user would give.
+// Starts the operation with the clicks a user would give; kIdle clicks
+// nothing.
 void Start(const RunningProgram& program, Busy busy);
 
 // Skips the calling test when the program cannot be run here.
