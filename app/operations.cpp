@@ -4,12 +4,35 @@
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
 #include "operation/key_state.h"
+#include "operation/locomotive_address.h"
 #include "operation/operation_mode.h"
 #include "programming/address_programming.h"
 
 namespace app {
+namespace {
 
-window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& signal,
+void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
+                    const store::DataFolder& folder) {
+  operations.addressLoad = [&folder](operation::WindowServices& services) {
+    operation::LoadAddressForEntry(services, folder);
+  };
+  operations.addressValidation = [&folder](operation::WindowServices& services) {
+    operation::ValidateAddressEntry(services, folder);
+  };
+  operations.programmingEntry = [&folder](operation::WindowServices& services) {
+    programming::OpenAddressProgramming(services, folder);
+  };
+  operations.testLevelHigh = [&port](operation::WindowServices&) {
+    port.WriteLines(track::kTestLevel);
+  };
+  operations.testLevelLow = [&port](operation::WindowServices&) {
+    port.WriteLines(track::kPowerOff);
+  };
+}
+
+}  // namespace
+
+window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder) {
   window::Operations operations;
   operations.operationMode = [&signal, &folder](operation::WindowServices& services) {
@@ -29,6 +52,7 @@ window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& si
     calibration::SteadyClock clock;
     calibration::RunRateTest(services, port, clock, folder);
   };
+  AddSingleSteps(operations, port, folder);
   return operations;
 }
 

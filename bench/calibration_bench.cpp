@@ -18,7 +18,7 @@
 #include "calibration/calibration.h"
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
-#include "operation/window_services.h"
+#include "bench/null_window.h"
 #include "store/data_files.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -29,18 +29,13 @@ constexpr int kRuns = 3;
 
 // Keeps the text area's lines and counts how often it was cleared: the
 // calibration clears it once a measurement.
-class BenchWindow final : public operation::WindowServices {
+class BenchWindow final : public bench::NullWindow {
  public:
   void ClearTextArea() override {
     lines.clear();
     ++clears;
   }
   void PrintLine(std::string_view line) override { lines.emplace_back(line); }
-  void SetCaption(std::string_view, std::string_view) override {}
-  void SetVisible(std::string_view, bool) override {}
-  void SetLevel(int) override {}
-  std::string Text(std::string_view) override { return {}; }
-  void ShowMessage(std::string_view) override {}
 
   std::vector<std::string> lines;
   int clears = 0;

@@ -20,7 +20,7 @@
 
 #include "operation/key_state.h"
 #include "operation/operation_mode.h"
-#include "operation/window_services.h"
+#include "bench/null_window.h"
 #include "store/data_files.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/vcd_reader.h"
@@ -44,17 +44,6 @@ class IdleThenEscape final : public operation::KeyState {
 
  private:
   int passes_ = 0;
-};
-
-class NoWindow final : public operation::WindowServices {
- public:
-  void ClearTextArea() override {}
-  void PrintLine(std::string_view) override {}
-  void SetCaption(std::string_view, std::string_view) override {}
-  void SetVisible(std::string_view, bool) override {}
-  void SetLevel(int) override {}
-  std::string Text(std::string_view) override { return {}; }
-  void ShowMessage(std::string_view) override {}
 };
 
 // The reference: the same bits, each half waiting on the steady clock.
@@ -174,7 +163,7 @@ int main() {
   std::filesystem::create_directories(folder);
   const store::DataFolder files(folder);
   files.WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
-  NoWindow window;
+  bench::NullWindow window;
 
   for (const bool counted : {true, false}) {
     const auto trace = folder / (counted ? "counted.vcd" : "clock.vcd");

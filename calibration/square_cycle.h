@@ -12,9 +12,9 @@ namespace calibration {
 // halves of the track bits, so a count found with it means the same time
 // there.
 inline void SquareCycle(track::TrackPort& port, std::int64_t iterations) {
-  port.WriteLines(1);
+  port.WriteLines(track::kTestLevel);
   track::Delay(iterations);
-  port.WriteLines(0);
+  port.WriteLines(track::kPowerOff);
   track::Delay(iterations);
 }
 

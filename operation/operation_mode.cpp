@@ -6,16 +6,19 @@
 
 #include "operation/instructions.h"
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
+#include "track/port.h"
 #include "track/timing.h"
 
 namespace operation {
 namespace {
 
+using track::kPreambleBits;
+
 constexpr int kGapZeroBits = 30;
-constexpr int kPreambleBits = 18;
 constexpr int kBurstPackets = 100;
 // A held button acts again only once more speed packets than this have gone
 // out since the last speed change or direction entry.
@@ -34,17 +37,15 @@ struct Packet {
 struct FunctionKey {
   Function function;
   int virtualKey;
-  const char* indicator;
 };
-constexpr std::array<FunctionKey, 3> kFunctionKeys{{{Function::kF0, kKeyO, "Label23"},
-                                                    {Function::kF1, kKeyF1, "Label24"},
-                                                    {Function::kF2, kKeyF2, "Label25"}}};
+constexpr std::array<FunctionKey, 3> kFunctionKeys{
+    {{Function::kF0, kKeyO}, {Function::kF1, kKeyF1}, {Function::kF2, kKeyF2}}};
 
 std::string CellsLine(const BitCells& cells) {
   return std::apply([](auto... cell) { return Line(cell...); }, cells);
 }
 
-// The address shown in Label22. Only a hand-written loco1.txt can hold
+// The address the window shows. Only a hand-written loco1.txt can hold
 // cells whose sum leaves the 16-bit range.
 std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folder) {
   const auto address = store::JoinAddress(cells);
@@ -78,7 +79,7 @@ class DrivingRun {
       if (PollEndsRun()) break;
     }
     window_.PrintLine("fin de la séquence");
-    signal_.WriteLines(0);
+    signal_.WriteLines(track::kPowerOff);
   }
 
  private:
@@ -110,7 +111,7 @@ class DrivingRun {
   }
 
   void EnterDirection(Direction direction) {
-    window_.SetCaption("Label17", DirectionCaption(direction));
+    window_.ShowDirection(DirectionCaption(direction));
     speed_.instruction() = StopCells(direction);
     window_.ClearTextArea();
     speedValue_ = SpeedValueOf(speed_.instruction());
@@ -142,7 +143,7 @@ class DrivingRun {
     bool& on = functionsOn_[static_cast<std::size_t>(key.function)];
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
-    window_.SetCaption(key.indicator, on ? "ON" : "OFF");
+    window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
     function_.UpdateCheckCells();
     for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
   }
@@ -162,11 +163,10 @@ class DrivingRun {
 void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
-  const double q1 = folder.ReadDelayCount();
-  window.PrintLine(Line("q1=", q1));
+  const track::Timing timing = ReadRunTiming(window, signal, folder);
   const BitCells addressCells = folder.ReadAddressCells();
-  window.SetCaption("Label22", std::to_string(AddressNumber(addressCells, folder)));
-  signal.Start(track::Timing::FromQ1(q1));
+  window.ShowAddress(AddressNumber(addressCells, folder));
+  signal.Start(timing);
   DrivingRun(window, signal, keys, addressCells).Drive();
 }
 

@@ -1,9 +1,11 @@
 #include "programming/address_programming.h"
 
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
+#include "store/address_entry.h"
 #include "track/timing.h"
 
 namespace programming {
@@ -12,15 +14,13 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  const double q1 = run.folder.ReadDelayCount();
-  run.services.PrintLine(operation::Line("q1=", q1));
-  run.signal.Start(track::Timing::FromQ1(q1));
+  run.signal.Start(operation::ReadRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.FunctionCells = kF1OnCells;
   ComputeFunctionCheckCells(run);
 
-  run.newAddress = ReadNewAddress(run.services.Text("Text1"));
+  run.newAddress = ReadNewAddress(run.services.NewAddressText());
   run.services.PrintLine(operation::Line("adresse=", run.newAddress));
   run.NewAddressCells = NewAddressCellsFor(run.newAddress);
   run.WriteCheckCells = WriteCheckCellsFor(run.NewAddressCells);
@@ -32,12 +32,15 @@ void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
   run.services.ShowMessage("Programmation effectuée");
-  for (const char* control : {"Label14", "Text1", "Command2"}) {
-    run.services.SetVisible(control, false);
-  }
+  run.services.HideProgrammingControls();
 }
 
 }  // namespace
+
+void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder) {
+  services.FillNewAddress(store::ReadStoredAddress(folder));
+  services.ShowProgrammingControls();
+}
 
 void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder) {

@@ -16,12 +16,17 @@
 
 namespace programming {
 
-// The click of Command2: takes the new address from Text1, sends the whole
-// script, stores the address in loco1.txt, cuts the track power, says
-// "Programmation effectuée" and hides Label14, Text1 and Command2.
+// Opens the programming: puts the stored address in the new address's box as
+// its starting value and shows the programming controls. Throws FileError,
+// and shows nothing, when loco1.txt cannot be read.
+void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder);
+
+// The click of "Programmation": takes the new address from its box, sends
+// the whole script, stores the address in loco1.txt, cuts the track power,
+// says "Programmation effectuée" and hides the programming controls.
 //
-// Throws, and leaves the controls as they are, when freq.txt or loco1.txt
-// cannot be read or the typed address is refused (store::InputError); all of
+// Throws, and leaves the controls as they are, when loco1.txt (or, with
+// counted halves, freq.txt) cannot be read or the typed address is refused (store::InputError); all of
 // that happens before the first bit. A loco1.txt that fails in the middle of
 // the script cuts the track power at once and throws a store::FileError that
 // says the decoder may hold an address the file does not.

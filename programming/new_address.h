@@ -14,7 +14,7 @@ namespace programming {
 inline constexpr int kLowestNewAddress = 1;
 inline constexpr int kHighestNewAddress = store::kHighestAddress;
 
-// The address typed into Text1, converted as every text box of the program
+// The new address as typed, converted as every text box of the program
 // converts numbers (a fraction to the nearest whole number, a half to the
 // even one). Throws store::InputError, with a French message that says why
 // and what to type, for text that is not a number and for any number that is

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "store/bit_cells.h"
+#include "track/port.h"
+#include "track/signal.h"
 
 namespace programming {
 
 using store::BitCells;
 
-// The line value that cuts the track power.
-inline constexpr std::uint8_t kPowerOff = 0;
+using track::kPowerOff;
 
 // How a packet of the script is framed on the track: its preamble of
 // one-bits and the run of zero-bits that follows it at once. The service-mode
@@ -20,8 +21,10 @@ struct Frame {
   int zeroBitsAfter;
 };
 
-inline constexpr Frame kFunctionFrame{18, 20};
-inline constexpr Frame kResetFrame{18, 20};
+// Function and reset packets: the usual preamble, and 20 zero-bits.
+inline constexpr Frame kShortFrame{track::kPreambleBits, 20};
+inline constexpr Frame kFunctionFrame = kShortFrame;
+inline constexpr Frame kResetFrame = kShortFrame;
 inline constexpr Frame kWriteFrame{30, 50};
 
 // Function group one instruction: 100, then F0, F4, F3, F2, F1. Both values

@@ -20,20 +20,33 @@ const std::string kWhatToEnter = "entrez un nombre entier de " + std::to_string(
 
 }  // namespace
 
-std::int16_t ParseAddressEntry(std::string_view typed) {
+TypedAddress ReadTypedAddress(std::string_view typed, AddressRange range) {
   if (typed.find_first_not_of(" \t") == std::string_view::npos) {
-    throw InputError("Aucune adresse de loco n'est entrée : " + kWhatToEnter);
+    return {TypedAddressProblem::kBlank, 0};
   }
   const Int16Result number = ParseInt16(typed);
   switch (number.status) {
-    case NumberStatus::kNotANumber: Refuse(typed, "n'est pas un nombre");
-    case NumberStatus::kOutOfRange: Refuse(typed, "est hors limites");
+    case NumberStatus::kNotANumber: return {TypedAddressProblem::kNotANumber, 0};
+    case NumberStatus::kOutOfRange: return {TypedAddressProblem::kBeyond16Bits, 0};
     case NumberStatus::kOk: break;
   }
-  if (number.value < kLowestAddress || number.value > kHighestAddress) {
-    Refuse(typed, "est hors limites");
+  if (number.value < range.lowest || number.value > range.highest) {
+    return {TypedAddressProblem::kOutOfRange, number.value};
   }
-  return number.value;
+  return {TypedAddressProblem::kNone, number.value};
+}
+
+std::int16_t ParseAddressEntry(std::string_view typed) {
+  const TypedAddress entry = ReadTypedAddress(typed, {kLowestAddress, kHighestAddress});
+  switch (entry.problem) {
+    case TypedAddressProblem::kBlank:
+      throw InputError("Aucune adresse de loco n'est entrée : " + kWhatToEnter);
+    case TypedAddressProblem::kNotANumber: Refuse(typed, "n'est pas un nombre");
+    case TypedAddressProblem::kBeyond16Bits:
+    case TypedAddressProblem::kOutOfRange: Refuse(typed, "est hors limites");
+    case TypedAddressProblem::kNone: break;
+  }
+  return entry.value;
 }
 
 std::int16_t ReadStoredAddress(const DataFolder& folder) {

@@ -15,6 +15,26 @@ namespace store {
 // than the one shown. Files that already hold such cells are still read
 // back as their sum.
 
+// The steps every address box takes with what was typed, in this order: text
+// that is only blanks, text that is no number, a number beyond the 16-bit
+// range, a whole number outside the range the box allows, else the address.
+// Numbers are read as every box of the program reads them (blanks around
+// allowed, a fraction rounded to the nearest, a half to the even one); the
+// value is kept when only the box's range refuses it.
+struct AddressRange {
+  int lowest;
+  int highest;
+};
+
+enum class TypedAddressProblem { kNone, kBlank, kNotANumber, kBeyond16Bits, kOutOfRange };
+
+struct TypedAddress {
+  TypedAddressProblem problem;
+  std::int16_t value;
+};
+
+TypedAddress ReadTypedAddress(std::string_view typed, AddressRange range);
+
 // The address typed in the entry box: a whole number from 0 to 15, blanks
 // around it allowed, a fraction rounded to the nearest (a half to the even
 // neighbour). Throws InputError with the reason when the text is refused.

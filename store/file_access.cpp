@@ -17,9 +17,8 @@ constexpr std::size_t kLongestLine = 256;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void ThrowErrno(const std::filesystem::path& path, const char* doing, int error) {
-  throw FileError(path.string(), error,
-                  std::string("Impossible ") + doing + " le fichier " + DescribeFile(path) + " : " +
-                      DescribeErrno(error) + ".");
+  ThrowFromErrno<FileError>(path.string(), std::string(doing) + " le fichier " + DescribeFile(path),
+                            error);
 }
 
 // Closes a descriptor at the end of a scope, whatever happens.

@@ -3,23 +3,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/system_error.h"
+
 namespace store {
 
-// A data file that could not be read or written, or that does not hold what
-// the program needs. what() is the whole message for the user, in French,
-// naming the file; error() is the errno behind it, or 0 for a file that was
-// read but holds bad content.
-class FileError : public std::runtime_error {
+// A data file or a trace that could not be read or written, or that does
+// not hold what the program needs. what() is the whole message for the
+// user, naming the file.
+class FileError : public SystemError {
  public:
-  FileError(std::string file, int error, const std::string& message)
-      : std::runtime_error(message), file_(std::move(file)), error_(error) {}
+  using SystemError::SystemError;
 
-  const std::string& file() const { return file_; }
-  int error() const { return error_; }
-
- private:
-  std::string file_;
-  int error_;
+  const std::string& file() const { return subject(); }
 };
 
 // Text typed by the user that the program refuses. what() says why.

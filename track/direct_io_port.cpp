@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "store/errno_text.h"
 #include "track/port_error.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,9 +30,7 @@ void DirectIoPort::Open() {
   const std::string advice = error == EPERM ? " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; "
                                               "sinon utilisez ppdev (sans --port io)."
                                             : "";
-  throw PortError(Name(), error,
-                  "Impossible d'accéder à " + Name() + " : " + store::DescribeErrno(error) + "." +
-                      advice);
+  store::ThrowFromErrno<PortError>(Name(), "d'accéder à " + Name(), error, advice);
 #else
   throw PortError(Name(), ENOSYS,
                   "L'accès direct aux ports d'entrée-sortie n'existe que sur les processeurs x86 ; "

@@ -6,9 +6,8 @@
 namespace track {
 
 // The data register of the parallel port at I/O address 888 (0x378). Only
-// D0 (pin 2, the signal level) and D1 (pin 3, track power) carry meaning:
-//   0 — power off, 1 — D0 alone (test level), 2 — power on, signal low,
-//   3 — power on, signal high.
+// D0 (pin 2, the signal level) and D1 (pin 3, track power) carry meaning,
+// so the program writes one of four values (LineValue below).
 // The register is a latch: a value stays on the lines until the next write,
 // also after the device is closed or the program ends.
 //
@@ -39,5 +38,15 @@ inline constexpr unsigned kPortAddress = 888;
 
 // D1: set while bits go out, cleared to cut the track.
 inline constexpr std::uint8_t kTrackPowerLine = 2;
+
+// The four values the program writes. A plain enum over the register's byte,
+// so a value goes wherever a byte for the register does.
+enum LineValue : std::uint8_t {
+  kPowerOff = 0,    // D0 and D1 clear: the track is cut
+  kTestLevel = 1,   // D0 alone, the track unpowered: the test button's level
+                    // and the high half of the calibration's square wave
+  kSignalLow = 2,   // power on, D0 low: the first half of a bit
+  kSignalHigh = 3,  // power on, D0 high: the second half
+};
 
 }  // namespace track

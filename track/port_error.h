@@ -1,23 +1,18 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "store/system_error.h"
 
 namespace track {
 
 // The port could not be opened or written. what() is the message for the
-// user in French, naming the device, the cause and what to do about it.
-class PortError : public std::runtime_error {
+// user, naming the device, the cause and what to do about it.
+class PortError : public store::SystemError {
  public:
-  PortError(std::string device, int error, const std::string& message)
-      : std::runtime_error(message), device_(std::move(device)), error_(error) {}
+  using SystemError::SystemError;
 
-  const std::string& device() const { return device_; }
-  int error() const { return error_; }
-
- private:
-  std::string device_;
-  int error_;
+  const std::string& device() const { return subject(); }
 };
 
 }  // namespace track

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <fstream>
 
-#include "store/errno_text.h"
 #include "track/port_error.h"
 
 namespace track {
@@ -33,9 +32,8 @@ std::string OpenAdvice(int error) {
 }
 
 [[noreturn]] void ThrowPortErrno(const std::string& device, const char* doing, int error) {
-  throw PortError(device, error,
-                  std::string("Impossible ") + doing + " " + device + " : " +
-                      store::DescribeErrno(error) + "." + OpenAdvice(error));
+  store::ThrowFromErrno<PortError>(device, std::string(doing) + " " + device, error,
+                                   OpenAdvice(error));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "store/errno_text.h"
 #include "store/file_access.h"
 #include "store/held_signals.h"
 
@@ -22,9 +21,8 @@ constexpr char kHeader[] =
     "$enddefinitions $end\n";
 
 [[noreturn]] void ThrowTraceError(const std::filesystem::path& file, const char* doing, int error) {
-  throw store::FileError(file.string(), error,
-                         std::string("Impossible ") + doing + " la trace " +
-                             store::DescribeFile(file) + " : " + store::DescribeErrno(error) + ".");
+  store::ThrowFromErrno<store::FileError>(
+      file.string(), std::string(doing) + " la trace " + store::DescribeFile(file), error);
 }
 
 }  // namespace

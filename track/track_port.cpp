@@ -23,13 +23,13 @@ void TrackPort::Open() {
 }
 
 void TrackPort::CutTrackPower() {
-  if (MustCut()) WriteLines(0);
+  if (MustCut()) WriteLines(kPowerOff);
 }
 
 void TrackPort::CutFromSignal() noexcept {
   const bool cut = MustCut();
-  if (cut) driver_->WriteFromSignal(0);
-  if (trace_) trace_->FinishFromSignal(cut ? 0 : last_);
+  if (cut) driver_->WriteFromSignal(kPowerOff);
+  if (trace_) trace_->FinishFromSignal(cut ? std::uint8_t{kPowerOff} : last_);
 }
 
 void TrackPort::WriteOutTrace() {

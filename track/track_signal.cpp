@@ -3,12 +3,6 @@
 #include "track/delay.h"
 
 namespace track {
-namespace {
-
-constexpr std::uint8_t kSignalLow = 2;   // power on, D0 low: first half of a bit
-constexpr std::uint8_t kSignalHigh = 3;  // power on, D0 high: second half
-
-}  // namespace
 
 void TrackSignal::SendBit(std::int64_t half) {
   port_.WriteLines(kSignalLow);

@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/data_files.h"
-#include "window/address_clicks.h"
 #include "window/control_factory.h"
 #include "window/control_table.h"
 #include "window/fonts.h"
@@ -76,17 +74,29 @@ void FrmMain::SetTabOrder() {
 }
 
 void FrmMain::ConnectButtons() {
-  using Click = void (FrmMain::*)();
-  const std::pair<const char*, Click> clicks[] = {
-      {"Command16", &FrmMain::RunOperationMode},  {"Command2", &FrmMain::RunAddressProgramming},
-      {"Command5", &FrmMain::RunCalibration},     {"Command4", &FrmMain::RunRateTest},
-      {"Command3", &FrmMain::ShowTestButtons},    {"Command6", &FrmMain::WriteTestLevelHigh},
-      {"Command7", &FrmMain::WriteTestLevelLow},  {"Command8", &FrmMain::RunAddressLoad},
-      {"Command9", &FrmMain::RunAddressValidation}, {"Command1", &FrmMain::RunProgrammingEntry},
+  using Runner = void (FrmMain::*)(const Operation&);
+  struct Click {
+    const char* button;
+    Operation Operations::*operation;
+    Runner run;
   };
-  for (const auto& [name, click] : clicks) {
-    connect(static_cast<QPushButton*>(&Control(name)), &QPushButton::clicked, this, click);
+  const Click clicks[] = {
+      {"Command16", &Operations::operationMode, &FrmMain::RunOperation},
+      {"Command2", &Operations::addressProgramming, &FrmMain::RunOperation},
+      {"Command5", &Operations::calibration, &FrmMain::RunOperation},
+      {"Command4", &Operations::rateTest, &FrmMain::RunOperation},
+      {"Command8", &Operations::addressLoad, &FrmMain::RunStep},
+      {"Command9", &Operations::addressValidation, &FrmMain::RunStep},
+      {"Command1", &Operations::programmingEntry, &FrmMain::RunStep},
+      {"Command6", &Operations::testLevelHigh, &FrmMain::RunStep},
+      {"Command7", &Operations::testLevelLow, &FrmMain::RunStep},
+  };
+  for (const auto& [button, operation, run] : clicks) {
+    connect(static_cast<QPushButton*>(&Control(button)), &QPushButton::clicked, this,
+            [this, operation, run] { (this->*run)(operations_.*operation); });
   }
+  connect(static_cast<QPushButton*>(&Control("Command3")), &QPushButton::clicked, this,
+          &FrmMain::ShowTestButtons);
 }
 
 QWidget& FrmMain::Control(std::string_view name) const {
@@ -154,36 +164,19 @@ void FrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void FrmMain::RunGuarded(const std::function<void()>& action) { guard_.Run(action); }
+void FrmMain::RunStep(const Operation& step) {
+  if (!step) return;
+  guard_.Run([&] { step(services_); });
+}
 
 void FrmMain::RunOperation(const Operation& operation) {
   if (!operation) return;
   const track::TrackPort::OperationRunning running(port_);
-  RunGuarded([&] { operation(services_); });
+  guard_.Run([&] { operation(services_); });
 }
-
-void FrmMain::RunOperationMode() { RunOperation(operations_.operationMode); }
-void FrmMain::RunAddressProgramming() { RunOperation(operations_.addressProgramming); }
-void FrmMain::RunCalibration() { RunOperation(operations_.calibration); }
-void FrmMain::RunRateTest() { RunOperation(operations_.rateTest); }
 
 void FrmMain::ShowTestButtons() {
   for (const char* name : {"Command4", "Command5", "Command6", "Command7"}) Control(name).show();
-}
-
-void FrmMain::WriteTestLevelHigh() { RunGuarded([this] { port_.WriteLines(1); }); }
-void FrmMain::WriteTestLevelLow() { RunGuarded([this] { port_.WriteLines(0); }); }
-
-void FrmMain::RunAddressLoad() {
-  RunGuarded([this] { LoadAddressForEntry(services_, store::DataFolder()); });
-}
-
-void FrmMain::RunAddressValidation() {
-  RunGuarded([this] { ValidateAddressEntry(services_, store::DataFolder()); });
-}
-
-void FrmMain::RunProgrammingEntry() {
-  RunGuarded([this] { OpenAddressProgramming(services_, store::DataFolder()); });
 }
 
 }  // namespace window

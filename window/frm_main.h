@@ -24,18 +24,27 @@ class StatusBar;
 // resize), the text area drawn on its background, and its placement kept
 // between runs.
 //
-// The window builds its controls and forwards clicks; it knows no operation.
-// The long ones come in as callbacks, and every click that may fail runs
-// through the guard, which turns a failure into a message box and leaves
-// the window idle again.
+// The window builds its controls and forwards clicks; it knows no operation
+// and no data file. What each button does comes in as a callback, and every
+// click runs through the guard, which turns a failure into a message box and
+// leaves the window idle again.
 using Operation = std::function<void(operation::WindowServices&)>;
 
 // An empty operation leaves its button doing nothing.
 struct Operations {
+  // Runs that may power the track: each ends with the lines at 0 or where
+  // the test buttons had left them.
   Operation operationMode;       // Command16
   Operation addressProgramming;  // Command2
   Operation calibration;         // Command5
   Operation rateTest;            // Command4
+  // Single steps: the address entry, and the test levels, which stay on
+  // the lines as the user asked for them.
+  Operation addressLoad;         // Command8
+  Operation addressValidation;   // Command9
+  Operation programmingEntry;    // Command1
+  Operation testLevelHigh;       // Command6
+  Operation testLevelLow;        // Command7
 };
 
 class FrmMain final : public QWidget {
@@ -75,18 +84,9 @@ class FrmMain final : public QWidget {
   void PlaceStatusBar();
   void FitFrame();
 
-  void RunGuarded(const std::function<void()>& action);
+  void RunStep(const Operation& step);
   void RunOperation(const Operation& operation);
-  void RunOperationMode();
-  void RunAddressProgramming();
-  void RunCalibration();
-  void RunRateTest();
   void ShowTestButtons();
-  void WriteTestLevelHigh();
-  void WriteTestLevelLow();
-  void RunAddressLoad();
-  void RunAddressValidation();
-  void RunProgrammingEntry();
 
   track::TrackPort& port_;
   Operations operations_;

@@ -49,7 +49,7 @@ class DrivingTest : public ::testing::Test {
   // The speed lines printed, in order: "vitesse = 0", "vitesse = 1", ...
   std::vector<std::string> SpeedLines() const;
   // The calls made to the window, in order, that begin with `prefix`
-  // ("caption Label23", "print vitesse").
+  // ("function F0", "print vitesse").
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
   testing_support::TempFolder folder;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "operation/key_state.h"
 #include "store/file_error.h"
 #include "tests/operation/driving_fixture.h"
@@ -21,9 +23,9 @@ TEST_F(DrivingTest, EscapeHeldAtStartSendsOneStopPacketThenCutsThePower) {
   EXPECT_EQ(journal.entries, (std::vector<std::string>{
                                  "clear",
                                  "print q1= 2300",
-                                 "caption Label22 3",
+                                 "address 3",
                                  "start q1=2300",
-                                 "caption Label17 MAV",
+                                 "direction MAV",
                                  "clear",
                                  "print vitesse = 0",
                                  "level 0",
@@ -36,6 +38,17 @@ TEST_F(DrivingTest, EscapeHeldAtStartSendsOneStopPacketThenCutsThePower) {
   EXPECT_EQ(signal.level(), 0);
 }
 
+TEST_F(DrivingTest, AClockTimedRunNeedsNoFreqTxtAndSaysSo) {
+  std::filesystem::remove(folder / "freq.txt");
+  signal.needsDelayCount = false;
+  EscapeFrom(0);
+  Run();
+  const std::vector<std::string> start(journal.entries.begin(), journal.entries.begin() + 4);
+  EXPECT_EQ(start, (std::vector<std::string>{"clear", "print q1= horloge (demi-bit 57,5 µs)",
+                                             "address 3", "start q1=0"}));
+  EXPECT_EQ(signal.packets().size(), 1u);
+}
+
 TEST_F(DrivingTest, PassAsksTheKeysInTheirFixedOrder) {
   EscapeFrom(0);
   Run();
@@ -44,13 +57,11 @@ TEST_F(DrivingTest, PassAsksTheKeysInTheirFixedOrder) {
 }
 
 TEST_F(DrivingTest, StartLeavesTheFunctionIndicatorsAlone) {
-  window.captions["Label23"] = "ON";
+  window.functions[0] = "ON";
   EscapeFrom(0);
   Run();
-  for (const char* indicator : {"caption Label23", "caption Label24", "caption Label25"}) {
-    EXPECT_TRUE(CallsStartingWith(indicator).empty()) << indicator;
-  }
-  EXPECT_EQ(window.captions["Label23"], "ON");
+  EXPECT_TRUE(CallsStartingWith("function").empty());
+  EXPECT_EQ(window.functions[0], "ON");
   EXPECT_TRUE(FunctionPackets().empty());
 }
 
@@ -131,8 +142,8 @@ TEST_P(HeldDirectionKey, EntersTheDirectionEveryPassAndHoldsOffEscape) {
   Run();
   // The left button, held all along, never gets its 31 passes.
   EXPECT_EQ(SpeedCellRuns(), GetParam().sent);
-  EXPECT_EQ(CallsStartingWith("caption Label17").size(), 50u);
-  EXPECT_EQ(window.captions["Label17"], GetParam().caption);
+  EXPECT_EQ(CallsStartingWith("direction").size(), 50u);
+  EXPECT_EQ(window.direction, GetParam().caption);
   EXPECT_EQ(SpeedLines(), std::vector<std::string>(50, "vitesse = 0"));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence"}));
   EXPECT_EQ(window.level, 0);
@@ -159,7 +170,7 @@ TEST_F(DrivingTest, AddressCellsAreSentWholeWhileTheCaptionShowsTheLowFour) {
   WriteAddress(Cells("10000011"));
   EscapeFrom(0);
   Run();
-  EXPECT_EQ(window.captions["Label22"], "3");
+  EXPECT_EQ(window.address, 3);
   EXPECT_EQ(Described(signal.packets()),
             (std::vector<std::string>{"packet 18 10000011 01100000 11100011"}));
 }
@@ -169,7 +180,7 @@ TEST_F(DrivingTest, AddressCellsBeyondOneGoOutAsOneBitsAndSpoilTheErrorByte) {
   AfterSpeedPacket(31, [this] { keys.Tap(kKeyLeftButton); });
   EscapeFrom(32);
   Run();
-  EXPECT_EQ(window.captions["Label22"], "64");
+  EXPECT_EQ(window.address, 64);
   const auto packet = SpeedPackets().back();
   EXPECT_EQ(TrackBits(packet.bytes[0]), "00001111");
   EXPECT_EQ(TrackBits(packet.bytes[1]), kStep1);

@@ -79,12 +79,12 @@ TEST_F(DrivingTest, StepChangeLeavesExactlyItsTwoLinesAndTheLevel) {
 
 struct FunctionKeyCase {
   int key;
-  const char* indicator;
+  const char* function;
   const char* onCells;
   const char* onCheckCells;  // with address 3
 };
 
-void PrintTo(const FunctionKeyCase& test, std::ostream* out) { *out << test.indicator; }
+void PrintTo(const FunctionKeyCase& test, std::ostream* out) { *out << test.function; }
 
 class HeldFunctionKey : public DrivingTest,
                         public ::testing::WithParamInterface<FunctionKeyCase> {};
@@ -113,17 +113,17 @@ TEST_P(HeldFunctionKey, SendsABurstEveryPassAndHoldsOffEscape) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(Described({events.begin() + 1, events.end()}), Described(expected));
 
-  const std::string caption = std::string("caption ") + test.indicator;
-  EXPECT_EQ(CallsStartingWith(caption),
-            (std::vector<std::string>{caption + " ON", caption + " OFF", caption + " ON"}));
+  const std::string shown = std::string("function ") + test.function;
+  EXPECT_EQ(CallsStartingWith(shown),
+            (std::vector<std::string>{shown + " ON", shown + " OFF", shown + " ON"}));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, HeldFunctionKey,
-    ::testing::Values(FunctionKeyCase{kKeyO, "Label23", "10010000", "10010011"},
-                      FunctionKeyCase{kKeyF1, "Label24", "10000001", "10000010"},
-                      FunctionKeyCase{kKeyF2, "Label25", "10000010", "10000001"}));
+    ::testing::Values(FunctionKeyCase{kKeyO, "F0", "10010000", "10010011"},
+                      FunctionKeyCase{kKeyF1, "F1", "10000001", "10000010"},
+                      FunctionKeyCase{kKeyF2, "F2", "10000010", "10000001"}));
 
 TEST_F(DrivingTest, FunctionPacketsCarryEveryFunctionOn) {
   AfterSpeedPacket(1, [this] { keys.Tap(kKeyO); });
@@ -137,7 +137,7 @@ TEST_F(DrivingTest, FunctionPacketsCarryEveryFunctionOn) {
 }
 
 TEST_F(DrivingTest, EveryRunStartsWithTheFunctionsOff) {
-  window.captions["Label23"] = "ON";
+  window.functions[0] = "ON";
   AfterSpeedPacket(1, [this] { keys.Tap(kKeyO); });
   EscapeFrom(2);
   Run();
@@ -150,8 +150,8 @@ TEST_F(DrivingTest, EveryRunStartsWithTheFunctionsOff) {
   ASSERT_EQ(packets.size(), 200u);
   EXPECT_EQ(TrackBits(packets.front().bytes[1]), "10010000");
   EXPECT_EQ(TrackBits(packets.back().bytes[1]), "10010000");
-  EXPECT_EQ(CallsStartingWith("caption Label23"),
-            (std::vector<std::string>{"caption Label23 ON", "caption Label23 ON"}));
+  EXPECT_EQ(CallsStartingWith("function F0"),
+            (std::vector<std::string>{"function F0 ON", "function F0 ON"}));
 }
 
 TEST_F(DrivingTest, ReverseAtStep10StopsInReverseAndKeepsTheFunctions) {
@@ -170,8 +170,8 @@ TEST_F(DrivingTest, ReverseAtStep10StopsInReverseAndKeepsTheFunctions) {
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[runs.size() - 2], std::make_pair(std::string("01110110"), 2L));
   EXPECT_EQ(runs.back(), std::make_pair(std::string("01000000"), 2L));
-  EXPECT_EQ(window.captions["Label17"], "MAR");
-  EXPECT_EQ(window.captions["Label23"], "ON");
+  EXPECT_EQ(window.direction, "MAR");
+  EXPECT_EQ(window.functions[0], "ON");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence"}));
   EXPECT_EQ(window.level, 0);
   EXPECT_EQ(TrackBits(FunctionPackets().back().bytes[1]), "10010001");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <algorithm>
 #include <map>
 
 #include "tests/programming/run_on_recorders.h"
@@ -24,6 +27,18 @@ const std::string kReset = "packet 18 00000000 00000000 00000000 + gap 20";
 const std::string kWriteFive = "packet 30 01111100 00000000 00000101 01111001 + gap 50";
 const std::string kF1OnAtFive = "packet 18 00000101 10000001 10000100 + gap 20";
 const std::string kF1OffAtFive = "packet 18 00000101 10000000 10000101 + gap 20";
+
+TEST_F(AddressProgramming, AClockTimedRunNeedsNoFreqTxt) {
+  std::filesystem::remove(folder / "freq.txt");
+  signal.needsDelayCount = false;
+  Program();
+  const auto firstPrint = std::find_if(journal.entries.begin(), journal.entries.end(),
+                                       [](const std::string& entry) { return entry.starts_with("print"); });
+  ASSERT_NE(firstPrint, journal.entries.end());
+  EXPECT_EQ(*firstPrint, "print q1= horloge (demi-bit 57,5 µs)");
+  EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
+  EXPECT_EQ(signal.packets().size(), 1800u);
+}
 
 TEST_F(AddressProgramming, SendsEveryPhaseWithItsPacketsAndCounts) {
   Program();
@@ -100,14 +115,13 @@ TEST_F(AddressProgramming, LastPhasesAddressTheDecoderThroughTheFileReadBack) {
 TEST_F(AddressProgramming, CutsThePowerBeforeTheMessageAndHidesTheControlsAfterIt) {
   bool shownWhileOpen = false;
   window.onMessage = [&](std::string_view) {
-    shownWhileOpen = window.visible["Label14"] && window.visible["Text1"] &&
-                     window.visible["Command2"] && signal.level() == 0;
+    shownWhileOpen = window.programmingControlsShown && signal.level() == 0;
   };
   Program();
-  const std::vector<std::string> end(journal.entries.end() - 7, journal.entries.end());
+  const std::vector<std::string> end(journal.entries.end() - 5, journal.entries.end());
   EXPECT_EQ(end, (std::vector<std::string>{"gap 20", "print fin de la programmation",
                                            "write 0 x1", "message Programmation effectuée",
-                                           "hide Label14", "hide Text1", "hide Command2"}));
+                                           "hide programming"}));
   EXPECT_TRUE(shownWhileOpen);
   EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
 }
@@ -128,7 +142,7 @@ class AcceptsNewAddress : public programming_test::RunOnRecorders,
 
 TEST_P(AcceptsNewAddress, WritesItIntoCvOneAndIntoTheFile) {
   const AcceptedEntry& entry = GetParam();
-  window.texts["Text1"] = entry.text;
+  window.newAddressText = entry.text;
   Program();
   const auto steps = Steps(signal.events());
   ASSERT_EQ(steps.size(), 10u);

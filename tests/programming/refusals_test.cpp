@@ -25,9 +25,7 @@ void ExpectNothingSentOrChanged(const programming_test::RunOnRecorders& run,
   EXPECT_EQ(run.folder.Read("loco1.txt"), addressFile);
   EXPECT_EQ(run.folder.Read("freq.txt"), delayFile);
   EXPECT_TRUE(run.window.messages.empty());
-  for (const char* control : {"Label14", "Text1", "Command2"}) {
-    EXPECT_TRUE(run.window.visible.at(control)) << control;
-  }
+  EXPECT_TRUE(run.window.programmingControlsShown);
 }
 
 struct RefusedEntry {
@@ -41,7 +39,7 @@ class RefusesNewAddress : public programming_test::RunOnRecorders,
                           public ::testing::TestWithParam<RefusedEntry> {};
 
 TEST_P(RefusesNewAddress, BeforeAnythingIsSentOrWritten) {
-  window.texts["Text1"] = GetParam().text;
+  window.newAddressText = GetParam().text;
   try {
     Program();
     FAIL() << "accepted";
@@ -147,7 +145,7 @@ TEST_P(StopsOnAddressFileFailure, CutsThePowerAtOnceAndSaysTheDecoderMayDiffer) 
   EXPECT_EQ(steps.back(), (Step{"write 0 x1"}));
   EXPECT_EQ(folder.Read("loco1.txt"), failure.fileAfter) << "never half written";
   EXPECT_TRUE(window.messages.empty());
-  EXPECT_TRUE(window.visible.at("Command2"));
+  EXPECT_TRUE(window.programmingControlsShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,8 +36,8 @@ std::string Bits(const SignalEvent& packet, const SignalEvent& gap) {
 RunOnRecorders::RunOnRecorders() {
   folder.Write("freq.txt", kDelayCountFile);
   folder.Write("loco1.txt", kAddressThreeFile);
-  window.texts["Text1"] = "5";
-  for (const char* control : {"Label14", "Text1", "Command2"}) window.visible[control] = true;
+  window.newAddressText = "5";
+  window.programmingControlsShown = true;
 }
 
 void RunOnRecorders::Program() {

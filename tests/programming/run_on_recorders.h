@@ -35,7 +35,7 @@ std::string Bits(const testing_support::SignalEvent& packet, const testing_suppo
 
 // A run on recorders that share one journal, in a folder of its own, set up
 // as the address entry leaves things just before a click on Programmation:
-// stored address 3, q1 2300, "5" typed into Text1, the programming controls
+// stored address 3, q1 2300, "5" typed as the new address, the programming controls
 // shown.
 class RunOnRecorders {
  public:

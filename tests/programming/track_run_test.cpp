@@ -15,7 +15,7 @@ TEST(AddressProgrammingOnTheTrack, WritesTwoValuesABitThenTheCutAndEndsAtZero) {
   folder.Write("freq.txt", "0\r\n");
   folder.Write("loco1.txt", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n");
   testing_support::RecordedWindow window;
-  window.texts["Text1"] = "5";
+  window.newAddressText = "5";
   auto driver = std::make_unique<track::VirtualPort>();
   const track::VirtualPort& lines = *driver;
   track::TrackPort port(std::move(driver));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/address_entry.h"
+
 namespace {
 
 struct AddressCase {
@@ -47,5 +49,43 @@ TEST(JoinAddress, IgnoresCellsOneToFour) {
 TEST(JoinAddress, IsEmptyWhenTheSumLeavesTheSixteenBitRange) {
   EXPECT_FALSE(store::JoinAddress({0, 0, 0, 0, 30000, 0, 0, 0}));
 }
+
+// The steps of every address box, with the range the box allows.
+struct TypedCase {
+  const char* typed;
+  store::AddressRange range;
+  store::TypedAddressProblem problem;
+  std::int16_t value;
+};
+
+void PrintTo(const TypedCase& test, std::ostream* out) {
+  *out << '"' << test.typed << "\" in " << test.range.lowest << ".." << test.range.highest;
+}
+
+class ReadsTypedAddress : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(ReadsTypedAddress, InTheRangeOfItsBox) {
+  const store::TypedAddress read = store::ReadTypedAddress(GetParam().typed, GetParam().range);
+  EXPECT_EQ(read.problem, GetParam().problem);
+  if (read.problem == store::TypedAddressProblem::kNone ||
+      read.problem == store::TypedAddressProblem::kOutOfRange) {
+    EXPECT_EQ(read.value, GetParam().value);
+  }
+}
+
+using enum store::TypedAddressProblem;
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ReadsTypedAddress,
+    ::testing::Values(TypedCase{" \t", {0, 15}, kBlank, 0},
+                      TypedCase{"5 km", {0, 15}, kNotANumber, 0},
+                      TypedCase{"40000", {0, 15}, kBeyond16Bits, 0},
+                      TypedCase{"0", {0, 15}, kNone, 0},
+                      TypedCase{"0", {1, 15}, kOutOfRange, 0},
+                      TypedCase{"1", {1, 15}, kNone, 1},
+                      TypedCase{"15.5", {1, 15}, kOutOfRange, 16},
+                      TypedCase{" 15 ", {0, 15}, kNone, 15},
+                      TypedCase{"-1", {0, 15}, kOutOfRange, -1},
+                      TypedCase{"20", {0, 31}, kNone, 20}));
 
 }  // namespace

@@ -42,6 +42,7 @@ class RecordedSignal final : public track::Signal {
   bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
+  bool NeedsDelayCount() const override { return needsDelayCount; }
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
@@ -50,6 +51,8 @@ class RecordedSignal final : public track::Signal {
   std::uint8_t level() const { return level_; }
 
   std::function<void(const SignalEvent&)> onEvent;
+  // false: stands for a layer timed by the clock, which needs no freq.txt.
+  bool needsDelayCount = true;
 
  private:
   void Add(SignalEvent event);

@@ -12,14 +12,20 @@ void RecordedWindow::PrintLine(std::string_view line) {
   Call("print " + std::string(line));
 }
 
-void RecordedWindow::SetCaption(std::string_view control, std::string_view caption) {
-  captions[std::string(control)] = caption;
-  Call("caption " + std::string(control) + " " + std::string(caption));
+void RecordedWindow::ShowMessage(std::string_view message) {
+  messages.emplace_back(message);
+  Call("message " + std::string(message));
+  if (onMessage) onMessage(message);
 }
 
-void RecordedWindow::SetVisible(std::string_view control, bool shown) {
-  visible[std::string(control)] = shown;
-  Call((shown ? "show " : "hide ") + std::string(control));
+void RecordedWindow::ShowDirection(std::string_view caption) {
+  direction = caption;
+  Call("direction " + direction);
+}
+
+void RecordedWindow::ShowFunction(int function, std::string_view state) {
+  functions.at(static_cast<std::size_t>(function)) = state;
+  Call("function F" + std::to_string(function) + " " + std::string(state));
 }
 
 void RecordedWindow::SetLevel(int value) {
@@ -27,15 +33,34 @@ void RecordedWindow::SetLevel(int value) {
   Call("level " + std::to_string(value));
 }
 
-std::string RecordedWindow::Text(std::string_view control) {
-  const auto found = texts.find(control);
-  return found == texts.end() ? std::string() : found->second;
+void RecordedWindow::ShowAddress(std::int16_t shown) {
+  address = shown;
+  Call("address " + std::to_string(shown));
 }
 
-void RecordedWindow::ShowMessage(std::string_view message) {
-  messages.emplace_back(message);
-  Call("message " + std::string(message));
-  if (onMessage) onMessage(message);
+void RecordedWindow::FillAddressEntry(std::int16_t stored) {
+  addressEntryText = std::to_string(stored);
+  Call("address entry " + addressEntryText);
+}
+
+void RecordedWindow::CloseAddressEntry() {
+  addressEntryOpen = false;
+  Call("close address entry");
+}
+
+void RecordedWindow::FillNewAddress(std::int16_t stored) {
+  newAddressText = std::to_string(stored);
+  Call("new address " + newAddressText);
+}
+
+void RecordedWindow::ShowProgrammingControls() {
+  programmingControlsShown = true;
+  Call("show programming");
+}
+
+void RecordedWindow::HideProgrammingControls() {
+  programmingControlsShown = false;
+  Call("hide programming");
 }
 
 void RecordedWindow::Call(std::string call) {

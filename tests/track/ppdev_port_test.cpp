@@ -54,6 +54,7 @@ TEST(PpdevPort, AMissingDeviceFailsTheOpenNamingItAndTheModules) {
   } catch (const track::PortError& error) {
     const std::string message = error.what();
     EXPECT_EQ(error.error(), ENOENT);
+    EXPECT_EQ(error.device(), (folder / "parport7").string());
     EXPECT_NE(message.find("parport7"), std::string::npos) << message;
     EXPECT_NE(message.find("introuvable"), std::string::npos) << message;
     EXPECT_NE(message.find("ppdev"), std::string::npos) << message;

@@ -92,11 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OperationButton{"Command16", &window::Operations::operationMode},
                       OperationButton{"Command2", &window::Operations::addressProgramming},
                       OperationButton{"Command5", &window::Operations::calibration},
-                      OperationButton{"Command4", &window::Operations::rateTest}),
+                      OperationButton{"Command4", &window::Operations::rateTest},
+                      OperationButton{"Command8", &window::Operations::addressLoad},
+                      OperationButton{"Command9", &window::Operations::addressValidation},
+                      OperationButton{"Command1", &window::Operations::programmingEntry},
+                      OperationButton{"Command6", &window::Operations::testLevelHigh},
+                      OperationButton{"Command7", &window::Operations::testLevelLow}),
     [](const auto& test) { return std::string(test.param.button); });
 
 TEST_F(WindowFixture, AButtonWithoutItsOperationYetDoesNothing) {
-  Open();
+  Open(window::Operations{});
   Click("Command16");
   EXPECT_TRUE(writes.empty());
   EXPECT_TRUE(messages.empty());
@@ -120,7 +125,7 @@ TEST_F(WindowFixture, AFailingOperationCutsTheTrackAndShowsWhy) {
 }
 
 TEST_F(WindowFixture, AFailureLeavesTheTestLevelTheUserSet) {
-  window::Operations operations;
+  window::Operations operations = ProgramOperations();
   operations.operationMode = [](operation::WindowServices&) { throw std::runtime_error("panne"); };
   Open(operations);
   Click("Command3");

@@ -4,6 +4,11 @@
 #include <QLabel>
 #include <QLocale>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
 #include "tests/window/window_fixture.h"
 #include "window/level_meter.h"
 #include "window/status_bar.h"
@@ -62,24 +67,81 @@ TEST_F(WindowFixture, PaintsWhatAnOperationShowsAtOnce) {
   PaintCounter meter(Control("LevelMeter1"));
   frm->services().PrintLine("vitesse = 5");
   EXPECT_GT(form.paints, 0);
-  frm->services().SetCaption("Label22", "5");
+  frm->services().ShowAddress(5);
   EXPECT_GT(label.paints, 0);
   frm->services().SetLevel(5);
   EXPECT_GT(meter.paints, 0);
 }
 
-TEST_F(WindowFixture, SetsCaptionsTextsAndVisibilityByName) {
+// What each call of the operations shows, and where.
+struct ShownCase {
+  const char* call;
+  std::function<void(operation::WindowServices&)> make;
+  const char* control;
+  const char* caption;
+};
+
+void PrintTo(const ShownCase& test, std::ostream* out) { *out << test.call; }
+
+class ShowsInItsControl : public WindowFixture, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShowsInItsControl, AndNowhereElse) {
+  Open();
+  const char* const shownThings[] = {"Label17", "Label22", "Label23", "Label24",
+                                     "Label25", "Text1",   "Text5"};
+  std::map<std::string, QString> before;
+  for (const char* control : shownThings) before[control] = Caption(control);
+  GetParam().make(frm->services());
+  EXPECT_EQ(Caption(GetParam().control), QString::fromUtf8(GetParam().caption));
+  for (const char* other : shownThings) {
+    if (std::string_view(other) == GetParam().control) continue;
+    EXPECT_EQ(Caption(other), before[other]) << other;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ShowsInItsControl,
+    ::testing::Values(
+        ShownCase{"ShowDirection", [](auto& w) { w.ShowDirection("MAR"); }, "Label17", "MAR"},
+        ShownCase{"ShowFunction0", [](auto& w) { w.ShowFunction(0, "ON"); }, "Label23", "ON"},
+        ShownCase{"ShowFunction1", [](auto& w) { w.ShowFunction(1, "ON"); }, "Label24", "ON"},
+        ShownCase{"ShowFunction2", [](auto& w) { w.ShowFunction(2, "ON"); }, "Label25", "ON"},
+        ShownCase{"ShowAddress", [](auto& w) { w.ShowAddress(-12); }, "Label22", "-12"},
+        ShownCase{"FillAddressEntry", [](auto& w) { w.FillAddressEntry(7); }, "Text5", "7"},
+        ShownCase{"FillNewAddress", [](auto& w) { w.FillNewAddress(12); }, "Text1", "12"}));
+
+TEST_F(WindowFixture, ReadsTheTwoBoxesApart) {
   Open();
   auto& services = frm->services();
-  services.SetCaption("Label17", "MAR");
-  services.SetCaption("Text1", "12");
-  services.SetVisible("Command2", true);
-  services.SetVisible("Command8", false);
-  EXPECT_EQ(Caption("Label17"), "MAR");
-  EXPECT_EQ(services.Text("Text1"), "12");
-  EXPECT_TRUE(Shown("Command2"));
-  EXPECT_FALSE(Shown("Command8"));
-  EXPECT_THROW(services.SetCaption("Label99", "x"), std::invalid_argument);
+  services.FillAddressEntry(4);
+  services.FillNewAddress(9);
+  EXPECT_EQ(services.AddressEntryText(), "4");
+  EXPECT_EQ(services.NewAddressText(), "9");
+}
+
+TEST_F(WindowFixture, ProgrammingControlsTakeThePlaceOfTheirButtonAndGoAgain) {
+  Open();
+  auto& services = frm->services();
+  services.ShowProgrammingControls();
+  for (const char* control : {"Label14", "Text1", "Command2"}) {
+    EXPECT_TRUE(Shown(control)) << control;
+  }
+  EXPECT_FALSE(Shown("Command1"));
+  services.HideProgrammingControls();
+  for (const char* control : {"Label14", "Text1", "Command2", "Command1"}) {
+    EXPECT_FALSE(Shown(control)) << control;
+  }
+  EXPECT_TRUE(Shown("Command8"));
+}
+
+TEST_F(WindowFixture, ClosingTheAddressEntryHidesItsThreeControlsOnly) {
+  Open();
+  frm->services().CloseAddressEntry();
+  for (const char* control : {"Command8", "Text5", "Command9"}) {
+    EXPECT_FALSE(Shown(control)) << control;
+  }
+  EXPECT_TRUE(Shown("Command1"));
+  EXPECT_TRUE(Shown("Command16"));
 }
 
 TEST_F(WindowFixture, LevelMeterStartsAtZeroAndStaysWithinItsRange) {

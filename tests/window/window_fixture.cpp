@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/operations.h"
 #include "window/control_table.h"
 
 namespace window_test {
@@ -23,6 +24,13 @@ WindowFixture::~WindowFixture() {
   QCoreApplication::processEvents();
 }
 
+window::Operations WindowFixture::ProgramOperations() {
+  signal = std::make_unique<track::TrackSignal>(*port);
+  return app::MakeOperations(*port, *signal, dataFiles);
+}
+
+void WindowFixture::Make() { Make(ProgramOperations()); }
+
 void WindowFixture::Make(window::Operations operations) {
   frm = std::make_unique<window::FrmMain>(
       *port, std::move(operations),
@@ -33,6 +41,8 @@ void WindowFixture::ShowAsPlaced() {
   frm->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
 }
+
+void WindowFixture::Open() { Open(ProgramOperations()); }
 
 void WindowFixture::Open(window::Operations operations) {
   Make(std::move(operations));

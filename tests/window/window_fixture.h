@@ -12,7 +12,9 @@
 
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
+#include "store/data_files.h"
 #include "track/track_port.h"
+#include "track/track_signal.h"
 #include "window/frm_main.h"
 
 namespace window_test {
@@ -24,11 +26,18 @@ class WindowFixture : public ::testing::Test {
   WindowFixture();
   ~WindowFixture() override;
 
+  // What the program's buttons do, on the fixture's port and in its folder;
+  // a test puts its own operation in place of one of them.
+  window::Operations ProgramOperations();
+
   // Makes the window and shows it at the size it was designed for, so that
-  // every control can be clicked.
-  void Open(window::Operations operations = {});
+  // every control can be clicked; by default its buttons do what the
+  // program's do.
+  void Open();
+  void Open(window::Operations operations);
   // Makes the window, which reads its placement, without showing it.
-  void Make(window::Operations operations = {});
+  void Make();
+  void Make(window::Operations operations);
   // Shows the window made, where its placement put it.
   void ShowAsPlaced();
 
@@ -44,9 +53,11 @@ class WindowFixture : public ::testing::Test {
 
   testing_support::TempFolder folder;
   testing_support::WorkingDirectory workingDirectory{folder.path()};
+  const store::DataFolder dataFiles;  // the working directory's, as the program's
   std::vector<std::uint8_t> writes;
   testing_support::RecordingPort* driver = nullptr;
   std::unique_ptr<track::TrackPort> port;
+  std::unique_ptr<track::TrackSignal> signal;
   std::vector<std::string> messages;
   std::unique_ptr<window::FrmMain> frm;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "store/errno_text.h"
 #include "store/file_access.h"
 #include "store/file_error.h"
 #include "track/decode/half_bits.h"
@@ -81,8 +80,7 @@ DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& 
   std::error_code ignored;
   if (!in || std::filesystem::is_directory(file, ignored)) {
     const int error = in ? EISDIR : errno;
-    throw store::FileError(file.string(), error,
-                           "Impossible d'ouvrir la trace " + source + " : " + store::DescribeErrno(error) + ".");
+    store::ThrowFromErrno<store::FileError>(file.string(), "d'ouvrir la trace " + source, error);
   }
   return Decode(in, source, options, out);
 }

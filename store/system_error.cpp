@@ -1,0 +1,11 @@
+#include "store/system_error.h"
+
+#include "store/errno_text.h"
+
+namespace store {
+
+std::string ErrnoMessage(std::string_view doing, int error) {
+  return "Impossible " + std::string(doing) + " : " + DescribeErrno(error) + ".";
+}
+
+}  // namespace store

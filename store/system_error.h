@@ -1,0 +1,45 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace store {
+
+// A file or a device the program could not use. Every such failure carries
+// the message for the user, in French, as what(); the file or device it is
+// about, as the program names it; and the errno behind it, or 0 for a file
+// that was read but holds what the program cannot use.
+class SystemError : public std::runtime_error {
+ public:
+  SystemError(std::string subject, int error, const std::string& message)
+      : std::runtime_error(message),
+        subject_(std::move(subject)),
+        code_(error, std::system_category()) {}
+
+  const std::string& subject() const { return subject_; }
+  const std::error_code& code() const { return code_; }
+  int error() const { return code_.value(); }
+
+ private:
+  std::string subject_;
+  std::error_code code_;
+};
+
+// "Impossible d'ouvrir /dev/parport0 : accès refusé.": a failed system call
+// told as every message of the program tells one. `doing` is what was being
+// done, with its object as the user knows it ("de lire le fichier
+// « loco1.txt » (dans /tmp)").
+std::string ErrnoMessage(std::string_view doing, int error);
+
+// Throws the kind of SystemError given (FileError, track::PortError) for a
+// failed system call on `subject`, with ErrnoMessage and the advice after
+// it, if any.
+template <typename Kind>
+[[noreturn]] void ThrowFromErrno(std::string subject, std::string_view doing, int error,
+                                 std::string_view advice = {}) {
+  throw Kind(std::move(subject), error, ErrnoMessage(doing, error) + std::string(advice));
+}
+
+}  // namespace store
