@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/display_watch.h"
 #include "app/operations.h"
 #include "quendra_version.h"
 #include "track/clocked_track_signal.h"
+#include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
@@ -31,6 +33,7 @@ int RunWindow(track::TrackPort& port, const Options& options, char* programName)
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
+  const WindowDisplayWatch displayWatch;
   const auto signal = MakeSignal(options.timing, port);
   const store::DataFolder workingDirectory;
   window::FrmMain frmMain(port, MakeOperations(port, *signal, workingDirectory));
@@ -68,6 +71,7 @@ int RunProgram(int argc, char** argv) {
   }
   track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
   const track::StopOnSignals stop(port);
+  const track::CutOnFatalEnds crashOrExit(port, ExplainUnplannedExit);
   const int status = RunWindow(port, line.options, argv[0]);
   try {
     port.Release();

@@ -3,27 +3,29 @@
 #include <unistd.h>
 
 #include "store/held_signals.h"
+#include "track/fatal_ends.h"
+#include "track/last_words.h"
 
 namespace track {
 namespace {
 
-// The one piece of global state of the program: a signal handler has no
-// other way to find the port.
-TrackPort* stoppingPort = nullptr;
-
 void Stop(int signal) {
-  if (stoppingPort != nullptr) stoppingPort->CutFromSignal();
+  if (PassToDrivingThread(signal)) return;
+  SayLastWords();
   ::_exit(128 + signal);
 }
 
 }  // namespace
 
 StopOnSignals::StopOnSignals(TrackPort& port) {
-  stoppingPort = &port;
+  SetLastWordsPort(&port);
   struct sigaction action {};
   action.sa_handler = Stop;
+  // A crash inside the handler is not handled again: it ends the program
+  // at once, as a blocked fault does.
   sigemptyset(&action.sa_mask);
   for (const int signal : store::kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
   int i = 0;
   for (const int signal : store::kStopSignals) sigaction(signal, &action, &previous_[i++]);
 }
@@ -31,7 +33,7 @@ StopOnSignals::StopOnSignals(TrackPort& port) {
 StopOnSignals::~StopOnSignals() {
   int i = 0;
   for (const int signal : store::kStopSignals) sigaction(signal, &previous_[i++], nullptr);
-  stoppingPort = nullptr;
+  SetLastWordsPort(nullptr);
 }
 
 }  // namespace track

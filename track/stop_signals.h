@@ -10,8 +10,10 @@ namespace track {
 // program at once, wherever it is (in the middle of a packet, a burst, a
 // power cut or a calibration measurement): the handler cuts the track if it
 // may be powered, writes the trace out whole and exits with status 128 plus
-// the signal's number. Data files are never left half written: their
-// writers hold these signals back until the file is in place. SIGKILL cannot
+// the signal's number. Whichever thread of the program the signal reaches,
+// the thread that made this object (the one that drives the port) handles
+// it. Data files are never left half written: their writers hold these
+// signals back until the file is in place. SIGKILL cannot
 // be caught; it leaves the lines as they were, possibly powered.
 class StopOnSignals {
  public:

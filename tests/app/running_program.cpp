@@ -132,6 +132,21 @@ int RunningProgram::StopWith(int signal) {
   return Wait();
 }
 
+void RunningProgram::Send(int signal) const { ::kill(pid_, signal); }
+
+std::optional<int> RunningProgram::WaitAtMost(std::chrono::milliseconds most) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 // What a window manager sends when the user closes a window.
 int RunningProgram::Close() {
   Display* display = XOpenDisplay(server_.display().c_str());
@@ -160,6 +175,24 @@ std::string RunningProgram::errorOutput() const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+const char* NameOf(Busy busy) {
+  static const char* const kNames[] = {"operation mode", "programming", "calibration", "idle"};
+  return kNames[static_cast<int>(busy)];
+}
+
+void Start(const RunningProgram& program, Busy busy) {
+  switch (busy) {
+    case Busy::kOperationMode: return program.Click("Command16");
+    case Busy::kProgramming:
+      program.Click("Command1");
+      return program.Click("Command2");
+    case Busy::kCalibration:
+      program.Click("Command3");
+      return program.Click("Command5");
+    case Busy::kIdle: return;
+  }
 }
 
 // The mapped top-level windows titled "Quendra": the main window first.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ class RunningProgram {
 
   // Sends the signal and waits for the program to end; its wait status.
   int StopWith(int signal);
+  // Sends the signal and goes on at once.
+  void Send(int signal) const;
+  // Waits for the program to end by itself, at most `most`: its wait status,
+  // or nothing when it still runs.
+  std::optional<int> WaitAtMost(std::chrono::milliseconds most);
   // Closes the window as a user would and waits; the wait status.
   int Close();
 
@@ -52,6 +58,16 @@ class RunningProgram {
   pid_t pid_ = -1;
   unsigned long mainWindow_ = 0;
 };
+
+// The operations that hold the window's thread while they drive the port,
+// and the window waiting for a click.
+enum class Busy { kOperationMode, kProgramming, kCalibration, kIdle };
+
+const char* NameOf(Busy busy);
+
+// Starts the operation with the clicks a user would give; kIdle clicks
+// nothing.
+void Start(const RunningProgram& program, Busy busy);
 
 // Skips the calling test when the program cannot be run here.
 #define SKIP_WITHOUT_X()                                                                   \

@@ -16,8 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::TempFolder;
 
-enum class Busy { kOperationMode, kProgramming, kCalibration };
-
 struct StopCase {
   int signal;
   Busy busy;
@@ -25,21 +23,8 @@ struct StopCase {
 };
 
 void PrintTo(const StopCase& test, std::ostream* out) {
-  static const char* const kBusy[] = {"operation mode", "programming", "calibration"};
-  *out << strsignal(test.signal) << " in " << kBusy[static_cast<int>(test.busy)] << " after "
-       << test.after.count() << " ms";
-}
-
-void Start(const RunningProgram& program, Busy busy) {
-  switch (busy) {
-    case Busy::kOperationMode: return program.Click("Command16");
-    case Busy::kProgramming:
-      program.Click("Command1");
-      return program.Click("Command2");
-    case Busy::kCalibration:
-      program.Click("Command3");
-      return program.Click("Command5");
-  }
+  *out << strsignal(test.signal) << " in " << NameOf(test.busy) << " after " << test.after.count()
+       << " ms";
 }
 
 class StopSignalEndToEnd : public ::testing::TestWithParam<StopCase> {};

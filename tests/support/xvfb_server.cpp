@@ -135,6 +135,13 @@ void XvfbServer::SwapLeftAndRightButtons() const {
   if (status != MappingSuccess) throw std::runtime_error("cannot swap the mouse buttons");
 }
 
+void XvfbServer::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void XvfbServer::Freeze() const { ::kill(pid_, SIGSTOP); }
 void XvfbServer::Thaw() const { ::kill(pid_, SIGCONT); }
 

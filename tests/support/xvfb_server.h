@@ -39,6 +39,10 @@ class XvfbServer {
   void Freeze() const;
   void Thaw() const;
 
+  // Kills the server as a crash would (SIGKILL) and waits until it is gone:
+  // every client's connection breaks.
+  void Kill();
+
  private:
   void Stop();
 

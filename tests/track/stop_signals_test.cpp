@@ -6,15 +6,21 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "store/held_signals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/track/child_run.h"
 #include "track/track_signal.h"
 #include "track/virtual_port.h"
 
 namespace {
 
 using testing_support::TempFolder;
+using track_testing::EndOf;
+using track_testing::TraceEnd;
 
 enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
 
@@ -66,25 +72,6 @@ Stopped StopWith(int signalNumber, Moment moment) {
   return stopped;
 }
 
-// The levels D0 and D1 at the end of a trace, and whether it ends with a
-// time line after the last change.
-struct TraceEnd {
-  std::string levels = "??";
-  bool timeLineLast = false;
-};
-
-TraceEnd EndOf(const std::string& vcd) {
-  TraceEnd end;
-  std::istringstream in(vcd.substr(vcd.find("$enddefinitions $end")));
-  std::string token;
-  in >> token >> token;
-  while (in >> token) {
-    end.timeLineLast = token[0] == '#';
-    if (token.size() == 2 && (token[0] == '0' || token[0] == '1')) end.levels[token[1] == '!' ? 0 : 1] = token[0];
-  }
-  return end;
-}
-
 struct StopCase {
   int signal;
   Moment moment;
@@ -116,5 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{SIGTERM, Moment::kInAPowerCut, "00"},
                       // The test level D0 was the user's own choice and powers nothing.
                       StopCase{SIGINT, Moment::kIdleAtTestLevel, "10"}));
+
+// The signal is sent to the whole program while the driving thread holds
+// it back, so the kernel hands it to the other thread.
+TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
+  TempFolder folder;
+  const auto child = track_testing::Fork([&](int ready) {
+    track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                          std::make_unique<track::Trace>(folder / "t.vcd"));
+    const track::StopOnSignals stop(port);
+    std::thread([] {
+      for (;;) ::pause();
+    }).detach();
+    track::TrackSignal signal(port);
+    signal.Start(track::Timing::FromQ1(50));
+    const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0},
+                                             {0, 1, 1, 0, 0, 0, 1, 1}};
+    {
+      const store::HeldStopSignals held;
+      track_testing::SayGoing(ready);
+      signal.SendPacket(18, bytes);
+      ::usleep(200'000);
+      folder.Write("finished", "the file the signal waited for");
+    }
+    for (;;) signal.SendPacket(18, bytes);
+  });
+  ASSERT_TRUE(track_testing::WaitUntilGoing(child));
+  ::usleep(20'000);
+  ::kill(child.pid, SIGTERM);
+  const auto status = track_testing::WaitAtMost(child, std::chrono::seconds(5));
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::exists(folder / "finished")) << "stopped while the driving thread held the signal";
+  EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
+}
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/support/temp_folder.h"
+#include "tests/track/child_run.h"
+#include "tests/track/deaths.h"
+#include "track/fatal_ends.h"
+#include "track/stop_signals.h"
+#include "track/track_signal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TempFolder;
+using track_testing::Death;
+using track_testing::EndOf;
+using track_testing::kExitStatus;
+
+constexpr auto kEndsWithin = 5s;
+
+const std::vector<track::BitCells> kIdlePacket{
+    {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}};
+
+// The port's latch in memory shared with the test, which reads what the
+// lines hold once the child is gone.
+class SharedLatchPort final : public track::Port {
+ public:
+  explicit SharedLatchPort(volatile std::uint8_t* latch) : latch_(latch) {}
+  void Open() override {}
+  void Write(std::uint8_t value) override { *latch_ = value; }
+  void WriteFromSignal(std::uint8_t value) noexcept override { *latch_ = value; }
+  void Close() override {}
+  std::string Name() const override { return "un verrou partagé"; }
+
+ private:
+  volatile std::uint8_t* latch_;
+};
+
+struct OtherThreadCase {
+  Death death;  // on a thread that does not drive the port
+  bool diesOfSignal;
+  int status;  // the signal, or exit()'s status
+};
+
+void PrintTo(const OtherThreadCase& test, std::ostream* out) {
+  PrintTo(test.death, out);
+  *out << " on another thread";
+}
+
+class OnAnotherThread : public ::testing::TestWithParam<OtherThreadCase> {};
+
+TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
+  const auto [death, diesOfSignal, expected] = GetParam();
+  TempFolder folder;
+  void* shared = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* latch = static_cast<volatile std::uint8_t*>(shared);
+  const auto child = track_testing::Fork([&](int ready) {
+    const int errors = ::open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errors, STDERR_FILENO);
+    track::TrackPort port(std::make_unique<SharedLatchPort>(latch),
+                          std::make_unique<track::Trace>(folder / "t.vcd"));
+    const track::StopOnSignals stop(port);
+    const track::CutOnFatalEnds crashOrExit(port);
+    track::TrackSignal signal(port);
+    signal.Start(track::Timing::FromQ1(50));
+    signal.SendPacket(18, kIdlePacket);
+    track_testing::SayGoing(ready);
+    std::thread([&folder, death = death] {
+      ::usleep(20'000);
+      track_testing::Die(death, folder.path());
+    }).detach();
+    for (;;) signal.SendPacket(18, kIdlePacket);
+  });
+  ASSERT_TRUE(track_testing::WaitUntilGoing(child));
+  const auto status = track_testing::WaitAtMost(child, kEndsWithin);
+  ASSERT_TRUE(status.has_value());
+  if (diesOfSignal) {
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), expected);
+  } else {
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), expected);
+  }
+  EXPECT_EQ(*latch, 0) << "the lines were left at " << int{*latch};
+  EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
+  ::munmap(shared, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashOrExit, OnAnotherThread,
+                         ::testing::Values(OtherThreadCase{Death::kBadPointer, true, SIGSEGV},
+                                           OtherThreadCase{Death::kAbort, true, SIGABRT},
+                                           OtherThreadCase{Death::kExitDeepInside, false, kExitStatus}));
+
+}  // namespace
