@@ -63,7 +63,6 @@ class ClockSignal final : public track::Signal {
   explicit ClockSignal(track::TrackPort& port) : port_(port) {}
   void Start(const track::Timing&) override {}
   bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
-    port_.Checkpoint();
     for (int i = 0; i < preamble; ++i) Bit(1);
     for (const auto& byte : bytes) {
       Bit(0);
@@ -73,7 +72,6 @@ class ClockSignal final : public track::Signal {
     return true;
   }
   void SendGap(int zeroBits) override {
-    port_.Checkpoint();
     for (int i = 0; i < zeroBits; ++i) Bit(0);
   }
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }

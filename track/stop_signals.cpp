@@ -12,6 +12,8 @@ namespace {
 TrackPort* stoppingPort = nullptr;
 
 void Stop(int signal) {
+  // A data file being written is finished first; the stop comes back then.
+  if (store::StopHeldBack(signal)) return;
   if (stoppingPort != nullptr) stoppingPort->CutFromSignal();
   ::_exit(128 + signal);
 }

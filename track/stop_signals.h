@@ -11,7 +11,8 @@ namespace track {
 // power cut or a calibration measurement): the handler cuts the track if it
 // may be powered, writes the trace out whole and exits with status 128 plus
 // the signal's number. Data files are never left half written: their
-// writers hold these signals back until the file is in place. SIGKILL cannot
+// writers hold the stop back until the file is in place, on whichever thread
+// they write and whichever thread the signal reaches. SIGKILL cannot
 // be caught; it leaves the lines as they were, possibly powered.
 class StopOnSignals {
  public:
