@@ -6,9 +6,11 @@
 
 #include "operation/instructions.h"
 #include "operation/print_line.h"
+#include "operation/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
+#include "track/good_packets.h"
 #include "track/timing.h"
 
 namespace operation {
@@ -67,18 +69,26 @@ class DrivingRun {
       : window_(window), signal_(signal), keys_(keys),
         speed_{{addressCells, {}, {}}}, function_{{addressCells, kAllFunctionsOffCells, {}}} {}
 
+  // The window's work happens right after a speed packet, where the gap of
+  // the next pass begins and a half of it can wait for the work to end.
   void Drive() {
     EnterDirection(Direction::kForward);
-    for (;;) {
-      signal_.SendGap(kGapZeroBits);
-      signal_.SendPacket(kPreambleBits, speed_.bytes);
-      // The count only has to tell whether it passed 30, so it stops there
-      // and a run of any length cannot overflow it.
-      if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
-      if (PollEndsRun()) break;
+    try {
+      for (;;) {
+        signal_.SendGap(kGapZeroBits);
+        if (!signal_.SendPacket(kPreambleBits, speed_.bytes)) ++spoilt_;
+        // The count only has to tell whether it passed 30, so it stops there
+        // and a run of any length cannot overflow it.
+        if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
+        if (PollEndsRun()) break;
+      }
+    } catch (...) {
+      PrintSpoiltPackets(window_, spoilt_);
+      throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(0);
+    PrintSpoiltPackets(window_, spoilt_);
   }
 
  private:
@@ -136,15 +146,18 @@ class DrivingRun {
     window_.SetLevel(step);
   }
 
-  // The new state goes out in a burst of function packets back to back;
-  // the speed packets carry no function bits.
+  // The new state goes out in a burst of good function packets back to
+  // back; the speed packets carry no function bits. The caption changes
+  // after the burst, where the next gap begins: inside the burst every half
+  // is a one, which nothing may lengthen.
   void ToggleFunction(const FunctionKey& key) {
     bool& on = functionsOn_[static_cast<std::size_t>(key.function)];
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
-    window_.SetCaption(key.indicator, on ? "ON" : "OFF");
     function_.UpdateCheckCells();
-    for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
+    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets, spoilt_,
+                           [this] { return signal_.SendPacket(kPreambleBits, function_.bytes); });
+    window_.SetCaption(key.indicator, on ? "ON" : "OFF");
   }
 
   WindowServices& window_;
@@ -155,6 +168,7 @@ class DrivingRun {
   int speedValue_ = kStopValue;
   std::int16_t packetCount_ = 0;  // 16 bits wide; the stop at 31 keeps it from wrapping
   std::array<bool, 3> functionsOn_{};
+  int spoilt_ = 0;  // packets of the run the machine spoilt
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "programming/address_programming.h"
 
 #include "operation/print_line.h"
+#include "operation/spoilt_line.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
@@ -31,6 +32,7 @@ void Prepare(ProgrammingRun& run) {
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
+  operation::PrintSpoiltPackets(run.services, run.spoiltPackets);
   run.services.ShowMessage("Programmation effectuée");
   for (const char* control : {"Label14", "Text1", "Command2"}) {
     run.services.SetVisible(control, false);
@@ -43,7 +45,12 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
                            const store::DataFolder& folder) {
   ProgrammingRun run{services, signal, folder};
   Prepare(run);
-  for (const Phase& phase : Script()) RunPhase(run, phase);
+  try {
+    for (const Phase& phase : Script()) RunPhase(run, phase);
+  } catch (...) {
+    operation::PrintSpoiltPackets(run.services, run.spoiltPackets);
+    throw;
+  }
   Finish(run);
 }
 

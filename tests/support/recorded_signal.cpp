@@ -37,7 +37,7 @@ std::string Describe(const SignalEvent& event) {
   }
   std::string text = "packet " + std::to_string(event.count);
   for (const auto& byte : event.bytes) text += " " + CellText(byte);
-  return text;
+  return event.spoilt ? text + " spoilt" : text;
 }
 
 void RecordedSignal::Start(const track::Timing& timing) {
@@ -46,8 +46,12 @@ void RecordedSignal::Start(const track::Timing& timing) {
 
 bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
   level_ = 3;
-  Add(Packet(preamble, {bytes.begin(), bytes.end()}));
-  return true;
+  SignalEvent packet = Packet(preamble, {bytes.begin(), bytes.end()});
+  ++packetsSent_;
+  packet.spoilt = spoils && spoils(packetsSent_);
+  const bool whole = !packet.spoilt;
+  Add(std::move(packet));
+  return whole;
 }
 
 void RecordedSignal::SendGap(int zeroBits) {
