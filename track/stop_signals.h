@@ -10,7 +10,10 @@ namespace track {
 // program at once, wherever it is (in the middle of a packet, a burst, a
 // power cut or a calibration measurement): the handler cuts the track if it
 // may be powered, writes the trace out whole and exits with status 128 plus
-// the signal's number. Data files are never left half written: their
+// the signal's number. The thread that makes this object is taken to be the
+// one that drives the port (the window's thread): a stop that reaches any
+// other thread is sent on to it, so that nothing writes after the cut. Data
+// files are never left half written: their
 // writers hold the stop back until the file is in place, on whichever thread
 // they write and whichever thread the signal reaches. SIGKILL cannot
 // be caught; it leaves the lines as they were, possibly powered.
