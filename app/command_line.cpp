@@ -9,6 +9,7 @@ constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
+constexpr std::string_view kTiming = "--timing";
 constexpr std::string_view kDirectIo = "io";
 
 CommandLine Refuse(std::string error) {
@@ -39,12 +40,19 @@ track::PortChoice PortFor(std::string_view value) {
   return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
 }
 
+std::optional<Options::Timing> TimingFor(std::string_view value) {
+  if (value == "clock") return Options::Timing::kClock;
+  if (value == "count") return Options::Timing::kCount;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool virtualPort = false;
   bool portNamed = false;
+  bool timingNamed = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == kHelp || argument == "-h") {
@@ -68,6 +76,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const auto value = ValueOf(kTrace, argument, arguments, i);
       if (!value || value->empty()) return Refuse("l'option --trace attend un nom de fichier.");
       line.options.trace = std::filesystem::path(*value);
+    } else if (Names(argument, kTiming)) {
+      if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
+      const auto value = ValueOf(kTiming, argument, arguments, i);
+      const auto timing = value ? TimingFor(*value) : std::nullopt;
+      if (!timing) {
+        return Refuse("l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
+                      "freq.txt)" +
+                      (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
+      }
+      timingNamed = true;
+      line.options.timing = *timing;
     } else if (argument.starts_with("-")) {
       return Refuse("option inconnue « " + std::string(argument) + " ».");
     } else {
@@ -81,7 +100,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER]\n"
+  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER] [--timing clock|count]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (courant de la voie) du port parallèle.\n"
@@ -93,10 +112,15 @@ std::string UsageText() {
          "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"
          "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure, dans\n"
          "                    FICHIER (Value Change Dump, lisible par PulseView ou GTKWave)\n"
+         "  --timing clock    chaque demi-bit minuté sur l'horloge monotone (par défaut) :\n"
+         "                    57,5 µs pour un bit 1, trois fois plus pour un bit 0\n"
+         "  --timing count    chaque demi-bit compté en tours de boucle : q1 de freq.txt\n"
+         "                    pour un bit 1, trois fois q1 pour un bit 0\n"
          "  --help            affiche cette aide\n"
          "\n"
          "Les fichiers loco1.txt (adresse de la loco) et freq.txt (comptage q1) sont lus\n"
-         "et écrits dans le dossier courant.\n";
+         "et écrits dans le dossier courant ; freq.txt ne sert qu'avec --timing count,\n"
+         "à l'étalonnage et au test de fréquence.\n";
 }
 
 }  // namespace app

@@ -13,8 +13,13 @@ namespace app {
 // What the command line asks for. It is read before anything else, so that
 // --help and a mistake need no display.
 struct Options {
+  // How the halves of the track bits are timed: by the monotonic clock, or
+  // by the counted Delay loop and the q1 of freq.txt.
+  enum class Timing { kClock, kCount };
+
   track::PortChoice port;
   std::optional<std::filesystem::path> trace;
+  Timing timing = Timing::kClock;
 };
 
 struct CommandLine {

@@ -9,7 +9,7 @@
 
 namespace app {
 
-window::Operations MakeOperations(track::TrackPort& port, track::TrackSignal& signal,
+window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder) {
   window::Operations operations;
   operations.operationMode = [&signal, &folder](operation::WindowServices& services) {

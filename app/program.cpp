@@ -10,22 +10,29 @@
 
 #include "app/command_line.h"
 #include "app/operations.h"
+#include "track/clocked_track_signal.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
+#include "track/track_signal.h"
 #include "window/frm_main.h"
 
 namespace app {
 namespace {
 
-int RunWindow(track::TrackPort& port, char* programName) {
+std::unique_ptr<track::Signal> MakeSignal(Options::Timing timing, track::TrackPort& port) {
+  if (timing == Options::Timing::kCount) return std::make_unique<track::TrackSignal>(port);
+  return std::make_unique<track::ClockedTrackSignal>(port);
+}
+
+int RunWindow(track::TrackPort& port, const Options& options, char* programName) {
   // Qt sees no argument of ours: the command line is the program's alone.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
-  track::TrackSignal signal(port);
+  const auto signal = MakeSignal(options.timing, port);
   const store::DataFolder workingDirectory;
-  window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory));
+  window::FrmMain frmMain(port, MakeOperations(port, *signal, workingDirectory));
   frmMain.show();
   return QApplication::exec();
 }
@@ -57,7 +64,7 @@ int RunProgram(int argc, char** argv) {
   }
   track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
   const track::StopOnSignals stop(port);
-  const int status = RunWindow(port, argv[0]);
+  const int status = RunWindow(port, line.options, argv[0]);
   try {
     port.Release();
   } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 
 #include "operation/instructions.h"
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "operation/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
@@ -76,19 +77,19 @@ class DrivingRun {
     try {
       for (;;) {
         signal_.SendGap(kGapZeroBits);
-        if (!signal_.SendPacket(kPreambleBits, speed_.bytes)) ++spoilt_;
+        signal_.SendPacket(kPreambleBits, speed_.bytes);
         // The count only has to tell whether it passed 30, so it stops there
         // and a run of any length cannot overflow it.
         if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
         if (PollEndsRun()) break;
       }
     } catch (...) {
-      PrintSpoiltPackets(window_, spoilt_);
+      PrintSpoiltPackets(window_, signal_.spoiltPackets());
       throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(0);
-    PrintSpoiltPackets(window_, spoilt_);
+    PrintSpoiltPackets(window_, signal_.spoiltPackets());
   }
 
  private:
@@ -155,7 +156,7 @@ class DrivingRun {
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
     function_.UpdateCheckCells();
-    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets, spoilt_,
+    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets,
                            [this] { return signal_.SendPacket(kPreambleBits, function_.bytes); });
     window_.SetCaption(key.indicator, on ? "ON" : "OFF");
   }
@@ -168,7 +169,6 @@ class DrivingRun {
   int speedValue_ = kStopValue;
   std::int16_t packetCount_ = 0;  // 16 bits wide; the stop at 31 keeps it from wrapping
   std::array<bool, 3> functionsOn_{};
-  int spoilt_ = 0;  // packets of the run the machine spoilt
 };
 
 }  // namespace
@@ -176,11 +176,10 @@ class DrivingRun {
 void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
-  const double q1 = folder.ReadDelayCount();
-  window.PrintLine(Line("q1=", q1));
+  const track::Timing timing = ReadRunTiming(window, signal, folder);
   const BitCells addressCells = folder.ReadAddressCells();
   window.SetCaption("Label22", std::to_string(AddressNumber(addressCells, folder)));
-  signal.Start(track::Timing::FromQ1(q1));
+  signal.Start(timing);
   DrivingRun(window, signal, keys, addressCells).Drive();
 }
 

@@ -8,7 +8,7 @@
 namespace operation {
 
 // Operation mode: drives the locomotive whose address is in loco1.txt, at
-// the timing of freq.txt, until Escape. Every pass sends a gap of 30
+// the signal's timing (with counted halves, the q1 of freq.txt), until Escape. Every pass sends a gap of 30
 // zero-bits and the speed packet, then polls the keys in a fixed order and
 // runs the first one that fires: the left and right buttons step the speed
 // up and down (at most once every 31 passes), O, F1 and F2 toggle the

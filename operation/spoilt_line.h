@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "operation/window_services.h"
@@ -9,7 +10,7 @@ namespace operation {
 // The last line of a run that powered the track, when the machine held up
 // the signal long enough to spoil packets: how many a decoder had to throw
 // away. Nothing when none were.
-inline void PrintSpoiltPackets(WindowServices& window, int spoilt) {
+inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt) {
   if (spoilt == 0) return;
   window.PrintLine(spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")
                                : std::to_string(spoilt) +

@@ -1,6 +1,7 @@
 #include "programming/address_programming.h"
 
 #include "operation/print_line.h"
+#include "operation/run_timing.h"
 #include "operation/spoilt_line.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
@@ -13,9 +14,7 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  const double q1 = run.folder.ReadDelayCount();
-  run.services.PrintLine(operation::Line("q1=", q1));
-  run.signal.Start(track::Timing::FromQ1(q1));
+  run.signal.Start(operation::ReadRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.FunctionCells = kF1OnCells;
@@ -32,7 +31,7 @@ void Prepare(ProgrammingRun& run) {
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
-  operation::PrintSpoiltPackets(run.services, run.spoiltPackets);
+  operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
   run.services.ShowMessage("Programmation effectuée");
   for (const char* control : {"Label14", "Text1", "Command2"}) {
     run.services.SetVisible(control, false);
@@ -48,7 +47,7 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
   try {
     for (const Phase& phase : Script()) RunPhase(run, phase);
   } catch (...) {
-    operation::PrintSpoiltPackets(run.services, run.spoiltPackets);
+    operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
     throw;
   }
   Finish(run);

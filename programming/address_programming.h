@@ -20,8 +20,8 @@ namespace programming {
 // script, stores the address in loco1.txt, cuts the track power, says
 // "Programmation effectuée" and hides Label14, Text1 and Command2.
 //
-// Throws, and leaves the controls as they are, when freq.txt or loco1.txt
-// cannot be read or the typed address is refused (store::InputError); all of
+// Throws, and leaves the controls as they are, when loco1.txt (or, with
+// counted halves, freq.txt) cannot be read or the typed address is refused (store::InputError); all of
 // that happens before the first bit. A loco1.txt that fails in the middle of
 // the script cuts the track power and throws a store::FileError that says
 // the decoder may hold an address the file does not. A phase that cannot

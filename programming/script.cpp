@@ -62,8 +62,7 @@ void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
 // again, so the phase delivers its count of good ones.
 void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
                     std::span<const BitCells> bytes) {
-  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         run.spoiltPackets, [&] {
+  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, [&] {
                            const bool whole = run.signal.SendPacket(frame.preamble, bytes);
                            run.signal.SendGap(frame.zeroBitsAfter);
                            return whole;

@@ -54,7 +54,6 @@ struct ProgrammingRun {
   BitCells FunctionCheckCells{};
   BitCells NewAddressCells{};
   BitCells WriteCheckCells{};
-  int spoiltPackets = 0;  // packets of the run the machine spoilt
 };
 
 // FunctionCheckCells for the current AddressCells and FunctionCells.

@@ -4,19 +4,6 @@
 #include <limits>
 
 namespace track {
-namespace {
-
-inline void SpinHint() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-  asm volatile("yield" ::: "memory");
-#endif
-  // Keeps the compiler from merging, hoisting or dropping iterations.
-  asm volatile("" ::: "memory");
-}
-
-}  // namespace
 
 // Out of line, so the bit layer and the calibration run the very same code.
 [[gnu::noinline]] void Delay(std::int64_t iterations) {

@@ -13,6 +13,18 @@ namespace track {
 // is what the calibration measures.
 void Delay(std::int64_t iterations);
 
+// The processor's spin-wait hint: the body of every busy wait of the
+// program, counted or timed by the clock. The empty asm keeps the compiler
+// from merging, hoisting or dropping iterations.
+inline void SpinHint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield" ::: "memory");
+#endif
+  asm volatile("" ::: "memory");
+}
+
 // The iterations a delay count stands for: the whole numbers from 1 to n,
 // that is the whole part of n for n of at least 1, and none below 1.
 std::int64_t DelayIterations(double count);

@@ -22,19 +22,17 @@ class TimingLost : public std::runtime_error {
 
 // Sends with `sendOne` until `count` packets went out whole, sending one
 // more for each spoilt one; `sendOne` sends one packet (with whatever
-// follows it) and answers whether it went out whole. The spoilt ones are
-// added to `spoiltSoFar`. At most `count` packets are sent again: the one
-// spoilt past that stops the run by StopForLostTiming.
+// follows it) and answers whether it went out whole. At most `count`
+// packets are sent again: the one spoilt past that stops the run by
+// StopForLostTiming.
 template <typename SendOne>
-void SendGoodPackets(Signal& signal, std::string_view what, int count, int& spoiltSoFar,
-                     SendOne sendOne) {
+void SendGoodPackets(Signal& signal, std::string_view what, int count, SendOne sendOne) {
   int spoilt = 0;
   for (int good = 0; good < count;) {
     if (sendOne()) {
       ++good;
       continue;
     }
-    ++spoiltSoFar;
     if (++spoilt > count) StopForLostTiming(signal, what, count, spoilt);
   }
 }

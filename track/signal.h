@@ -11,9 +11,10 @@ namespace track {
 // What an operation puts on the track, in the terms of the DCC standard:
 // packets, runs of zero-bits, and plain line values (0 to cut the power).
 // Operations say what to send and know nothing of how bits become a
-// waveform; TrackSignal turns it into port writes and timed waits, and the
-// tests put a recorder in its place to check every packet an operation
-// sends.
+// waveform; ClockedTrackSignal (halves timed by the clock) or TrackSignal
+// (halves counted in Delay iterations) turns it into port writes and timed
+// waits, and the tests put a recorder in its place to check every packet an
+// operation sends.
 class Signal {
  public:
   virtual ~Signal() = default;
@@ -34,6 +35,18 @@ class Signal {
 
   // One line value straight to the port.
   virtual void WriteLines(std::uint8_t value) = 0;
+
+  // Whether the halves are counted Delay iterations, and so need the q1 of
+  // freq.txt in the timing given to Start. A layer timed by the clock needs
+  // none and is given an empty Timing.
+  virtual bool NeedsDelayCount() const { return true; }
+
+  // Packets that went out spoilt since Start (SendPacket answered false).
+  virtual std::int64_t spoiltPackets() const { return 0; }
 };
+
+// What the text area says about the timing at the start of a run timed by
+// the clock, where a counted run says "q1= " and its count.
+inline constexpr char kClockTimingLine[] = "q1= horloge (demi-bit 57,5 µs)";
 
 }  // namespace track

@@ -14,6 +14,7 @@
 #include "store/number_text.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
+#include "track/track_signal.h"
 #include "track/virtual_port.h"
 #include "window/frm_main.h"
 

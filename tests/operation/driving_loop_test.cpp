@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "operation/key_state.h"
 #include "store/file_error.h"
 #include "tests/operation/driving_fixture.h"
@@ -34,6 +36,17 @@ TEST_F(DrivingTest, EscapeHeldAtStartSendsOneStopPacketThenCutsThePower) {
                              }));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence"}));
   EXPECT_EQ(signal.level(), 0);
+}
+
+TEST_F(DrivingTest, AClockTimedRunNeedsNoFreqTxtAndSaysSo) {
+  std::filesystem::remove(folder / "freq.txt");
+  signal.needsDelayCount = false;
+  EscapeFrom(0);
+  Run();
+  const std::vector<std::string> start(journal.entries.begin(), journal.entries.begin() + 4);
+  EXPECT_EQ(start, (std::vector<std::string>{"clear", "print q1= horloge (demi-bit 57,5 µs)",
+                                             "caption Label22 3", "start q1=0"}));
+  EXPECT_EQ(signal.packets().size(), 1u);
 }
 
 TEST_F(DrivingTest, PassAsksTheKeysInTheirFixedOrder) {

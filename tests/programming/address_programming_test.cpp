@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <algorithm>
 #include <map>
 
 #include "tests/programming/run_on_recorders.h"
@@ -24,6 +27,18 @@ const std::string kReset = "packet 18 00000000 00000000 00000000 + gap 20";
 const std::string kWriteFive = "packet 30 01111100 00000000 00000101 01111001 + gap 50";
 const std::string kF1OnAtFive = "packet 18 00000101 10000001 10000100 + gap 20";
 const std::string kF1OffAtFive = "packet 18 00000101 10000000 10000101 + gap 20";
+
+TEST_F(AddressProgramming, AClockTimedRunNeedsNoFreqTxt) {
+  std::filesystem::remove(folder / "freq.txt");
+  signal.needsDelayCount = false;
+  Program();
+  const auto firstPrint = std::find_if(journal.entries.begin(), journal.entries.end(),
+                                       [](const std::string& entry) { return entry.starts_with("print"); });
+  ASSERT_NE(firstPrint, journal.entries.end());
+  EXPECT_EQ(*firstPrint, "print q1= horloge (demi-bit 57,5 µs)");
+  EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
+  EXPECT_EQ(signal.packets().size(), 1800u);
+}
 
 TEST_F(AddressProgramming, SendsEveryPhaseWithItsPacketsAndCounts) {
   Program();

@@ -41,6 +41,7 @@ std::string Describe(const SignalEvent& event) {
 }
 
 void RecordedSignal::Start(const track::Timing& timing) {
+  spoilt_ = 0;
   Add({SignalEvent::Kind::kStart, 0, {}, 0, timing.q1});
 }
 
@@ -49,6 +50,7 @@ bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> b
   SignalEvent packet = Packet(preamble, {bytes.begin(), bytes.end()});
   ++packetsSent_;
   packet.spoilt = spoils && spoils(packetsSent_);
+  if (packet.spoilt) ++spoilt_;
   const bool whole = !packet.spoilt;
   Add(std::move(packet));
   return whole;

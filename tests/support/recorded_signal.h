@@ -46,6 +46,8 @@ class RecordedSignal final : public track::Signal {
   bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
+  bool NeedsDelayCount() const override { return needsDelayCount; }
+  std::int64_t spoiltPackets() const override { return spoilt_; }
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
@@ -55,6 +57,8 @@ class RecordedSignal final : public track::Signal {
 
   std::function<void(const SignalEvent&)> onEvent;
   std::function<bool(long packet)> spoils;
+  // false: stands for a layer timed by the clock, which needs no freq.txt.
+  bool needsDelayCount = true;
 
  private:
   void Add(SignalEvent event);
@@ -64,6 +68,7 @@ class RecordedSignal final : public track::Signal {
   std::vector<SignalEvent> events_;
   std::uint8_t level_ = 0;
   long packetsSent_ = 0;
+  std::int64_t spoilt_ = 0;  // since Start
 };
 
 std::string Describe(const SignalEvent& event);

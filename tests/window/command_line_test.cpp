@@ -47,11 +47,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{{"--port", "io", "--trace", "--virtual"}, Kind::kDirectIo, "",
                               "--virtual"}));
 
+TEST(CommandLine, TimingIsTheClockUnlessCountIsAskedFor) {
+  using Timing = app::Options::Timing;
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Timing timing;
+  };
+  for (const Case& test : {Case{{}, Timing::kClock}, Case{{"--timing", "clock"}, Timing::kClock},
+                           Case{{"--timing=count"}, Timing::kCount},
+                           Case{{"--virtual", "--timing", "count"}, Timing::kCount}}) {
+    const CommandLine line = Parse(test.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
+    EXPECT_EQ(line.options.timing, test.timing) << test.arguments.size();
+  }
+}
+
 TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--virtual", "--help", "--bogus"}).action, CommandLine::Action::kHelp);
   const std::string usage = app::UsageText();
-  for (const char* option : {"--virtual", "--port", "--trace", "--help", "/dev/parport", "io"}) {
+  for (const char* option :
+       {"--virtual", "--port", "--trace", "--help", "/dev/parport", "io", "--timing clock", "--timing count"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
@@ -87,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--trace"}, "--trace attend"},
                       RefusedCase{{"--port", "io", "--port", "io"}, "deux fois"},
                       RefusedCase{{"--trace", "a", "--trace", "b"}, "deux fois"},
-                      RefusedCase{{"--virtual", "--virtual"}, "deux fois"}));
+                      RefusedCase{{"--virtual", "--virtual"}, "deux fois"},
+                      RefusedCase{{"--timing", "fast"}, "--timing attend « clock » (horloge) ou « count »"},
+                      RefusedCase{{"--timing=fast"}, "pas « fast »"},
+                      RefusedCase{{"--timing"}, "--timing attend"},
+                      RefusedCase{{"--timing", "count", "--timing=clock"}, "deux fois"}));
 
 }  // namespace

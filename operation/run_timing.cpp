@@ -1,0 +1,18 @@
+#include "operation/run_timing.h"
+
+#include "operation/print_line.h"
+
+namespace operation {
+
+track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
+                            const store::DataFolder& folder) {
+  if (!signal.NeedsDelayCount()) {
+    window.PrintLine(track::kClockTimingLine);
+    return {};
+  }
+  const double q1 = folder.ReadDelayCount();
+  window.PrintLine(Line("q1=", q1));
+  return track::Timing::FromQ1(q1);
+}
+
+}  // namespace operation

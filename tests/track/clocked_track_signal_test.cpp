@@ -1,0 +1,162 @@
+#include "track/clocked_track_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/support/recorded_signal.h"
+#include "tests/track/model_clock.h"
+
+namespace {
+
+using testing_support::Cells;
+using testing_support::ModelClock;
+using testing_support::ModelPort;
+using testing_support::ModelTime;
+using Signal = track::BasicClockedTrackSignal<ModelClock>;
+
+constexpr std::int64_t kOne = track::kClockedOneHalf;
+constexpr std::int64_t kZero = track::kClockedZeroHalf;
+// An edge goes out within a reading and a write of its deadline, and a
+// schedule starts from the reading after its first write.
+constexpr std::int64_t kSlack = 2 * ModelTime::kReadCost + ModelTime::kWriteCost;
+
+void ExpectNear(std::int64_t actual, std::int64_t expected, std::size_t where = 0) {
+  EXPECT_LE(std::abs(actual - expected), kSlack) << actual << " against " << expected << " at " << where;
+}
+
+class ClockedTrackSignalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { signal.Start({}); }
+
+  // The halves on the line, from the writes from `from` on.
+  std::vector<std::int64_t> Halves(std::size_t from = 0) const {
+    std::vector<std::int64_t> halves;
+    for (std::size_t i = from + 1; i < writes.size(); ++i) halves.push_back(writes[i].first - writes[i - 1].first);
+    return halves;
+  }
+  bool SendSpeedPacket() { return signal.SendPacket(18, bytes); }
+
+  ModelTime time;
+  ModelPort::Writes writes;
+  track::TrackPort port{std::make_unique<ModelPort>(time, writes)};
+  Signal signal{port, ModelClock{&time}};
+  std::vector<track::BitCells> bytes{Cells("00000011"), Cells("01100000"), Cells("01100011")};
+};
+
+TEST_F(ClockedTrackSignalTest, EdgesKeepToAbsoluteDeadlines) {
+  signal.SendGap(2);
+  ASSERT_TRUE(SendSpeedPacket());
+  // 2 zero-bits, 46 bits, and the 2 that opens the next bit.
+  ASSERT_EQ(writes.size(), 2u * 2 + 46 * 2 + 1);
+  for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].second, i % 2 == 0 ? 2 : 3) << i;
+  // Deadlines add up the nominal halves: no edge drifts away from them.
+  std::int64_t nominal = writes[0].first;
+  std::string bits = "00" + std::string(18, '1');
+  for (const auto& byte : bytes) bits += "0" + testing_support::CellText(byte);
+  bits += "1";
+  for (std::size_t i = 1; i < writes.size(); ++i) {
+    nominal += bits[(i - 1) / 2] == '1' ? kOne : kZero;
+    ExpectNear(writes[i].first, nominal, i);
+  }
+}
+
+TEST_F(ClockedTrackSignalTest, WorkAfterAPacketLandsInTheGapsFirstZeroHalf) {
+  SendSpeedPacket();
+  const std::size_t end = writes.size() - 1;  // the 2 that opened the next bit
+  time.Advance(150'000);                       // the poll after the packet
+  signal.SendGap(30);
+  ExpectNear(Halves(end)[0], kZero);
+  // Work longer than the half stretches that zero half, and only it.
+  time.Advance(2'000'000);
+  const std::size_t gapEnd = writes.size() - 1;
+  signal.SendGap(1);
+  const auto halves = Halves(gapEnd);
+  EXPECT_GE(halves[0], 2'000'000);
+  EXPECT_LE(halves[0], track::HalfLimits::kZeroHalfMax);
+  ExpectNear(halves[1], kZero);
+}
+
+TEST_F(ClockedTrackSignalTest, TheNextPacketOfABurstTakesWorkOnlyInsideItsOneHalf) {
+  SendSpeedPacket();
+  time.Advance(30'000);
+  EXPECT_TRUE(SendSpeedPacket());
+  time.Advance(80'000);
+  EXPECT_FALSE(SendSpeedPacket());
+  EXPECT_EQ(signal.spoiltPackets(), 1);
+  signal.Start({});
+  EXPECT_EQ(signal.spoiltPackets(), 0);
+}
+
+TEST_F(ClockedTrackSignalTest, ALateEdgeRestartsTheScheduleWithoutShortHalves) {
+  signal.SendGap(1);
+  const std::size_t start = writes.size() - 1;
+  // Taken away across the deadline of the fifth edge of the packet.
+  time.Interrupt(writes.back().first + kZero + 4 * kOne - 10'000, 35'000);
+  EXPECT_FALSE(SendSpeedPacket());
+  const auto halves = Halves(start);
+  EXPECT_GE(halves[4], kOne + 20'000);
+  for (std::size_t i = 0; i < halves.size(); ++i) {
+    const std::int64_t nominal = i == 0 ? kZero : (i < 37 ? kOne : 0);
+    EXPECT_GE(halves[i], nominal - kSlack) << i;
+  }
+  ExpectNear(halves[5], kOne);
+  EXPECT_EQ(signal.spoiltPackets(), 1);
+}
+
+TEST_F(ClockedTrackSignalTest, ACutEndsTheZeroHalfUnderWayWhole) {
+  signal.SendGap(1);
+  signal.WriteLines(0);
+  const auto halves = Halves();
+  ExpectNear(halves.back(), kZero);
+  EXPECT_EQ(writes.back().second, 0);
+  // After a cut the next bit starts at once, on a schedule of its own.
+  time.Advance(1'000'000);
+  const std::int64_t resumed = time.now();
+  signal.SendGap(1);
+  EXPECT_LT(writes[writes.size() - 2].first - resumed, kSlack);
+}
+
+// A tick every millisecond, 25 µs long, as on the machines we build on:
+// without dodging it most packets are lost; with it, once the tick is
+// learnt, only those where three ticks fall on a preamble in a way no
+// stretch can clear.
+struct Ticking {
+  bool planning;
+  std::int64_t spoiltAtMost;
+  std::int64_t spoiltAtLeast;
+};
+
+class ClockedTicks : public ClockedTrackSignalTest, public ::testing::WithParamInterface<Ticking> {};
+
+TEST_P(ClockedTicks, LearntTicksStayOffTheEdgesOfOneHalves) {
+  signal.SetPlanning(GetParam().planning);
+  time.InterruptEvery(1'000'000, 1'000'000'000 + 437'000, 25'000, 2'000'000'000);
+  for (int pass = 0; pass < 10; ++pass) {  // learning the tick
+    signal.SendGap(30);
+    SendSpeedPacket();
+  }
+  signal.Start({});
+  for (int pass = 0; pass < 25; ++pass) {
+    signal.SendGap(30);
+    SendSpeedPacket();
+  }
+  EXPECT_LE(signal.spoiltPackets(), GetParam().spoiltAtMost);
+  EXPECT_GE(signal.spoiltPackets(), GetParam().spoiltAtLeast);
+  EXPECT_EQ(signal.stretches() > 0, GetParam().planning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planning, ClockedTicks,
+                         ::testing::Values(Ticking{true, 3, 0}, Ticking{false, 25, 15}));
+
+TEST_F(ClockedTrackSignalTest, AQuietMachineGetsNoStretch) {
+  for (int pass = 0; pass < 5; ++pass) {
+    signal.SendGap(30);
+    EXPECT_TRUE(SendSpeedPacket());
+  }
+  EXPECT_EQ(signal.stretches(), 0);
+}
+
+}  // namespace

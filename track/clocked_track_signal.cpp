@@ -1,0 +1,7 @@
+#include "track/clocked_track_signal.h"
+
+namespace track {
+
+template class BasicClockedTrackSignal<MonotonicClock>;
+
+}  // namespace track

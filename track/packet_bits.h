@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+
+#include "track/cells.h"
+
+namespace track {
+
+// The bits of a packet in the order they go out, read from its framing
+// without building a list: the preamble's one-bits, each byte behind a
+// zero-bit, the end bit.
+class PacketBits {
+ public:
+  PacketBits(int preamble, std::span<const BitCells> bytes)
+      : preamble_(preamble < 0 ? 0 : preamble), bytes_(bytes) {}
+
+  int size() const { return preamble_ + static_cast<int>(bytes_.size()) * 9 + 1; }
+
+  bool One(int bit) const {
+    if (bit < preamble_) return true;
+    const int inBytes = bit - preamble_;
+    const auto byte = static_cast<std::size_t>(inBytes / 9);
+    if (byte >= bytes_.size()) return true;  // the end bit
+    const int place = inBytes % 9;
+    return place != 0 && bytes_[byte][static_cast<std::size_t>(place - 1)] != 0;
+  }
+
+  // One-bits in a row from `bit` on, up to the end of the packet.
+  int OnesFrom(int bit) const {
+    int ones = 0;
+    while (bit + ones < size() && One(bit + ones)) ++ones;
+    return ones;
+  }
+
+ private:
+  int preamble_;
+  std::span<const BitCells> bytes_;
+};
+
+}  // namespace track
