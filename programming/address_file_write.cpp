@@ -1,6 +1,7 @@
 #include "programming/address_file_write.h"
 
 #include "store/held_signals.h"
+#include "track/background_thread.h"
 
 namespace programming {
 
@@ -8,6 +9,7 @@ AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const store:
   // The stop handler runs on the thread that sends the signal, never here.
   const store::MaskedStopSignals masked;
   writer_ = std::thread([this, &folder, cells] {
+    track::RunInTheBackground();
     try {
       folder.WriteAddressCells(cells);
     } catch (...) {

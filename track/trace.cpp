@@ -16,6 +16,7 @@
 #include "store/file_access.h"
 #include "store/held_signals.h"
 #include "store/number_text.h"
+#include "track/background_thread.h"
 
 namespace track {
 namespace {
@@ -137,6 +138,7 @@ void Trace::Wake() noexcept {
 
 void Trace::WriterLoop() {
   writerTid_.store(::gettid());
+  RunInTheBackground();
   for (;;) {
     WaitForWork();
     // Read before taking, so that the handler's own last entry is taken.
