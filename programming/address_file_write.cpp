@@ -1,29 +1,18 @@
 #include "programming/address_file_write.h"
 
-#include "store/held_signals.h"
-#include "track/background_thread.h"
-
 namespace programming {
 
-AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells) {
-  // The stop handler runs on the thread that sends the signal, never here.
-  const store::MaskedStopSignals masked;
-  writer_ = std::thread([this, &folder, cells] {
-    track::RunInTheBackground();
-    try {
-      folder.WriteAddressCells(cells);
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  });
-}
-
-AddressFileWrite::~AddressFileWrite() {
-  if (writer_.joinable()) writer_.join();
-}
+AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells)
+    : writer_([this, &folder, cells] {
+        try {
+          folder.WriteAddressCells(cells);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      }) {}
 
 void AddressFileWrite::Finish() {
-  writer_.join();
+  writer_.Join();
   if (failure_) std::rethrow_exception(failure_);
 }
 

@@ -1,21 +1,20 @@
 #pragma once
 
 #include <exception>
-#include <thread>
 
 #include "store/bit_cells.h"
 #include "store/data_files.h"
+#include "track/background_thread.h"
 
 namespace programming {
 
-// loco1.txt replaced on a thread of its own, so that the track signal goes
-// on while the file is written and synced. The stop signals wait for the
-// file as they do on any thread (store::HeldStopSignals).
+// loco1.txt replaced on a thread of its own (track::BackgroundThread), so
+// that the track signal goes on while the file is written and synced. The
+// stop signals wait for the file as they do on any thread
+// (store::HeldStopSignals).
 class AddressFileWrite {
  public:
   AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells);
-  // Waits for the file when Finish was not called.
-  ~AddressFileWrite();
   AddressFileWrite(const AddressFileWrite&) = delete;
   AddressFileWrite& operator=(const AddressFileWrite&) = delete;
 
@@ -24,7 +23,7 @@ class AddressFileWrite {
 
  private:
   std::exception_ptr failure_;
-  std::thread writer_;
+  track::BackgroundThread writer_;
 };
 
 }  // namespace programming

@@ -14,9 +14,7 @@
 
 #include "store/errno_text.h"
 #include "store/file_access.h"
-#include "store/held_signals.h"
 #include "store/number_text.h"
-#include "track/background_thread.h"
 
 namespace track {
 namespace {
@@ -77,15 +75,14 @@ Trace::Trace(std::filesystem::path file, std::size_t capacity,
   }
   buffer_.reset(new std::uint64_t[capacity_]);
   TouchPages(buffer_.get(), capacity_);
-  // The stop handler must run where it can wait for the writer.
-  const store::MaskedStopSignals masked;
-  writer_ = std::thread(&Trace::WriterLoop, this);
+  // The stop handler never runs on the writer, so it can wait for it.
+  writer_ = std::make_unique<BackgroundThread>([this] { WriterLoop(); });
 }
 
 Trace::~Trace() {
   closing_.store(true);
   Wake();
-  writer_.join();
+  writer_.reset();
   ::close(wakeFd_);
   ::close(fd_);
 }
@@ -138,7 +135,6 @@ void Trace::Wake() noexcept {
 
 void Trace::WriterLoop() {
   writerTid_.store(::gettid());
-  RunInTheBackground();
   for (;;) {
     WaitForWork();
     // Read before taking, so that the handler's own last entry is taken.

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "track/background_thread.h"
 
 namespace track {
 
@@ -134,7 +135,7 @@ class Trace {
   char text_[64 * 1024];                // formatted text on its way to the file
   std::size_t textUsed_ = 0;
 
-  std::thread writer_;  // last: starts once everything above is ready
+  std::unique_ptr<BackgroundThread> writer_;  // started once everything above is ready
 };
 
 }  // namespace track
