@@ -63,13 +63,17 @@ class BasicClockedTrackSignal final : public Signal {
  public:
   explicit BasicClockedTrackSignal(TrackPort& port, Clock clock = {}) : port_(port), clock_(clock) {}
 
+  // Also runs once through what the timing path calls (the clock's page,
+  // the planner's code, the stack), so that its first use in a half takes
+  // no fault.
   void Start(const Timing&) override {
     LockMemoryOnce();
     TouchStack();
+    ticks_.Forecast(clock_.Now());
+    PlanStretch({1'000'000, 0, 27'000}, clock_.Now(), kClockedOneHalf, 2, kClockedZeroHalf);
     spoilt_ = 0;
     stretches_ = 0;
     state_ = State::kFresh;
-    clock_.Now();
   }
 
   bool SendPacket(int preamble, std::span<const BitCells> bytes) override {
