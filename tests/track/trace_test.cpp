@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <regex>
 #include <thread>
 
@@ -128,6 +134,31 @@ TEST(Trace, AFullRingStopsTheRecordingAndSaysSoAtEveryWriteOut) {
   // What it kept is the truth up to the stop, and nothing after it: a later
   // stretch would read as the lines held still in between.
   EXPECT_EQ(ChangesIn(folder.Read("run.vcd")).size(), 8u);
+}
+
+// In a child, where the limit on file sizes harms no one else: the writer
+// thread meets a write that fails, and WriteOut must say so.
+TEST(Trace, AWriteThatFailsOnTheWriterThreadIsReportedByWriteOut) {
+  TempFolder folder;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit small{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    track::Trace trace(folder / "run.vcd", 1024, kNeverByItself);
+    for (int i = 0; i < 1000; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
+    try {
+      trace.WriteOut();
+    } catch (const store::FileError& error) {
+      const bool named = std::string(error.what()).find("run.vcd") != std::string::npos;
+      ::_exit(error.error() == EFBIG && named ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unsaid; 2: not EFBIG, or the file unnamed";
 }
 
 TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
