@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -66,11 +67,11 @@ struct ClockedProgram {
   window::FrmMain window;
 };
 
-// Keys pressed on the test's X server, as the user would, from beside the
-// window's thread, which the run holds.
-void PressLater(std::chrono::milliseconds after, const char* key) {
+// The user's keys and buttons on the test's X server, from beside the
+// window's thread, which the run holds: "key o", "mousedown 1".
+void UserLater(std::chrono::milliseconds after, const char* action) {
   std::this_thread::sleep_for(after);
-  const std::string command = std::string("xdotool key ") + key;
+  const std::string command = std::string("xdotool ") + action;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -104,6 +105,8 @@ std::vector<std::pair<std::string, int>> RunsOf(const std::vector<track::decode:
 
 bool OnAnXServer() { return std::getenv("DISPLAY") != nullptr; }
 
+// The window's work of a run (the speed lines and the level at each step,
+// the caption of a function) lands where a zero half may wait for it.
 TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreportedBadPacket) {
   if (!OnAnXServer()) GTEST_SKIP() << "needs Xvfb and xdotool (apt-get install xvfb xdotool)";
   TempFolder folder;
@@ -111,8 +114,10 @@ TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreported
   WriteDataFiles(folder);
   ClockedProgram program(folder);
   std::thread user([] {
-    PressLater(1500ms, "o");
-    PressLater(2500ms, "Escape");
+    UserLater(300ms, "mousedown 1");
+    UserLater(1200ms, "mouseup 1");
+    UserLater(500ms, "key o");
+    UserLater(2000ms, "key Escape");
   });
   program.Click("Command16");
   user.join();
@@ -122,15 +127,24 @@ TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreported
   const Received received = Decode(folder / "trace.vcd");
   const long spoilt = program.ReportedSpoilt();
   EXPECT_LE(received.bad, spoilt) << "bad for a decoder, yet not reported spoilt";
+  // Speed packets at stop, then a step or more while the button was held,
+  // then the burst of F0 on, then speed packets at the step reached.
+  const std::string stop = "00000011 01100000 01100011";
+  const std::string f0On = "00000011 10010000 10010011";
   const auto runs = RunsOf(received.good);
-  ASSERT_EQ(runs.size(), 3u) << "speed, the F0 burst, speed";
-  EXPECT_EQ(runs[0].first, "00000011 01100000 01100011");
-  EXPECT_EQ(runs[1].first, "00000011 10010000 10010011");
-  EXPECT_GE(runs[1].second, 100) << "a burst delivers its count of good packets";
-  EXPECT_EQ(runs[2].first, runs[0].first);
-  // A pass is a gap and a speed packet, some 13 ms: over 70 a second, of
-  // which a loaded machine spoils a good many; three seconds of them.
-  EXPECT_GE(runs[0].second + runs[2].second, 100);
+  ASSERT_GE(runs.size(), 4u);
+  EXPECT_EQ(runs.front().first, stop);
+  const auto burst = std::find_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; });
+  ASSERT_NE(burst, runs.end());
+  EXPECT_GE(burst->second, 100) << "a burst delivers its count of good packets";
+  EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; }), 1);
+  ASSERT_NE(burst + 1, runs.end());
+  EXPECT_EQ((burst + 1)->first, (burst - 1)->first) << "the speed stays where the button left it";
+  EXPECT_NE((burst - 1)->first, stop) << "the button raised the speed";
+  for (auto run = runs.begin(); run != runs.end(); ++run) {
+    if (run == burst) continue;
+    EXPECT_EQ(run->first.substr(0, 12), "00000011 011") << "forward speed packets";
+  }
   EXPECT_EQ(program.window.Control("Label23").property("text").toString().toStdString(), "ON");
   std::printf("operation mode: %zu good packets, %ld bad for the decoder, %ld reported spoilt\n",
               received.good.size(), received.bad, spoilt);
