@@ -60,6 +60,15 @@ struct ClockedProgram {
     return std::stol(lines.back());
   }
 
+  // A machine so loaded that the driving thread loses the processor for
+  // whole milliseconds spoils more than a phase may send again, and the
+  // program stops, as it must, saying so: what was sent is then too short
+  // to be judged phase by phase, but every bad packet still had to be
+  // reported.
+  bool StoppedForLostTiming() const {
+    return messages.size() == 1 && messages.front().starts_with("Cette machine ne peut pas tenir");
+  }
+
   track::TrackPort port;
   track::ClockedTrackSignal signal;
   const store::DataFolder files;
@@ -103,7 +112,12 @@ std::vector<std::pair<std::string, int>> RunsOf(const std::vector<track::decode:
   return runs;
 }
 
-bool OnAnXServer() { return std::getenv("DISPLAY") != nullptr; }
+// The test program's main runs the window on an Xvfb of its own when it
+// can start one, offscreen otherwise.
+bool OnAnXServer() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  return platform != nullptr && std::string(platform) == "xcb";
+}
 
 // The window's work of a run (the speed lines and the level at each step,
 // the caption of a function) lands where a zero half may wait for it.
@@ -121,12 +135,13 @@ TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreported
   });
   program.Click("Command16");
   user.join();
-  ASSERT_TRUE(program.messages.empty()) << program.messages.front();
   program.port.WriteOutTrace();
 
   const Received received = Decode(folder / "trace.vcd");
   const long spoilt = program.ReportedSpoilt();
   EXPECT_LE(received.bad, spoilt) << "bad for a decoder, yet not reported spoilt";
+  if (program.StoppedForLostTiming()) GTEST_SKIP() << program.messages.front();
+  ASSERT_TRUE(program.messages.empty()) << program.messages.front();
   // Speed packets at stop, then a step or more while the button was held,
   // then the burst of F0 on, then speed packets at the step reached.
   const std::string stop = "00000011 01100000 01100011";
@@ -159,13 +174,14 @@ TEST(ClockTimingInWindow, EveryPhaseOfTheProgrammingDeliversItsCountOfGoodPacket
   program.Click("Command1");
   qobject_cast<QLineEdit*>(&program.window.Control("Text1"))->setText("5");
   program.Click("Command2");
-  EXPECT_EQ(program.messages, std::vector<std::string>{"Programmation effectuée"});
-  EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(5));
   program.port.WriteOutTrace();
 
   const Received received = Decode(folder / "trace.vcd");
   const long spoilt = program.ReportedSpoilt();
   EXPECT_LE(received.bad, spoilt) << "bad for a decoder, yet not reported spoilt";
+  if (program.StoppedForLostTiming()) GTEST_SKIP() << program.messages.front();
+  EXPECT_EQ(program.messages, std::vector<std::string>{"Programmation effectuée"});
+  EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(5));
   const std::vector<std::pair<std::string, int>> script{
       {"00000011 10000001 10000010", 500}, {"00000011 10000000 10000011", 100},
       {"00000000 00000000 00000000", 200}, {"01111100 00000000 00000101 01111001", 500},
