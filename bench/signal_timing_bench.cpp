@@ -1,19 +1,30 @@
 // How close the program's track signal comes to the DCC timing on this
-// machine. Operation mode runs for a few hundred passes with nothing
-// pressed, twice: once on the real bit layer (the counted Delay, with a q1
-// found for 57.5 µs halves) and once on a reference bit layer whose halves
-// wait on the steady clock. Both are traced on the virtual port and read
-// back; for each the one-bit and zero-bit halves are summed up, with the
-// share of one-bit halves inside the command-station window of 55 to 61 µs,
-// and the time the poll adds between the end bit of one packet and the gap
-// of the next. The reference shows what the machine itself allows.
+// machine, on the program's own path: operation mode with nothing pressed
+// for a few seconds, its keys polled through the real X11 key state
+// (operation::OpenKeyState) on an Xvfb started here, the bits going to the
+// virtual port with its trace. Escape is tapped on that server to end each
+// run. The window is the one stand-in: its calls do nothing here (a run
+// with nothing pressed only prints its first and last lines).
+//
+// Three runs, one after the other: the bit layer timed by the clock (the
+// program's default), the counted Delay (--timing count, with a q1 measured
+// now for 57.5 µs halves), and a reference layer whose halves each wait on
+// the steady clock from their own start. Each trace is read back: the share
+// of one halves inside 55-61 µs (a command station's window) and inside
+// 52-64 µs (a decoder's), how much longer the end bit's second half is than
+// the other one halves (median; the poll of the keys lands around it), the
+// packets the track decoder finds good by a decoder's limits, and the
+// packets the layer itself reported spoilt.
+//
+// Needs Xvfb and xdotool.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -22,6 +33,9 @@
 #include "operation/operation_mode.h"
 #include "bench/null_window.h"
 #include "store/data_files.h"
+#include "tests/support/xvfb_server.h"
+#include "track/clocked_track_signal.h"
+#include "track/decode/decode.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/vcd_reader.h"
 #include "track/delay.h"
@@ -31,28 +45,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPasses = 400;
+using track::decode::Picoseconds;
+constexpr auto kRunLength = std::chrono::seconds(6);
 constexpr double kOneHalfNs = 57'500;
 
-// Nothing pressed for kPasses passes, then Escape. Allocates nothing.
-class IdleThenEscape final : public operation::KeyState {
+// The reference: the same bits, each half waiting on the steady clock from
+// its own start, so that whatever runs between two halves lengthens them.
+class ReferenceSignal final : public track::Signal {
  public:
-  bool Query(int key) override {
-    if (key == operation::kKeyLeftButton) ++passes_;
-    return key == operation::kKeyEscape && passes_ > kPasses;
-  }
-
- private:
-  int passes_ = 0;
-};
-
-// The reference: the same bits, each half waiting on the steady clock.
-class ClockSignal final : public track::Signal {
- public:
-  explicit ClockSignal(track::TrackPort& port) : port_(port) {}
+  explicit ReferenceSignal(track::TrackPort& port) : port_(port) {}
   void Start(const track::Timing&) override {}
   bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
-    port_.Checkpoint();
     for (int i = 0; i < preamble; ++i) Bit(1);
     for (const auto& byte : bytes) {
       Bit(0);
@@ -62,10 +65,10 @@ class ClockSignal final : public track::Signal {
     return true;
   }
   void SendGap(int zeroBits) override {
-    port_.Checkpoint();
     for (int i = 0; i < zeroBits; ++i) Bit(0);
   }
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
+  bool NeedsDelayCount() const override { return false; }
 
  private:
   void Bit(int one) {
@@ -80,66 +83,66 @@ class ClockSignal final : public track::Signal {
   track::TrackPort& port_;
 };
 
-// Times the stretch from the end of each packet to the start of the gap
-// that follows: the poll and whatever else the loop does there.
-class PollTimer final : public track::Signal {
- public:
-  explicit PollTimer(track::Signal& inner) : inner_(inner) { polls_.reserve(kPasses + 10); }
-  void Start(const track::Timing& timing) override { inner_.Start(timing); }
-  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
-    const bool whole = inner_.SendPacket(preamble, bytes);
-    packetEnd_ = Clock::now();
-    return whole;
-  }
-  void SendGap(int zeroBits) override {
-    if (packetEnd_) polls_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - *packetEnd_).count());
-    packetEnd_.reset();
-    inner_.SendGap(zeroBits);
-  }
-  void WriteLines(std::uint8_t value) override { inner_.WriteLines(value); }
-  std::vector<double>& polls() { return polls_; }
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
 
- private:
-  track::Signal& inner_;
-  std::optional<Clock::time_point> packetEnd_;
-  std::vector<double> polls_;
+struct Halves final : track::decode::LineListener {
+  std::vector<track::decode::HalfBit> all;
+  void OnHalfBit(const track::decode::HalfBit& half) override { all.push_back(half); }
+  void OnPowerOff(Picoseconds) override {}
+  void OnPowerOn(Picoseconds) override {}
+  void OnEnd(Picoseconds) override {}
 };
 
-double Percentile(const std::vector<double>& sorted, double p) {
-  return sorted[static_cast<std::size_t>(p / 100 * static_cast<double>(sorted.size() - 1))];
-}
-
-void Summarise(const char* what, std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::printf("    %-10s n %7zu  p1 %8.2f  median %8.2f  p99 %8.2f  worst %9.2f µs\n", what, values.size(),
-              Percentile(values, 1), Percentile(values, 50), Percentile(values, 99), values.back());
-}
-
-void ReportTrace(const std::filesystem::path& trace, std::vector<double> polls) {
-  struct Halves final : track::decode::LineListener {
-    std::vector<double> lengths;
-    void OnHalfBit(const track::decode::HalfBit& half) override {
-      lengths.push_back(static_cast<double>(half.length) / 1e6);
-    }
-    void OnPowerOff(track::decode::Picoseconds) override {}
-    void OnPowerOn(track::decode::Picoseconds) override {}
-    void OnEnd(track::decode::Picoseconds) override {}
-  } halves;
+std::vector<track::decode::HalfBit> ReadHalves(const std::filesystem::path& trace) {
+  Halves halves;
   std::ifstream in(trace);
   track::decode::VcdReader reader(in);
   reader.Follow("D0", 0);
   reader.Follow("D1", 1);
   track::decode::HalfBitSplitter splitter(true, {&halves});
   for (track::decode::LevelStep step; reader.Next(step);) splitter.OnStep(step);
+  return halves.all;
+}
 
-  std::vector<double> ones, zeros;
+double Share(const std::vector<double>& values, double low, double high) {
+  const auto inside = std::count_if(values.begin(), values.end(), [&](double v) { return v >= low && v <= high; });
+  return 100.0 * static_cast<double>(inside) / static_cast<double>(std::max<std::size_t>(values.size(), 1));
+}
+
+void Report(const char* layer, const std::filesystem::path& trace, std::int64_t reportedSpoilt) {
+  const auto packets = track::decode::DecodePacketsOfFile(trace);
+  const auto good = std::count_if(packets.begin(), packets.end(), [](const auto& p) { return p.ok(); });
+  // A packet's end bit begins its second half where the decoder ends it.
+  std::set<Picoseconds> endBitSeconds;
+  for (const auto& packet : packets) endBitSeconds.insert(packet.end);
+
+  std::vector<double> ones, endBits;
   const double midpoint = 2 * kOneHalfNs / 1e3;
-  for (const double length : halves.lengths) (length < midpoint ? ones : zeros).push_back(length);
-  const auto inWindow = std::count_if(ones.begin(), ones.end(), [](double l) { return l >= 55 && l <= 61; });
-  Summarise("one half", ones);
-  Summarise("zero half", zeros);
-  std::printf("    one halves inside 55-61 µs: %.2f %%\n", 100.0 * static_cast<double>(inWindow) / static_cast<double>(ones.size()));
-  Summarise("poll", std::move(polls));
+  for (const auto& half : ReadHalves(trace)) {
+    const double us = static_cast<double>(half.length) / 1e6;
+    if (endBitSeconds.contains(half.start)) {
+      endBits.push_back(us);
+    } else if (us < midpoint) {
+      ones.push_back(us);
+    }
+  }
+  std::printf("%s:\n", layer);
+  std::printf("  one halves %zu: %.2f %% inside 55-61 µs, %.2f %% inside 52-64 µs, median %.2f µs\n",
+              ones.size(), Share(ones, 55, 61), Share(ones, 52, 64), Median(ones));
+  std::printf("  end bit's second half: median %.2f µs, %+.2f µs beside the other one halves\n",
+              Median(endBits), Median(endBits) - Median(ones));
+  std::printf("  packets good by a decoder's limits: %ld of %zu (%.1f %%)\n", static_cast<long>(good),
+              packets.size(), 100.0 * static_cast<double>(good) / static_cast<double>(std::max<std::size_t>(packets.size(), 1)));
+  if (reportedSpoilt < 0) {
+    std::printf("  spoilt packets reported by the layer: (it cannot tell)\n");
+  } else {
+    std::printf("  spoilt packets reported by the layer: %lld; bad for the decoder: %ld\n",
+                static_cast<long long>(reportedSpoilt), static_cast<long>(packets.size()) - static_cast<long>(good));
+  }
 }
 
 // The q1 that makes a half of 57.5 µs with the write in it: the cost of an
@@ -152,37 +155,60 @@ double FindQ1(const std::filesystem::path& scratch) {
   const auto writes = Clock::now();
   for (int i = 0; i < 100'000; ++i) port.WriteLines(static_cast<std::uint8_t>(2 + (i & 1)));
   const double write = std::chrono::duration<double, std::nano>(Clock::now() - writes).count() / 1e5;
-  std::printf("Delay iteration %.2f ns, traced virtual write %.1f ns\n", iteration, write);
+  std::printf("Delay iteration %.2f ns, traced virtual write %.1f ns: q1 %.0f\n", iteration, write,
+              (kOneHalfNs - write) / iteration);
   return (kOneHalfNs - write) / iteration;
+}
+
+enum class Layer { kClock, kCount, kReference };
+
+void RunOne(Layer layer, const testing_support::XvfbServer& server, const std::filesystem::path& folder) {
+  const store::DataFolder files(folder);
+  if (layer == Layer::kCount) files.WriteDelayCount(static_cast<std::int64_t>(FindQ1(folder / "scratch.vcd")));
+  const auto trace = folder / "run.vcd";
+  std::int64_t spoilt = -1;
+  {
+    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
+    track::ClockedTrackSignal clocked(port);
+    track::TrackSignal counted(port);
+    ReferenceSignal reference(port);
+    track::Signal& signal = layer == Layer::kClock   ? static_cast<track::Signal&>(clocked)
+                            : layer == Layer::kCount ? static_cast<track::Signal&>(counted)
+                                                     : reference;
+    const auto keys = operation::OpenKeyState(server.display());
+    std::thread user([&] {
+      std::this_thread::sleep_for(kRunLength);
+      server.Xdotool({"key", "Escape"});
+    });
+    bench::NullWindow window;
+    operation::RunOperationMode(window, signal, *keys, files);
+    user.join();
+    if (layer != Layer::kReference) spoilt = signal.spoiltPackets();
+    port.Release();
+  }
+  const char* names[] = {"clock timing (the default)", "count timing (the calibrated Delay)",
+                         "steady-clock reference (each half timed from its own start)"};
+  Report(names[static_cast<int>(layer)], trace, layer == Layer::kCount ? -1 : spoilt);
 }
 
 }  // namespace
 
 int main() {
+  if (const auto missing = testing_support::XvfbServer::Missing(); !missing.empty()) {
+    std::fprintf(stderr, "signal_timing_bench needs %s (apt-get install xvfb xdotool)\n", missing.c_str());
+    return 1;
+  }
+  std::ifstream load("/proc/loadavg");
+  std::string loadNow;
+  std::getline(load, loadNow);
+  std::printf("operation mode, nothing pressed, %lld s per layer; load average %s\n",
+              static_cast<long long>(kRunLength.count()), loadNow.c_str());
   const auto folder = std::filesystem::temp_directory_path() / ("signal_timing_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const store::DataFolder files(folder);
-  files.WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
-  bench::NullWindow window;
-
-  for (const bool counted : {true, false}) {
-    const auto trace = folder / (counted ? "counted.vcd" : "clock.vcd");
-    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
-    if (counted) {
-      const double q1 = FindQ1(folder / "scratch.vcd");
-      files.WriteDelayCount(static_cast<std::int64_t>(q1));
-      std::printf("q1 %lld for 57.5 µs halves\n", static_cast<long long>(q1));
-    } else {
-      files.WriteDelayCount(0);
-    }
-    track::TrackSignal trackSignal(port);
-    ClockSignal clockSignal(port);
-    PollTimer signal(counted ? static_cast<track::Signal&>(trackSignal) : clockSignal);
-    IdleThenEscape keys;
-    operation::RunOperationMode(window, signal, keys, files);
-    port.Release();
-    std::printf("%s, %d passes with nothing pressed:\n", counted ? "counted Delay (the program)" : "steady-clock reference", kPasses);
-    ReportTrace(trace, signal.polls());
+  store::DataFolder(folder).WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
+  {
+    const testing_support::XvfbServer server;
+    for (const Layer layer : {Layer::kClock, Layer::kCount, Layer::kReference}) RunOne(layer, server, folder);
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -35,9 +35,6 @@ double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& por
   window.ClearTextArea();
   window.PrintLine(operation::Line("p=", p));
   const std::int64_t iterations = track::DelayIterations(static_cast<double>(p));
-  // Between measurements, never inside one: a trace of the whole search
-  // stays bounded, and the cycles are timed without it.
-  port.Checkpoint();
   const double start = clock.Seconds();
   const int cycles = RunSquareCycles(port, iterations, kCalibrationCycles);
   const double end = clock.Seconds();

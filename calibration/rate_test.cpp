@@ -13,7 +13,6 @@ void RunRateTest(operation::WindowServices& window, track::TrackPort& port, Cloc
   const double q1 = folder.ReadDelayCount();
   window.PrintLine(operation::Line("q1=", q1));
   const std::int64_t iterations = track::DelayIterations(q1);
-  port.Checkpoint();
   const double start = clock.Seconds();
   const int cycles = RunSquareCycles(port, iterations, kTestCycles);
   // Inside the measured time, as the user sees it: the "q1=" line goes as

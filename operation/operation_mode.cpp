@@ -7,10 +7,12 @@
 #include "operation/instructions.h"
 #include "operation/print_line.h"
 #include "operation/run_timing.h"
+#include "operation/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
 #include "track/port.h"
+#include "track/good_packets.h"
 #include "track/timing.h"
 
 namespace operation {
@@ -68,18 +70,26 @@ class DrivingRun {
       : window_(window), signal_(signal), keys_(keys),
         speed_{{addressCells, {}, {}}}, function_{{addressCells, kAllFunctionsOffCells, {}}} {}
 
+  // The window's work happens right after a speed packet, where the gap of
+  // the next pass begins and a half of it can wait for the work to end.
   void Drive() {
     EnterDirection(Direction::kForward);
-    for (;;) {
-      signal_.SendGap(kGapZeroBits);
-      signal_.SendPacket(kPreambleBits, speed_.bytes);
-      // The count only has to tell whether it passed 30, so it stops there
-      // and a run of any length cannot overflow it.
-      if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
-      if (PollEndsRun()) break;
+    try {
+      for (;;) {
+        signal_.SendGap(kGapZeroBits);
+        signal_.SendPacket(kPreambleBits, speed_.bytes);
+        // The count only has to tell whether it passed 30, so it stops there
+        // and a run of any length cannot overflow it.
+        if (packetCount_ <= kPacketsBetweenSpeedChanges) ++packetCount_;
+        if (PollEndsRun()) break;
+      }
+    } catch (...) {
+      PrintSpoiltPackets(window_, signal_.spoiltPackets());
+      throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(track::kPowerOff);
+    PrintSpoiltPackets(window_, signal_.spoiltPackets());
   }
 
  private:
@@ -137,15 +147,18 @@ class DrivingRun {
     window_.SetLevel(step);
   }
 
-  // The new state goes out in a burst of function packets back to back;
-  // the speed packets carry no function bits.
+  // The new state goes out in a burst of good function packets back to
+  // back; the speed packets carry no function bits. The caption changes
+  // after the burst, where the next gap begins: inside the burst every half
+  // is a one, which nothing may lengthen.
   void ToggleFunction(const FunctionKey& key) {
     bool& on = functionsOn_[static_cast<std::size_t>(key.function)];
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
-    window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
     function_.UpdateCheckCells();
-    for (int i = 0; i < kBurstPackets; ++i) signal_.SendPacket(kPreambleBits, function_.bytes);
+    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets,
+                           [this] { return signal_.SendPacket(kPreambleBits, function_.bytes); });
+    window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
   }
 
   WindowServices& window_;

@@ -15,9 +15,14 @@ namespace operation {
 // functions with a burst of 100 function packets, A and R set the direction
 // at stop, Escape ends the run with the track power cut.
 //
+// A packet the machine spoilt is sent again inside a burst, so a burst
+// delivers 100 good ones; the run ends with a line that counts the spoilt
+// packets, when there were some.
+//
 // Runs inside the click that started it and returns when the run ends. A
 // data file that cannot be read throws its store::FileError before any bit
-// is sent; nothing else ends a run.
+// is sent. A burst with more spoilt packets than it may send again cuts the
+// track power and throws track::TimingLost; nothing else ends a run.
 void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder);
 

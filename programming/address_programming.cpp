@@ -2,6 +2,7 @@
 
 #include "operation/print_line.h"
 #include "operation/run_timing.h"
+#include "operation/spoilt_line.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
@@ -31,6 +32,7 @@ void Prepare(ProgrammingRun& run) {
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
+  operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
   run.services.ShowMessage("Programmation effectuée");
   run.services.HideProgrammingControls();
 }
@@ -46,7 +48,12 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
                            const store::DataFolder& folder) {
   ProgrammingRun run{services, signal, folder};
   Prepare(run);
-  for (const Phase& phase : Script()) RunPhase(run, phase);
+  try {
+    for (const Phase& phase : Script()) RunPhase(run, phase);
+  } catch (...) {
+    operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
+    throw;
+  }
   Finish(run);
 }
 

@@ -3,9 +3,11 @@
 #include <array>
 #include <string>
 
+#include "programming/address_file_write.h"
 #include "programming/packets.h"
 #include "store/file_error.h"
 #include "track/cells.h"
+#include "track/good_packets.h"
 
 namespace programming {
 namespace {
@@ -44,47 +46,71 @@ constexpr std::array<Phase, 8> kScript{{
           "programmation.");
 }
 
-void UseAddressFile(ProgrammingRun& run, const Phase& phase) {
+constexpr const char* kNotStored = "le fichier loco1.txt ne la contient pas.";
+constexpr const char* kNotReadBack =
+    "le fichier loco1.txt, qui devait la contenir, n'a pas pu être relu.";
+
+void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
   try {
-    switch (phase.addressFile) {
-      case AddressFile::kLeave: return;
-      case AddressFile::kStoreNewAddress: return run.folder.WriteAddressCells(run.NewAddressCells);
-      case AddressFile::kReadBack: run.AddressCells = run.folder.ReadAddressCells(); return;
-    }
+    run.AddressCells = run.folder.ReadAddressCells();
   } catch (const store::FileError& error) {
-    StopOnAddressFile(run, phase, error,
-                      phase.addressFile == AddressFile::kStoreNewAddress
-                          ? "le fichier loco1.txt ne la contient pas."
-                          : "le fichier loco1.txt, qui devait la contenir, n'a pas pu être relu.");
+    StopOnAddressFile(run, phase, error, kNotReadBack);
   }
 }
 
-void SendRepeatedly(track::Signal& signal, const Frame& frame, std::span<const BitCells> bytes,
-                    int times) {
-  for (int i = 0; i < times; ++i) {
-    signal.SendPacket(frame.preamble, bytes);
-    signal.SendGap(frame.zeroBitsAfter);
-  }
+// Each packet goes out with its run of zero-bits; a spoilt one is sent
+// again, so the phase delivers its count of good ones.
+void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
+                    std::span<const BitCells> bytes) {
+  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, [&] {
+                           const bool whole = run.signal.SendPacket(frame.preamble, bytes);
+                           run.signal.SendGap(frame.zeroBitsAfter);
+                           return whole;
+                         });
 }
 
-void Send(ProgrammingRun& run, Sends sends, int times) {
-  switch (sends) {
+void Send(ProgrammingRun& run, const Phase& phase) {
+  switch (phase.sends) {
     case Sends::kFunctionPacket: {
       const std::array bytes{run.AddressCells, run.FunctionCells, run.FunctionCheckCells};
-      return SendRepeatedly(run.signal, kFunctionFrame, bytes, times);
+      return SendRepeatedly(run, phase, kFunctionFrame, bytes);
     }
     case Sends::kResetPacket: {
       constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
-      return SendRepeatedly(run.signal, kResetFrame, bytes, times);
+      return SendRepeatedly(run, phase, kResetFrame, bytes);
     }
     case Sends::kWritePacket: {
       const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
                              run.WriteCheckCells};
-      return SendRepeatedly(run.signal, kWriteFrame, bytes, times);
+      return SendRepeatedly(run, phase, kWriteFrame, bytes);
     }
     case Sends::kPowerCut:
-      for (int i = 0; i < times; ++i) run.signal.WriteLines(kPowerOff);
+      for (int i = 0; i < phase.times; ++i) run.signal.WriteLines(kPowerOff);
       return;
+  }
+}
+
+void ShowPhase(ProgrammingRun& run, const Phase& phase) {
+  if (phase.function == F1::kOn) run.FunctionCells = kF1OnCells;
+  if (phase.function == F1::kOff) run.FunctionCells = kF1OffCells;
+  // Either may have changed: the address read back, or the function.
+  ComputeFunctionCheckCells(run);
+  if (!phase.announce.empty()) {
+    run.services.ClearTextArea();
+    run.services.PrintLine(phase.announce);
+  }
+}
+
+// The new address goes into loco1.txt while the phase's packets go out,
+// and is in place before the phase ends.
+void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
+  AddressFileWrite storing(run.folder, run.NewAddressCells);
+  ShowPhase(run, phase);
+  Send(run, phase);
+  try {
+    storing.Finish();
+  } catch (const store::FileError& error) {
+    StopOnAddressFile(run, phase, error, kNotStored);
   }
 }
 
@@ -97,16 +123,13 @@ void ComputeFunctionCheckCells(ProgrammingRun& run) {
 }
 
 void RunPhase(ProgrammingRun& run, const Phase& phase) {
-  UseAddressFile(run, phase);
-  if (phase.function == F1::kOn) run.FunctionCells = kF1OnCells;
-  if (phase.function == F1::kOff) run.FunctionCells = kF1OffCells;
-  // Either may have changed: the address read back, or the function.
-  ComputeFunctionCheckCells(run);
-  if (!phase.announce.empty()) {
-    run.services.ClearTextArea();
-    run.services.PrintLine(phase.announce);
+  switch (phase.addressFile) {
+    case AddressFile::kLeave: break;
+    case AddressFile::kStoreNewAddress: return StoreWhileSending(run, phase);
+    case AddressFile::kReadBack: ReadBackAddress(run, phase); break;
   }
-  Send(run, phase.sends, phase.times);
+  ShowPhase(run, phase);
+  Send(run, phase);
 }
 
 }  // namespace programming

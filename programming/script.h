@@ -24,9 +24,12 @@ enum class AddressFile { kLeave, kStoreNewAddress, kReadBack };
 enum class F1 { kKeep, kOn, kOff };
 
 // One row of the script. Its first steps run in the order of the fields,
-// after the last zero-bit of the phase before, while the line holds 3: they
-// only lengthen that bit's second half. Inside a phase nothing happens
-// between packets but their runs of zero-bits.
+// after the last zero-bit of the phase before, where a zero half may wait
+// for them; the new address is stored on a thread beside the phase's
+// packets instead, so the line never waits for the disk. Inside a phase
+// nothing happens between packets but their runs of zero-bits, and each
+// packet the machine spoilt is sent again: a phase delivers `times` good
+// packets, or stops the run with track::TimingLost.
 struct Phase {
   std::string_view name;  // in the user's words, for the messages
   AddressFile addressFile;

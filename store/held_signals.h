@@ -8,23 +8,37 @@ namespace store {
 // hang-up, and the polite kill. The program cuts the track and ends on each.
 inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Holds the stop signals back for the life of the object, so that a file
-// being written is finished before the program stops; a signal that arrives
-// meanwhile is delivered when the object goes.
-class HeldStopSignals {
+// Keeps the stop signals off the calling thread for the life of the object;
+// one that arrives meanwhile goes to another thread, or waits for the mask
+// to be lifted.
+class MaskedStopSignals {
  public:
-  HeldStopSignals() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (const int signal : kStopSignals) sigaddset(&stop, signal);
-    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
-  }
-  ~HeldStopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldStopSignals(const HeldStopSignals&) = delete;
-  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+  MaskedStopSignals();
+  ~MaskedStopSignals();
+  MaskedStopSignals(const MaskedStopSignals&) = delete;
+  MaskedStopSignals& operator=(const MaskedStopSignals&) = delete;
 
  private:
   sigset_t previous_;
 };
+
+// Holds the stop back for the whole process while a file is being written,
+// whichever thread writes it and whichever thread the signal lands on: the
+// handler asks StopHeldBack first, and a stop that came meanwhile is sent
+// again to the process when the last hold goes.
+class HeldStopSignals {
+ public:
+  HeldStopSignals();
+  ~HeldStopSignals();
+  HeldStopSignals(const HeldStopSignals&) = delete;
+  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+ private:
+  MaskedStopSignals masked_;  // the writing thread itself is never interrupted
+};
+
+// For the stop handler, safe in it: true when a file is being written, and
+// `signal` is then noted to be sent again once it is whole.
+bool StopHeldBack(int signal) noexcept;
 
 }  // namespace store

@@ -77,7 +77,6 @@ class BasicClockedTrackSignal final : public Signal {
   }
 
   bool SendPacket(int preamble, std::span<const BitCells> bytes) override {
-    port_.Checkpoint();
     const PacketBits bits(preamble, bytes);
     if (state_ != State::kOpenLow) {
       // The zero half before a preamble is stretched for it.
@@ -100,7 +99,6 @@ class BasicClockedTrackSignal final : public Signal {
 
   void SendGap(int zeroBits) override {
     if (zeroBits <= 0) return;
-    port_.Checkpoint();
     for (int bit = 0; bit < zeroBits; ++bit) {
       if (state_ != State::kOpenLow) Edge(kSignalLow, kClockedZeroHalf, 0);
       Edge(kSignalHigh, kClockedZeroHalf, 0);

@@ -10,6 +10,8 @@ namespace track {
 namespace {
 
 void Stop(int signal) {
+  // A data file being written is finished first; the stop comes back then.
+  if (store::StopHeldBack(signal)) return;
   if (PassToDrivingThread(signal)) return;
   SayLastWords();
   ::_exit(128 + signal);

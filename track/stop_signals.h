@@ -12,8 +12,9 @@ namespace track {
 // may be powered, writes the trace out whole and exits with status 128 plus
 // the signal's number. Whichever thread of the program the signal reaches,
 // the thread that made this object (the one that drives the port) handles
-// it. Data files are never left half written: their writers hold these
-// signals back until the file is in place. SIGKILL cannot
+// it, so that nothing writes after the cut. Data files are never left half
+// written: their writers hold the stop back until the file is in place, on
+// whichever thread they write and whichever thread the signal reaches. SIGKILL cannot
 // be caught; it leaves the lines as they were, possibly powered.
 class StopOnSignals {
  public:

@@ -1,13 +1,19 @@
 #include "track/trace.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "store/file_access.h"
-#include "store/held_signals.h"
+#include "store/number_text.h"
 
 namespace track {
 namespace {
@@ -20,62 +26,175 @@ constexpr char kHeader[] =
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
+// How long a stopped program waits for the writer to finish the file.
+constexpr int kFinishWaitMilliseconds = 1000;
+
 [[noreturn]] void ThrowTraceError(const std::filesystem::path& file, const char* doing, int error) {
   store::ThrowFromErrno<store::FileError>(
       file.string(), std::string(doing) + " la trace " + store::DescribeFile(file), error);
 }
 
+int WriteAll(int fd, const char* text, std::size_t size) noexcept {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Every page of the ring is written once now, so the timing path never
+// takes a page fault on it.
+void TouchPages(std::uint64_t* buffer, std::size_t size) {
+  constexpr std::size_t kEntriesPerPage = 4096 / sizeof(std::uint64_t);
+  for (std::size_t i = 0; i < size; i += kEntriesPerPage) {
+    reinterpret_cast<volatile std::uint64_t*>(buffer)[i] = 0;
+  }
+}
+
 }  // namespace
 
-Trace::Trace(std::filesystem::path file, std::size_t capacity)
-    : file_(std::move(file)), buffer_(new std::uint64_t[capacity]), capacity_(capacity) {
+Trace::Trace(std::filesystem::path file, std::size_t capacity,
+             std::chrono::milliseconds drainEvery)
+    : file_(std::move(file)), drainEvery_(drainEvery), capacity_(std::bit_ceil(capacity)) {
   fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowTraceError(file_, "de créer", errno);
-  AppendText(kHeader, sizeof kHeader - 1);
-  if (const int error = Drain()) ThrowTraceError(file_, "d'écrire", error);
+  if (const int error = WriteAll(fd_, kHeader, sizeof kHeader - 1)) {
+    ::close(fd_);
+    ThrowTraceError(file_, "d'écrire", error);
+  }
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) {
+    const int error = errno;
+    ::close(fd_);
+    ThrowTraceError(file_, "de préparer l'écriture de", error);
+  }
+  buffer_.reset(new std::uint64_t[capacity_]);
+  TouchPages(buffer_.get(), capacity_);
+  // The stop handler never runs on the writer, so it can wait for it.
+  writer_ = std::make_unique<BackgroundThread>([this] { WriterLoop(); });
 }
 
 Trace::~Trace() {
-  if (fd_ >= 0) ::close(fd_);
+  closing_.store(true);
+  Wake();
+  writer_.reset();
+  ::close(wakeFd_);
+  ::close(fd_);
+}
+
+bool Trace::Room(std::uint64_t head) {
+  if (!stopped_) {
+    tailSeen_ = tail_.load(std::memory_order_acquire);
+    if (head - tailSeen_ < capacity_) return true;
+    stopped_ = true;
+    stoppedAt_.store(Now(), std::memory_order_relaxed);
+  }
+  lost_.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 
 void Trace::WriteOut() {
-  // A stop signal waits until the file holds whole lines again.
-  const store::HeldStopSignals held;
-  if (const int error = Flush()) ThrowTraceError(file_, "d'écrire", error);
+  if (finished_.load()) return;
+  const std::uint64_t ticket = writeOutsAsked_.fetch_add(1) + 1;
+  Wake();
+  std::unique_lock lock(mutex_);
+  writtenOut_.wait(lock, [&] { return writeOutsDone_ >= ticket; });
+  if (const int error = writeError_.exchange(0)) ThrowTraceError(file_, "d'écrire", error);
+  if (const std::uint64_t lost = lost_.load()) {
+    const double seconds = static_cast<double>(stoppedAt_.load() - origin_) / 1e9;
+    throw store::FileError(
+        file_.string(), 0,
+        "La trace " + store::DescribeFile(file_) + " s'arrête à " +
+            store::FormatNumber(std::round(seconds * 1000) / 1000) +
+            " s : son fichier n'a pas suivi le signal, et " + std::to_string(lost) +
+            " changements des lignes n'y sont pas. Le signal lui-même n'en a pas été retardé.");
+  }
 }
 
 void Trace::FinishFromSignal(std::uint8_t value) noexcept {
-  if (Flush() != 0) return;
-  Record(value);  // cannot fill the buffer: it was just emptied
-  Flush();
+  // A fault on the writer thread itself: nobody is left to write.
+  if (writerTid_.load() == ::gettid()) return;
+  Record(value);
+  finishAsked_.store(true);
+  Wake();
+  const timespec millisecond{0, 1'000'000};
+  for (int i = 0; i < kFinishWaitMilliseconds && !finished_.load(); ++i) {
+    ::nanosleep(&millisecond, nullptr);
+  }
 }
 
-int Trace::Flush() noexcept {
-  for (std::size_t i = 0; i < used_; ++i) {
-    const auto raw = static_cast<std::int64_t>(buffer_[i] >> 2);
-    const auto lines = static_cast<std::uint8_t>(buffer_[i] & kLineMask);
-    if (written_ == kNothingYet) origin_ = raw;
-    if (const int error = AppendTime(raw - origin_)) return error;
-    for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}}) {
-      const bool level = (lines & bit) != 0;
-      if (written_ == kNothingYet || level != ((written_ & bit) != 0)) {
-        const char change[] = {level ? '1' : '0', id, '\n'};
-        if (const int error = AppendText(change, sizeof change)) return error;
-      }
+void Trace::Wake() noexcept {
+  const std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void Trace::WriterLoop() {
+  writerTid_.store(::gettid());
+  for (;;) {
+    WaitForWork();
+    // Read before taking, so that the handler's own last entry is taken.
+    const bool finishing = finishAsked_.load();
+    const bool closing = closing_.load();
+    const std::uint64_t asked = writeOutsAsked_.load();
+    TakeRecorded();
+    if (finishing || closing || asked != writeOutsDone_) AppendTimeLine();
+    Drain();
+    if (finishing) {
+      finished_.store(true);
+      return;
     }
-    written_ = lines;
+    if (asked != writeOutsDone_) {
+      {
+        const std::lock_guard lock(mutex_);
+        writeOutsDone_ = asked;
+      }
+      writtenOut_.notify_all();
+    }
+    if (closing) return;
   }
-  used_ = 0;
-  if (written_ != kNothingYet) {
-    if (const int error = AppendTime(Now() - origin_)) return error;
+}
+
+void Trace::WaitForWork() {
+  pollfd wake{wakeFd_, POLLIN, 0};
+  if (::poll(&wake, 1, static_cast<int>(drainEvery_.count())) > 0) {
+    std::uint64_t count = 0;
+    (void)!::read(wakeFd_, &count, sizeof count);
   }
-  return Drain();
+}
+
+void Trace::TakeRecorded() {
+  const std::uint64_t head = head_.load(std::memory_order_acquire);
+  for (std::uint64_t i = tail_.load(std::memory_order_relaxed); i < head; ++i) {
+    WriteEntry(buffer_[i & (capacity_ - 1)]);
+  }
+  tail_.store(head, std::memory_order_release);
+}
+
+void Trace::WriteEntry(std::uint64_t entry) {
+  const auto raw = static_cast<std::int64_t>(entry >> 2);
+  const auto lines = static_cast<std::uint8_t>(entry & kLineMask);
+  if (written_ == kNothingYet) origin_ = raw;
+  AppendTime(raw - origin_);
+  for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}}) {
+    const bool level = (lines & bit) != 0;
+    if (written_ == kNothingYet || level != ((written_ & bit) != 0)) {
+      const char change[] = {level ? '1' : '0', id, '\n'};
+      AppendText(change, sizeof change);
+    }
+  }
+  written_ = lines;
+}
+
+void Trace::AppendTimeLine() {
+  if (written_ != kNothingYet) AppendTime(Now() - origin_);
 }
 
 // Times in the file rise strictly, even when two writes fall in the same
 // nanosecond, so no viewer merges two changes into one.
-int Trace::AppendTime(std::int64_t time) noexcept {
+void Trace::AppendTime(std::int64_t time) {
   if (time <= lastTime_) time = lastTime_ + 1;
   lastTime_ = time;
   char digits[24];
@@ -86,28 +205,24 @@ int Trace::AppendTime(std::int64_t time) noexcept {
     time /= 10;
   } while (time > 0);
   digits[--n] = '#';
-  return AppendText(digits + n, sizeof digits - n);
+  AppendText(digits + n, sizeof digits - n);
 }
 
-int Trace::AppendText(const char* text, std::size_t size) noexcept {
-  if (textUsed_ + size > sizeof text_) {
-    if (const int error = Drain()) return error;
-  }
+void Trace::AppendText(const char* text, std::size_t size) {
+  if (textUsed_ + size > sizeof text_) Drain();
   std::memcpy(text_ + textUsed_, text, size);
   textUsed_ += size;
-  return 0;
 }
 
-int Trace::Drain() noexcept {
-  std::size_t done = 0;
-  while (done < textUsed_) {
-    const ssize_t n = ::write(fd_, text_ + done, textUsed_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
+// A failed write loses its text but not the ring: the recording goes on,
+// and WriteOut reports the first failure.
+void Trace::Drain() {
+  if (textUsed_ == 0) return;
+  if (const int error = WriteAll(fd_, text_, textUsed_)) {
+    int none = 0;
+    writeError_.compare_exchange_strong(none, error);
   }
   textUsed_ = 0;
-  return 0;
 }
 
 }  // namespace track

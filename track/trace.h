@@ -2,27 +2,38 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+
+#include "track/background_thread.h"
 
 namespace track {
 
 // A recording of the lines D0 and D1 as a Value Change Dump that PulseView,
 // sigrok-cli and GTKWave open: a timescale of 1 ns, times counted from the
-// first write (which stands at #0 with both levels), a time line at the end
-// of every stretch written out, so the last level always has a length.
+// first write (which stands at #0 with both levels), and a time line at the
+// end of every stretch brought up to date, so the last level has a length.
 //
-// Recording happens on the timing path, so Record only reads the steady
-// clock and stores a change in a buffer allocated once. The file is brought
-// up to date by WriteOut, which the port calls between packets when the
-// buffer fills up and at the end of every operation; the file only grows by
-// appending. A write that does not change the lines records nothing, so a
-// power cut of a million writes of 0 costs one entry.
+// Recording must not change the signal it records, so the timing path only
+// reads the steady clock and appends a change to a ring allocated and
+// touched once; it makes no system call and takes no lock. A writer thread
+// of the trace's own wakes every few milliseconds, takes what was appended
+// and writes it to the file, which only grows by appending. A write that
+// does not change the lines records nothing, so a power cut of a million
+// writes of 0 costs one entry.
+//
+// If the file ever falls so far behind that the ring is full, the recording
+// stops there for good rather than leave a hole that would read as a held
+// level; the trace keeps what it had, and every WriteOut from then on says
+// so. Write failures are kept until WriteOut reports them.
 class Trace {
  public:
   // Creates (or empties) the file and writes its header. Throws FileError.
-  explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity);
+  explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity,
+                 std::chrono::milliseconds drainEvery = kDefaultDrainEvery);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
@@ -30,32 +41,36 @@ class Trace {
   void Record(std::uint8_t value) {
     const auto lines = static_cast<std::uint8_t>(value & kLineMask);
     if (lines == last_) return;
-    if (used_ == capacity_) [[unlikely]] WriteOut();
-    buffer_[used_] = Pack(Now(), lines);
-    // A stop signal may land anywhere in here: the entry is whole before it
-    // counts, so the handler always finds whole entries.
-    std::atomic_signal_fence(std::memory_order_release);
-    ++used_;
+    const std::uint64_t head = head_.load(std::memory_order_relaxed);
+    if (head - tailSeen_ == capacity_) [[unlikely]] {
+      if (!Room(head)) {
+        last_ = lines;
+        return;
+      }
+    }
+    buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
+    // A stop signal may land anywhere in here: an entry counts only once it
+    // is whole, and the handler's own entry then takes its place.
+    head_.store(head + 1, std::memory_order_release);
     last_ = lines;
   }
 
-  // True when enough has gathered that it should be written out at the next
-  // moment between packets.
-  bool WantsWriteOut() const { return used_ >= capacity_ / 16; }
-
-  // Appends what has been recorded, then a time line at the present time.
-  // Throws FileError when the file cannot be written.
+  // Waits until the file holds everything recorded so far, then a time line
+  // at the present time. Throws FileError when the file could not be
+  // written, or when the recording had to stop.
   void WriteOut();
 
-  // The last words of a program stopped by a signal: records a final value
-  // and writes everything out. Safe in a signal handler (no allocation, no
-  // lock, only write(2) and the clock); a failure is ignored, as nothing is
-  // left to report it to.
+  // The last words of a program stopped by a signal: records a final value,
+  // has the writer write everything out and waits for it a bounded time.
+  // Safe in a signal handler on any thread (atomics, write(2) and
+  // nanosleep); a failure is ignored, as nothing is left to report it to.
   void FinishFromSignal(std::uint8_t value) noexcept;
 
   const std::filesystem::path& file() const { return file_; }
 
+  // A power of two: about a minute of signal.
   static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+  static constexpr std::chrono::milliseconds kDefaultDrainEvery{10};
 
  private:
   static constexpr std::uint8_t kLineMask = 3;
@@ -69,24 +84,58 @@ class Trace {
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
     return (static_cast<std::uint64_t>(time) << 2) | lines;
   }
-  // Formats and appends the recorded entries; 0 or the errno of a failed
-  // write. Allocates nothing.
-  int Flush() noexcept;
-  int AppendTime(std::int64_t time) noexcept;
-  int AppendText(const char* text, std::size_t size) noexcept;
-  int Drain() noexcept;
+  // Whether the ring has room after all; when it has none, the recording
+  // stops.
+  bool Room(std::uint64_t head);
+
+  // The writer thread and what only it touches.
+  void WriterLoop();
+  void Wake() noexcept;
+  void WaitForWork();
+  void TakeRecorded();
+  void WriteEntry(std::uint64_t entry);
+  void AppendTimeLine();
+  void AppendTime(std::int64_t time);
+  void AppendText(const char* text, std::size_t size);
+  void Drain();
 
   std::filesystem::path file_;
   int fd_ = -1;
+  int wakeFd_ = -1;  // an eventfd the writer sleeps on
+  std::chrono::milliseconds drainEvery_;
+
+  // Shared between the timing path and the writer.
   std::unique_ptr<std::uint64_t[]> buffer_;
   std::size_t capacity_;
-  std::size_t used_ = 0;
-  std::uint8_t last_ = kNothingYet;     // lines of the last write recorded
+  std::atomic<std::uint64_t> head_{0};  // entries recorded, ever
+  std::atomic<std::uint64_t> tail_{0};  // entries taken by the writer, ever
+  std::atomic<std::uint64_t> lost_{0};  // changes not recorded once the ring was full
+  std::atomic<std::int64_t> stoppedAt_{0};
+
+  // The timing path's own.
+  std::uint64_t tailSeen_ = 0;
+  std::uint8_t last_ = kNothingYet;  // lines of the last write recorded
+  bool stopped_ = false;
+
+  // Requests to the writer, and its answers.
+  std::atomic<std::uint64_t> writeOutsAsked_{0};
+  std::uint64_t writeOutsDone_ = 0;  // under mutex_
+  std::atomic<bool> finishAsked_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> closing_{false};
+  std::atomic<int> writeError_{0};
+  std::atomic<int> writerTid_{0};
+  std::mutex mutex_;
+  std::condition_variable writtenOut_;
+
+  // The writer's own.
   std::uint8_t written_ = kNothingYet;  // lines as the file last left them
   std::int64_t origin_ = 0;             // steady-clock time of the first write
   std::int64_t lastTime_ = -1;          // last time line in the file
   char text_[64 * 1024];                // formatted text on its way to the file
   std::size_t textUsed_ = 0;
+
+  std::unique_ptr<BackgroundThread> writer_;  // started once everything above is ready
 };
 
 }  // namespace track

@@ -24,7 +24,8 @@ class TrackPort {
   TrackPort& operator=(const TrackPort&) = delete;
 
   // Puts the value on the lines before it returns. On the timing path: a
-  // driver write, a store of the value and, with a trace, a clock reading.
+  // driver write, a store of the value and, with a trace, a clock reading
+  // and an entry in its ring.
   void WriteLines(std::uint8_t value) {
     if (!open_) [[unlikely]] Open();
     // The value is noted before it goes out, so a stop signal that lands in
@@ -61,12 +62,8 @@ class TrackPort {
   // safe at any moment, also in the middle of a write.
   void CutFromSignal() noexcept;
 
-  // A moment between packets: lets the trace write out when it holds much.
-  void Checkpoint() {
-    if (trace_ && trace_->WantsWriteOut()) [[unlikely]] trace_->WriteOut();
-  }
-
-  // Brings the trace file up to date (at the end of an operation).
+  // Brings the trace file up to date (at the end of an operation), waiting
+  // for its writer.
   void WriteOutTrace();
 
   // Cuts the track power, brings the trace up to date and closes the

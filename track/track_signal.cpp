@@ -12,7 +12,6 @@ void TrackSignal::SendBit(std::int64_t half) {
 }
 
 bool TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
-  port_.Checkpoint();
   for (int i = 0; i < preamble; ++i) SendOne();
   for (const BitCells& byte : bytes) {
     SendZero();
@@ -24,7 +23,6 @@ bool TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
 }
 
 void TrackSignal::SendGap(int zeroBits) {
-  port_.Checkpoint();
   for (int i = 0; i < zeroBits; ++i) SendZero();
 }
 

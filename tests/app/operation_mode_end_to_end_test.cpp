@@ -49,13 +49,15 @@ TEST(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On
       << "halves stretched past twice their length by the machine";
 
   // Speed packets at address 3 with steps rising one by one, one burst of
-  // exactly 100 F0-on packets, then speed packets at the step reached.
+  // 100 F0-on packets and one for each the layer spoilt, then speed packets
+  // at the step reached.
   const std::string functionF0On = "00000011 10010000 10010011";
   int step = -1, bursts = 0, highest = 0;
   for (const auto& run : runs) {
     if (run.text == functionF0On) {
       ++bursts;
-      EXPECT_LE(run.count, 100);
+      // A packet the layer found spoilt is sent again, at most 100 times.
+      EXPECT_LE(run.count, 200);
       EXPECT_GE(run.count, 100 - 2 * damaged) << "a damaged preamble may take a second packet with it";
       continue;
     }

@@ -95,16 +95,15 @@ TEST_F(AddressProgramming, ShowsEachPhaseInTheTextAreaAndStoresTheAddressAtPhase
   };
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(window.lines, expected.at(9));
+  // Stored while phase 5 sends, in place before phase 6 reads it back.
   for (const int phase : {1, 2, 3, 4}) EXPECT_EQ(stored[phase], kAddressThreeFile) << phase;
-  for (const int phase : {5, 6, 7, 8, 9}) EXPECT_EQ(stored[phase], kAddressFiveFile) << phase;
+  for (const int phase : {6, 7, 8, 9}) EXPECT_EQ(stored[phase], kAddressFiveFile) << phase;
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressFiveFile);
   EXPECT_EQ(folder.Read("freq.txt"), programming_test::kDelayCountFile);
 }
 
 TEST_F(AddressProgramming, LastPhasesAddressTheDecoderThroughTheFileReadBack) {
-  AtEachPhase([&](int phase) {
-    if (phase == 5) folder.Write("loco1.txt", "0\n0\n0\n0\n1\n0\n0\n1\n");
-  });
+  AfterAddressStored([&] { folder.Write("loco1.txt", "0\n0\n0\n0\n1\n0\n0\n1\n"); });
   Program();
   const auto steps = Steps(signal.events());
   ASSERT_EQ(steps.size(), 10u);

@@ -43,7 +43,7 @@ TEST_F(ProgrammingInReadOnlyFolder, CutsTheTrackWhereItStoresTheAddressAndLeaves
   }
   const auto steps = programming_test::Steps(signal.events());
   ASSERT_GE(steps.size(), 2u);
-  EXPECT_EQ(steps[steps.size() - 2].what, "packet 30 01111100 00000000 00000101 01111001 + gap 50");
+  EXPECT_EQ(steps[steps.size() - 2].what, "packet 18 00000000 00000000 00000000 + gap 20");
   EXPECT_EQ(steps.back(), (Step{"write 0 x1"}));
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file";

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the file may now disagree.
 struct FileFailure {
   const char* name;
-  int phase;  // at whose first packet the file is spoiled
+  int phase;  // at whose first packet the file is spoiled; 0: once the address is stored
   std::function<void(const testing_support::TempFolder&)> spoil;
   std::string lastPacket;
   const char* because;
@@ -126,9 +126,13 @@ class StopsOnAddressFileFailure : public programming_test::RunOnRecorders,
 
 TEST_P(StopsOnAddressFileFailure, CutsThePowerAtOnceAndSaysTheDecoderMayDiffer) {
   const FileFailure& failure = GetParam();
-  AtEachPhase([&](int phase) {
-    if (phase == failure.phase) failure.spoil(folder);
-  });
+  if (failure.phase == 0) {
+    AfterAddressStored([&] { failure.spoil(folder); });
+  } else {
+    AtEachPhase([&](int phase) {
+      if (phase == failure.phase) failure.spoil(folder);
+    });
+  }
   std::string message;
   try {
     Program();
@@ -153,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileFailure{"ReadOnlyWhenStored", 4,
                     [](const auto& folder) { ::chmod((folder / "loco1.txt").c_str(), 0444); },
-                    "packet 30 01111100 00000000 00000101 01111001 + gap 50", "lecture seule",
+                    // The store runs beside phase 5, whose packets all go out.
+                    "packet 18 00000000 00000000 00000000 + gap 20", "lecture seule",
                     kAddressThreeFile},
-        FileFailure{"GoneWhenReadBack", 5,
+        FileFailure{"GoneWhenReadBack", 0,
                     [](const auto& folder) { std::filesystem::remove(folder / "loco1.txt"); },
                     "packet 18 00000000 00000000 00000000 + gap 20", "introuvable", ""}),
     [](const auto& test) { return test.param.name; });

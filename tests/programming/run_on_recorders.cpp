@@ -1,5 +1,8 @@
 #include "tests/programming/run_on_recorders.h"
 
+#include <chrono>
+#include <thread>
+
 #include "programming/address_programming.h"
 
 namespace programming_test {
@@ -53,6 +56,20 @@ void RunOnRecorders::AtEachPhase(std::function<void(int phase)> act) {
     if (now == last) return;
     last = now;
     act(++phase);
+  };
+}
+
+void RunOnRecorders::AfterAddressStored(std::function<void()> act) {
+  // Phase 3 and phase 5 each send 200 reset packets.
+  constexpr int kLastResetOfPhaseFive = 400;
+  signal.onEvent = [this, act = std::move(act), resets = 0](const SignalEvent& event) mutable {
+    if (Describe(event) != "packet 18 00000000 00000000 00000000") return;
+    if (++resets != kLastResetOfPhaseFive) return;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (folder.Read("loco1.txt") != kAddressFiveFile && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    act();
   };
 }
 

@@ -48,6 +48,11 @@ class RunOnRecorders {
   // the first write of the power cut), and with 9 at the last write of 0.
   void AtEachPhase(std::function<void(int phase)> act);
 
+  // Calls `act` once, at the last packet of phase 5, as soon as loco1.txt
+  // holds the new address: the moment between the store, which runs beside
+  // the phase's packets, and the read-back of phase 6.
+  void AfterAddressStored(std::function<void()> act);
+
   testing_support::TempFolder folder;
   testing_support::Journal journal;
   testing_support::RecordedWindow window{&journal};

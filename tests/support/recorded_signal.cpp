@@ -37,17 +37,23 @@ std::string Describe(const SignalEvent& event) {
   }
   std::string text = "packet " + std::to_string(event.count);
   for (const auto& byte : event.bytes) text += " " + CellText(byte);
-  return text;
+  return event.spoilt ? text + " spoilt" : text;
 }
 
 void RecordedSignal::Start(const track::Timing& timing) {
+  spoilt_ = 0;
   Add({SignalEvent::Kind::kStart, 0, {}, 0, timing.q1});
 }
 
 bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
   level_ = 3;
-  Add(Packet(preamble, {bytes.begin(), bytes.end()}));
-  return true;
+  SignalEvent packet = Packet(preamble, {bytes.begin(), bytes.end()});
+  ++packetsSent_;
+  packet.spoilt = spoils && spoils(packetsSent_);
+  if (packet.spoilt) ++spoilt_;
+  const bool whole = !packet.spoilt;
+  Add(std::move(packet));
+  return whole;
 }
 
 void RecordedSignal::SendGap(int zeroBits) {

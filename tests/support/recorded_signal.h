@@ -18,6 +18,7 @@ struct SignalEvent {
   std::vector<track::BitCells> bytes;
   std::uint8_t value = 0;  // of a write
   double q1 = 0;           // of a start
+  bool spoilt = false;     // a packet the signal reported spoilt
 
   bool operator==(const SignalEvent&) const = default;
 };
@@ -34,6 +35,9 @@ SignalEvent Write(std::uint8_t value, int times = 1);
 // row become one event with their count, so a power cut of a million writes
 // is one entry. `onEvent`, when set, runs after each event is recorded: a
 // test uses it to act at a given moment (press a key after packet 40).
+// `spoils`, when set, is asked with the number of each packet (from 1, in
+// the order sent) whether that packet is to be reported spoilt, as the
+// machine may spoil it on the real track.
 class RecordedSignal final : public track::Signal {
  public:
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
@@ -43,6 +47,7 @@ class RecordedSignal final : public track::Signal {
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
   bool NeedsDelayCount() const override { return needsDelayCount; }
+  std::int64_t spoiltPackets() const override { return spoilt_; }
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
@@ -51,6 +56,7 @@ class RecordedSignal final : public track::Signal {
   std::uint8_t level() const { return level_; }
 
   std::function<void(const SignalEvent&)> onEvent;
+  std::function<bool(long packet)> spoils;
   // false: stands for a layer timed by the clock, which needs no freq.txt.
   bool needsDelayCount = true;
 
@@ -61,6 +67,8 @@ class RecordedSignal final : public track::Signal {
   std::size_t journalIndex_ = 0;  // the journal entry of the last event
   std::vector<SignalEvent> events_;
   std::uint8_t level_ = 0;
+  long packetsSent_ = 0;
+  std::int64_t spoilt_ = 0;  // since Start
 };
 
 std::string Describe(const SignalEvent& event);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,49 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
   EXPECT_TRUE(std::filesystem::exists(folder / "finished")) << "stopped while the driving thread held the signal";
   EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
+}
+
+// In a child: the signal goes on on the main thread while another thread
+// writes a file under a hold, as loco1.txt is written beside the packets.
+[[noreturn]] void SendWhileAFileIsWritten(const std::filesystem::path& folder, int ready) {
+  track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                        std::make_unique<track::Trace>(folder / "t.vcd"));
+  track::StopOnSignals stop(port);
+  track::TrackSignal signal(port);
+  signal.Start(track::Timing::FromQ1(50));
+  std::thread writer([&] {
+    const store::HeldStopSignals held;
+    const char byte = 1;
+    (void)::write(ready, &byte, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(folder / "file") << "whole";
+  });
+  const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}};
+  for (;;) signal.SendPacket(18, bytes);
+}
+
+TEST(StopSignalWhileAFileIsWritten, WaitsForTheFileWhicheverThreadWritesIt) {
+  TempFolder folder;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    SendWhileAFileIsWritten(folder.path(), pipeEnds[1]);
+  }
+  ::close(pipeEnds[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 1) << "the child never got going";
+  ::close(pipeEnds[0]);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed instead of stopping cleanly";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(folder.Read("file"), "whole") << "the stop came before the file was whole";
+  const TraceEnd end = EndOf(folder.Read("t.vcd"));
+  EXPECT_EQ(end.levels, "00") << "the cut is the last write, whichever thread took the signal";
+  EXPECT_TRUE(end.timeLineLast);
 }
 
 }  // namespace

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "store/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -67,18 +76,89 @@ TEST(Trace, RecordsEveryChangeOfTheLinesFromTheFirstWriteAtZero) {
   EXPECT_LT(changes.back().time, 50'000'000);
 }
 
+std::vector<Change> ChangesIn(const std::string& text) {
+  long long end = 0;
+  return ReadChanges(text.substr(std::string(kHeader).size()), &end);
+}
+
+// A writer that only writes when asked: what the file holds depends on the
+// test alone.
+constexpr std::chrono::hours kNeverByItself{1};
+
 TEST(Trace, GrowsByAppendingAndKeepsItsTimesRising) {
   TempFolder folder;
-  track::Trace trace(folder / "run.vcd", 8);
+  track::Trace trace(folder / "run.vcd", 8, kNeverByItself);
   for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 20; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
+    // A full ring each round: its slots are used again once written out.
+    for (int i = 0; i < 8; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
     const std::string before = folder.Read("run.vcd");
     trace.WriteOut();
     EXPECT_TRUE(folder.Read("run.vcd").starts_with(before));
   }
-  long long end = 0;
-  const auto changes = ReadChanges(folder.Read("run.vcd").substr(std::string(kHeader).size()), &end);
-  EXPECT_EQ(changes.size(), 60u) << "a full buffer is written out, not dropped";
+  EXPECT_EQ(ChangesIn(folder.Read("run.vcd")).size(), 24u);
+}
+
+TEST(Trace, TheWriterThreadWritesOutWithoutBeingAsked) {
+  TempFolder folder;
+  track::Trace trace(folder / "run.vcd", 8, std::chrono::milliseconds(1));
+  std::size_t seen = 0;
+  for (int round = 1; round <= 5; ++round) {
+    for (int i = 0; i < 6; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((seen = ChangesIn(folder.Read("run.vcd")).size()) < 6u * round &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(seen, 6u * round) << "round " << round;
+  }
+  EXPECT_NO_THROW(trace.WriteOut()) << "nothing was lost";
+}
+
+TEST(Trace, AFullRingStopsTheRecordingAndSaysSoAtEveryWriteOut) {
+  TempFolder folder;
+  track::Trace trace(folder / "run.vcd", 8, kNeverByItself);
+  for (int i = 0; i < 20; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
+  for (int writeOut = 0; writeOut < 2; ++writeOut) {
+    try {
+      trace.WriteOut();
+      FAIL() << "the loss went unsaid";
+    } catch (const store::FileError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("run.vcd"), std::string::npos) << message;
+      EXPECT_NE(message.find(" 12 changements"), std::string::npos) << message;
+    }
+  }
+  trace.Record(2);
+  trace.Record(3);
+  EXPECT_THROW(trace.WriteOut(), store::FileError);
+  // What it kept is the truth up to the stop, and nothing after it: a later
+  // stretch would read as the lines held still in between.
+  EXPECT_EQ(ChangesIn(folder.Read("run.vcd")).size(), 8u);
+}
+
+// In a child, where the limit on file sizes harms no one else: the writer
+// thread meets a write that fails, and WriteOut must say so.
+TEST(Trace, AWriteThatFailsOnTheWriterThreadIsReportedByWriteOut) {
+  TempFolder folder;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit small{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    track::Trace trace(folder / "run.vcd", 1024, kNeverByItself);
+    for (int i = 0; i < 1000; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
+    try {
+      trace.WriteOut();
+    } catch (const store::FileError& error) {
+      const bool named = std::string(error.what()).find("run.vcd") != std::string::npos;
+      ::_exit(error.error() == EFBIG && named ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unsaid; 2: not EFBIG, or the file unnamed";
 }
 
 TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {

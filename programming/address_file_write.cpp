@@ -1,0 +1,19 @@
+#include "programming/address_file_write.h"
+
+namespace programming {
+
+AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells)
+    : writer_([this, &folder, cells] {
+        try {
+          folder.WriteAddressCells(cells);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      }) {}
+
+void AddressFileWrite::Finish() {
+  writer_.Join();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+}  // namespace programming

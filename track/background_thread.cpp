@@ -1,0 +1,46 @@
+#include "track/background_thread.h"
+
+#include <sched.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "store/errno_text.h"
+#include "store/held_signals.h"
+
+namespace track {
+
+BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move(work)) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackSize);
+  int error = 0;
+  {
+    const store::MaskedStopSignals masked;  // inherited by the new thread
+    error = pthread_create(&thread_, &attributes, &BackgroundThread::Run, this);
+  }
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    throw std::runtime_error(std::string("Impossible de lancer un fil d'exécution : ") +
+                             store::DescribeErrno(error) + ".");
+  }
+}
+
+BackgroundThread::~BackgroundThread() {
+  if (!joined_) Join();
+}
+
+void BackgroundThread::Join() {
+  pthread_join(thread_, nullptr);
+  joined_ = true;
+}
+
+void* BackgroundThread::Run(void* self) {
+  const sched_param none{};
+  // A failure only leaves the thread as an ordinary one.
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+  static_cast<BackgroundThread*>(self)->work_();
+  return nullptr;
+}
+
+}  // namespace track
