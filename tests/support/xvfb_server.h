@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -39,8 +40,12 @@ class XvfbServer {
   void Freeze() const;
   void Thaw() const;
 
+  // Kills the server outright and waits until it is gone: its clients'
+  // connections break as when a server crashes.
+  void Kill();
+
  private:
-  void Stop();
+  void Stop(int signal = SIGTERM);
 
   pid_t pid_ = -1;
   std::string display_;
