@@ -8,15 +8,15 @@
 //
 // The loop polls its keys between two packets while the track line is held
 // high, after some 16 ms of busy waiting. Anything a query then touches in
-// Xlib, the C library or the kernel has gone cold meanwhile, so even a query
-// that only looked at the socket cost 5 to 20 µs there (0.7 µs when warm).
+// Xlib, the C library or the kernel has gone cold meanwhile: a query that
+// only looked at the socket cost 2 to 13 µs there (0.7 µs when warm), and
+// one that found events waiting and read them 22 µs.
 // So a thread of its own reads the connection: it sleeps in poll(2) until
 // the server sends something, and keeps each key's state in an atomic byte.
 // A query is a load of one cache line: no system call, no lock, no Xlib.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -27,44 +27,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "operation/key_state.h"
 #include "operation/x11_connection.h"
+#include "operation/x11_keys.h"
 #include "store/helper_thread.h"
 
 namespace operation {
 namespace {
 
-constexpr int kLeftXButton = 1;
-constexpr int kRightXButton = 3;
-constexpr std::size_t kWatchedKeys = 8;
-
 // The bits of a key's state byte.
 constexpr std::uint8_t kDown = 1;
 constexpr std::uint8_t kPressedSinceQuery = 2;
-
-// The place of a virtual key in the state, in the order the loop asks.
-constexpr int IndexOf(int virtualKey) {
-  switch (virtualKey) {
-    case kKeyLeftButton: return 0;
-    case kKeyRightButton: return 1;
-    case kKeyO: return 2;
-    case kKeyF1: return 3;
-    case kKeyF2: return 4;
-    case kKeyA: return 5;
-    case kKeyR: return 6;
-    case kKeyEscape: return 7;
-    default: return -1;
-  }
-}
-
-// What the server calls a watched key: an X key code, or a logical button.
-struct XKey {
-  bool isButton;
-  unsigned detail;
-};
 
 // A descriptor that wakes the reader when written.
 class Wakeup {
@@ -90,42 +67,36 @@ class Wakeup {
 // writes and the connection's loss. The reader's own data comes after it.
 class alignas(64) X11KeyState final : public KeyState {
  public:
-  X11KeyState(const std::string& name);
+  explicit X11KeyState(const std::string& name);
   ~X11KeyState() override;
 
   bool Query(int virtualKeyCode) override;
 
  private:
-  std::array<XKey, kWatchedKeys> XKeys() const;
   void RequireXInput();
   void SelectRawEvents();
-  void ReadPointerMapping();
   void ReadWholeState();
   void ReadEvents();
   void FollowEvents();
   void DrainEvents();
   void Apply(int type, unsigned detail);
-  unsigned LogicalButton(unsigned physical) const;
   [[noreturn]] void ThrowLost() const;
 
   std::array<std::atomic<std::uint8_t>, kWatchedKeys> states_{};
   WatchedConnection connection_;
   alignas(64) std::string name_;
   int inputOpcode_ = 0;
-  std::array<XKey, kWatchedKeys> xKeys_;
-  std::array<unsigned char, 256> buttonMap_{};
-  int mappedButtons_ = 0;
+  std::optional<XKeyNames> names_;
   Wakeup stop_;
   std::thread reader_;
 };
 
 X11KeyState::X11KeyState(const std::string& name) : connection_(name), name_(name) {
   RequireXInput();
-  xKeys_ = XKeys();
   // Events are selected before the state is read, so that nothing that
   // happens in between is lost; one seen twice does no harm.
   SelectRawEvents();
-  ReadPointerMapping();
+  names_.emplace(connection_.display());
   ReadWholeState();
   if (connection_.lost()) ThrowLost();
   try {
@@ -157,13 +128,6 @@ void X11KeyState::ThrowLost() const {
                       "conduite s'arrête et le courant de la voie est coupé.");
 }
 
-std::array<XKey, kWatchedKeys> X11KeyState::XKeys() const {
-  Display* d = connection_.display();
-  auto key = [d](KeySym symbol) { return XKey{false, XKeysymToKeycode(d, symbol)}; };
-  return {XKey{true, kLeftXButton}, XKey{true, kRightXButton}, key(XK_o), key(XK_F1),
-          key(XK_F2),               key(XK_a),                 key(XK_r), key(XK_Escape)};
-}
-
 void X11KeyState::RequireXInput() {
   Display* d = connection_.display();
   int firstEvent = 0, firstError = 0;
@@ -188,38 +152,10 @@ void X11KeyState::SelectRawEvents() {
   XISelectEvents(d, DefaultRootWindow(d), &selection, 1);
 }
 
-// Raw events carry the button as the mouse numbers it; the pointer mapping
-// (a left-handed mouse swaps 1 and 3) turns it into the button the desktop
-// acts on, which is what the pointer state reports.
-void X11KeyState::ReadPointerMapping() {
-  mappedButtons_ = XGetPointerMapping(connection_.display(), buttonMap_.data(),
-                                      static_cast<int>(buttonMap_.size()));
-}
-
-unsigned X11KeyState::LogicalButton(unsigned physical) const {
-  if (physical < 1 || physical > static_cast<unsigned>(mappedButtons_)) return physical;
-  return buttonMap_[physical - 1];
-}
-
 void X11KeyState::ReadWholeState() {
-  Display* d = connection_.display();
-  std::array<char, 32> keyBits{};
-  XQueryKeymap(d, keyBits.data());
-  Window root = 0, child = 0;
-  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-  unsigned buttons = 0;
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                &buttons);
+  const auto down = names_->ReadDown(connection_.display());
   for (std::size_t i = 0; i < kWatchedKeys; ++i) {
-    const XKey& key = xKeys_[i];
-    bool down = false;
-    if (key.isButton) {
-      down = (buttons & (Button1Mask << (key.detail - 1))) != 0;
-    } else {
-      const auto bits = static_cast<unsigned char>(keyBits[key.detail / 8]);
-      down = key.detail != 0 && (bits >> (key.detail % 8) & 1u) != 0;
-    }
-    states_[i].store(down ? kDown : 0, std::memory_order_release);
+    states_[i].store(down[i] ? kDown : 0, std::memory_order_release);
   }
 }
 
@@ -269,17 +205,13 @@ void X11KeyState::DrainEvents() {
 }
 
 void X11KeyState::Apply(int type, unsigned detail) {
-  const bool isButton = type == XI_RawButtonPress || type == XI_RawButtonRelease;
-  const bool press = type == XI_RawKeyPress || type == XI_RawButtonPress;
-  if (isButton) detail = LogicalButton(detail);
-  for (std::size_t i = 0; i < kWatchedKeys; ++i) {
-    const XKey& key = xKeys_[i];
-    if (key.isButton != isButton || key.detail != detail || detail == 0) continue;
-    if (press) {
-      states_[i].fetch_or(kDown | kPressedSinceQuery, std::memory_order_acq_rel);
-    } else {
-      states_[i].fetch_and(kPressedSinceQuery, std::memory_order_acq_rel);
-    }
+  const int index = names_->IndexOfRawEvent(type, detail);
+  if (index < 0) return;
+  std::atomic<std::uint8_t>& state = states_[static_cast<std::size_t>(index)];
+  if (type == XI_RawKeyPress || type == XI_RawButtonPress) {
+    state.fetch_or(kDown | kPressedSinceQuery, std::memory_order_acq_rel);
+  } else {
+    state.fetch_and(kPressedSinceQuery, std::memory_order_acq_rel);
   }
 }
 
