@@ -2,11 +2,12 @@
 // operation mode, measured as the loop meets it: after some 16 ms of busy
 // waiting (a gap and a packet), on an X server started for the purpose,
 // with events coming in all along (another program tapping keys, as a user
-// typing would). Beside it, the same poll done back to back, and what a
-// query that looked at its connection (one ioctl and one Xlib call, the way
-// the key state used to answer) costs in the same two settings: the gap
-// between the two is what a long busy wait does to everything it does not
-// touch. One round trip to the server is the cost of a query that asked.
+// typing would). Beside it, the same poll done back to back, and what the
+// first query of a pass cost when the key state asked its connection (one
+// Xlib call and one ioctl to look, and the waiting events read there and
+// then): the difference between after the wait and back to back is what a
+// long busy wait does to everything it does not touch. One round trip to
+// the server is the cost of a query that waited for an answer.
 //
 // The key state is the real one; the window's own X connection is not open
 // here: with one open in the same process the figures came out the same.
@@ -102,10 +103,19 @@ class SocketLook {
     int bytes = 0;
     return ioctl(ConnectionNumber(display_), FIONREAD, &bytes) != 0 || bytes > 0;
   }
-  // Throws the waiting events away, off the clock.
+  // Reads the waiting events and their data, as the key state did.
   void Drain() const {
-    XEvent event;
-    while (XPending(display_) > 0) XNextEvent(display_, &event);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (XGetEventData(display_, &event.xcookie)) XFreeEventData(display_, &event.xcookie);
+    }
+  }
+  // The first query of a pass as the key state once made it.
+  bool AskConnection() const {
+    const bool waiting = EventsWaiting();
+    if (waiting) Drain();
+    return waiting;
   }
   Display* display() const { return display_; }
 
@@ -169,10 +179,10 @@ int main() {
         const auto end = Clock::now();
         firstQuery.push_back(Micro(afterFirst - start));
         poll.push_back(Micro(end - start));
-        look.Drain();
+        look.Drain();  // off the clock: only one pass's events wait
         BusyWait(kPassWait);
         const auto lookStart = Clock::now();
-        waiting += look.EventsWaiting() ? 1 : 0;
+        waiting += look.AskConnection() ? 1 : 0;
         socketLook.push_back(Micro(Clock::now() - lookStart));
       }
       typist.Stop();  // its last tap is counted once it is in
@@ -183,12 +193,12 @@ int main() {
     seen += PollOfOnePass(*keys);
     std::printf("key state on Xvfb %s; %d passes of 16 ms busy waiting, %d taps of other keys "
                 "and %d of A meanwhile\n(%d presses seen by the polls; events waiting at %d of "
-                "%d looks at the socket):\n",
+                "%d passes asking the connection):\n",
                 server.display().c_str(), kPasses, taps - watchedTaps, watchedTaps, seen, waiting,
                 kPasses);
     PrintSpread("poll of the eight keys, after the wait", poll);
     PrintSpread("its first query (left button)", firstQuery);
-    PrintSpread("looking at the socket, after the wait", socketLook);
+    PrintSpread("asking the connection, after the wait", socketLook);
     PrintSpread("poll of the eight keys, back to back",
                 Timed(kBackToBack, {}, [&] { PollOfOnePass(*keys); }));
     PrintSpread("looking at the socket, back to back",
