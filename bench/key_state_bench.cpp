@@ -1,15 +1,26 @@
 // What polling the keyboard and the mouse adds between two packets of
-// operation mode: the eight queries of one pass with nothing pressed, on an
-// X server started for the purpose, beside one round trip to that server,
-// which is what a query asking the server would cost. The target is a few
-// microseconds for the whole poll.
+// operation mode, measured as the loop meets it: after some 16 ms of busy
+// waiting (a gap and a packet), on an X server started for the purpose,
+// with events coming in all along (another program tapping keys, as a user
+// typing would). Beside it, the same poll done back to back, and what the
+// first query of a pass cost when the key state asked its connection (one
+// Xlib call and one ioctl to look, and the waiting events read there and
+// then): the difference between after the wait and back to back is what a
+// long busy wait does to everything it does not touch. One round trip to
+// the server is the cost of a query that waited for an answer.
 //
-// Needs Xvfb (and xdotool for the run with a key tapped now and then).
+// The key state is the real one; the window's own X connection is not open
+// here: with one open in the same process the figures came out the same.
+// Needs Xvfb and xdotool.
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <immintrin.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -23,36 +34,48 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPolls = 200'000;
+constexpr auto kPassWait = std::chrono::microseconds(16'000);  // a gap and a packet
+constexpr int kPasses = 300;
+constexpr int kBackToBack = 100'000;
 constexpr int kRoundTrips = 2'000;
-constexpr int kTaps = 100;
 constexpr std::array kPassKeys{operation::kKeyLeftButton, operation::kKeyRightButton,
                                operation::kKeyO,          operation::kKeyF1,
                                operation::kKeyF2,         operation::kKeyA,
                                operation::kKeyR,          operation::kKeyEscape};
+
+double Micro(Clock::duration duration) {
+  return std::chrono::duration<double, std::micro>(duration).count();
+}
 
 double Percentile(const std::vector<double>& sorted, double p) {
   const auto index = static_cast<std::size_t>(p / 100 * static_cast<double>(sorted.size() - 1));
   return sorted[index];
 }
 
+void PrintSpread(const char* what, std::vector<double> durations) {
+  std::sort(durations.begin(), durations.end());
+  std::printf("  %-44s p50 %6.2f  p90 %6.2f  p99 %6.2f  max %8.2f µs\n", what,
+              Percentile(durations, 50), Percentile(durations, 90), Percentile(durations, 99),
+              durations.back());
+}
+
+// The loop's wait for the next edge: a spin on the clock with the hint.
+void BusyWait(Clock::duration length) {
+  const auto end = Clock::now() + length;
+  while (Clock::now() < end) _mm_pause();
+}
+
 template <typename Body>
-std::vector<double> Durations(int count, Body body) {
+std::vector<double> Timed(int count, Clock::duration before, Body body) {
   std::vector<double> durations;
   durations.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
+    if (before.count() > 0) BusyWait(before);
     const auto start = Clock::now();
     body();
-    durations.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    durations.push_back(Micro(Clock::now() - start));
   }
-  std::sort(durations.begin(), durations.end());
   return durations;
-}
-
-void PrintSpread(const char* what, const std::vector<double>& sorted) {
-  std::printf("  %-34s p50 %7.2f  p99 %7.2f  p99.9 %7.2f  max %8.2f µs\n", what,
-              Percentile(sorted, 50), Percentile(sorted, 99), Percentile(sorted, 99.9),
-              sorted.back());
 }
 
 int PollOfOnePass(operation::KeyState& keys) {
@@ -60,6 +83,74 @@ int PollOfOnePass(operation::KeyState& keys) {
   for (const int key : kPassKeys) pressed += keys.Query(key) ? 1 : 0;
   return pressed;
 }
+
+// A connection with the key state's raw events selected, asked the way the
+// key state once asked at the first query of each pass.
+class SocketLook {
+ public:
+  explicit SocketLook(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> mask{};
+    XISetMask(mask.data(), XI_RawKeyPress);
+    XISetMask(mask.data(), XI_RawKeyRelease);
+    XIEventMask selection{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
+    XISelectEvents(display_, DefaultRootWindow(display_), &selection, 1);
+    XSync(display_, False);
+  }
+  ~SocketLook() { XCloseDisplay(display_); }
+
+  bool EventsWaiting() const {
+    if (XEventsQueued(display_, QueuedAlready) > 0) return true;
+    int bytes = 0;
+    return ioctl(ConnectionNumber(display_), FIONREAD, &bytes) != 0 || bytes > 0;
+  }
+  // Reads the waiting events and their data, as the key state did.
+  void Drain() const {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (XGetEventData(display_, &event.xcookie)) XFreeEventData(display_, &event.xcookie);
+    }
+  }
+  // The first query of a pass as the key state once made it.
+  bool AskConnection() const {
+    const bool waiting = EventsWaiting();
+    if (waiting) Drain();
+    return waiting;
+  }
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+// Another program tapping keys all along; every tenth tap is A, which the
+// key state watches, the others X, which it does not (their raw events come
+// in all the same).
+class Typist {
+ public:
+  explicit Typist(const testing_support::XvfbServer& server)
+      : thread_([this, &server] {
+          while (!stop_) {
+            const bool watched = taps_ % 10 == 0;
+            server.Xdotool({"key", watched ? "a" : "x"});
+            if (watched) ++watchedTaps_;
+            ++taps_;
+          }
+        }) {}
+  ~Typist() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int taps() const { return taps_; }
+  int watchedTaps() const { return watchedTaps_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> taps_{0};
+  std::atomic<int> watchedTaps_{0};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -72,31 +163,49 @@ int main() {
   try {
     testing_support::XvfbServer server;
     auto keys = operation::OpenKeyState(server.display());
-    int pressed = 0;
-    std::printf("key state on Xvfb %s, %d polls of the eight keys of a pass:\n",
-                server.display().c_str(), kPolls);
-    PrintSpread("poll, nothing pressed", Durations(kPolls, [&] { pressed += PollOfOnePass(*keys); }));
-
-    // Each tap is a press and a release waiting on the connection; the
-    // pause lets the server send them before the poll is timed. The figure
-    // is an upper bound: xdotool has just run, so the caches are cold. It
-    // is paid only in a pass where a key or button changed.
-    std::vector<double> afterTaps;
-    for (int tap = 0; tap < kTaps; ++tap) {
-      server.Xdotool({"key", "a"});
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      const auto durations = Durations(1, [&] { pressed += PollOfOnePass(*keys); });
-      afterTaps.push_back(durations.front());
+    SocketLook look(server.display());
+    int seen = 0;
+    int waiting = 0;
+    int taps = 0, watchedTaps = 0;
+    std::vector<double> poll, firstQuery, socketLook;
+    {
+      Typist typist(server);
+      for (int pass = 0; pass < kPasses; ++pass) {
+        BusyWait(kPassWait);
+        const auto start = Clock::now();
+        seen += keys->Query(kPassKeys[0]) ? 1 : 0;
+        const auto afterFirst = Clock::now();
+        for (std::size_t i = 1; i < kPassKeys.size(); ++i) seen += keys->Query(kPassKeys[i]) ? 1 : 0;
+        const auto end = Clock::now();
+        firstQuery.push_back(Micro(afterFirst - start));
+        poll.push_back(Micro(end - start));
+        look.Drain();  // off the clock: only one pass's events wait
+        BusyWait(kPassWait);
+        const auto lookStart = Clock::now();
+        waiting += look.AskConnection() ? 1 : 0;
+        socketLook.push_back(Micro(Clock::now() - lookStart));
+      }
+      typist.Stop();  // its last tap is counted once it is in
+      taps = typist.taps();
+      watchedTaps = typist.watchedTaps();
     }
-    std::sort(afterTaps.begin(), afterTaps.end());
-    PrintSpread("poll just after a tap of A", afterTaps);
-
-    Display* display = XOpenDisplay(server.display().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen += PollOfOnePass(*keys);
+    std::printf("key state on Xvfb %s; %d passes of 16 ms busy waiting, %d taps of other keys "
+                "and %d of A meanwhile\n(%d presses seen by the polls; events waiting at %d of "
+                "%d passes asking the connection):\n",
+                server.display().c_str(), kPasses, taps - watchedTaps, watchedTaps, seen, waiting,
+                kPasses);
+    PrintSpread("poll of the eight keys, after the wait", poll);
+    PrintSpread("its first query (left button)", firstQuery);
+    PrintSpread("asking the connection, after the wait", socketLook);
+    PrintSpread("poll of the eight keys, back to back",
+                Timed(kBackToBack, {}, [&] { PollOfOnePass(*keys); }));
+    PrintSpread("looking at the socket, back to back",
+                Timed(kBackToBack, {}, [&] { look.EventsWaiting(); }));
     std::array<char, 32> keyBits{};
     PrintSpread("one round trip (XQueryKeymap)",
-                Durations(kRoundTrips, [&] { XQueryKeymap(display, keyBits.data()); }));
-    XCloseDisplay(display);
-    std::printf("(%d of %d taps seen)\n", pressed, kTaps);
+                Timed(kRoundTrips, {}, [&] { XQueryKeymap(look.display(), keyBits.data()); }));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -22,6 +22,12 @@ inline constexpr int kKeyF2 = 113;
 // Query answers true when the key is down now, or was pressed since the
 // previous query of that same key, so a tap shorter than a pass of the loop
 // is not lost. A key nobody asks about keeps its press until it is asked.
+//
+// A query costs well under a microsecond and makes no system call: the
+// loop asks between two packets while the track line is held. When the
+// keyboard and the mouse can no longer be read (the X server went away),
+// every query from then on throws KeyStateError, which ends the run: the
+// user has lost the only way to stop the locomotive.
 class KeyState {
  public:
   virtual ~KeyState() = default;
@@ -42,7 +48,9 @@ class KeyStateError : public std::runtime_error {
 // the keyboard and the buttons then, and follows them from there. Throws
 // KeyStateError when there is no X display to read from (none set, a Wayland
 // session without X, a server that refuses the connection or lacks
-// XInput 2.1).
+// XInput 2.1). The key state reads its connection on a thread of its own,
+// which ends with it; it never lets Xlib end the program when the server
+// goes (see x11_connection.h for what that changes for other connections).
 std::unique_ptr<KeyState> OpenKeyState(const std::string& displayName = {});
 
 }  // namespace operation

@@ -22,7 +22,10 @@ namespace operation {
 // Runs inside the click that started it and returns when the run ends. A
 // data file that cannot be read throws its store::FileError before any bit
 // is sent. A burst with more spoilt packets than it may send again cuts the
-// track power and throws track::TimingLost; nothing else ends a run.
+// track power and throws track::TimingLost. Keys that can no longer be read
+// (the X server went away) throw KeyStateError from the poll after the
+// packet just sent, and whoever catches it cuts the track; nothing else
+// ends a run.
 void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder);
 

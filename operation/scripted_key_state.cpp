@@ -17,6 +17,7 @@ void ScriptedKeyState::Tap(int virtualKeyCode) { At(virtualKeyCode).pressedSince
 
 bool ScriptedKeyState::Query(int virtualKeyCode) {
   queries_.push_back(virtualKeyCode);
+  if (lost_) throw KeyStateError("Le clavier et la souris ne peuvent plus être lus.");
   Key& key = At(virtualKeyCode);
   const bool pressed = key.down || key.pressedSinceQuery;
   key.pressedSinceQuery = false;

@@ -20,6 +20,9 @@ class ScriptedKeyState final : public KeyState {
   void Release(int virtualKeyCode);
   // Pressed and released before the next query of that key.
   void Tap(int virtualKeyCode);
+  // The keyboard and the mouse cannot be read any more: every query from
+  // now on throws KeyStateError, as the real one does when the X server goes.
+  void LoseConnection() { lost_ = true; }
 
   bool Query(int virtualKeyCode) override;
 
@@ -35,6 +38,7 @@ class ScriptedKeyState final : public KeyState {
 
   std::array<Key, 256> keys_{};
   std::vector<int> queries_;
+  bool lost_ = false;
 };
 
 }  // namespace operation

@@ -6,103 +6,138 @@
 // starts; from then on the events keep it current and latch every press
 // until its key is queried.
 //
-// A query must not wait on the server: the loop polls eight keys between two
-// packets while the track line is held high. So a query never makes a
-// request; it only reads the events already sent to the connection. It
-// looks at the socket once per round, not once per key: a round begins when
-// a key is asked for again, and within it the answers are as fresh as its
-// first query. The loop asks for its keys together after every packet,
-// always beginning with the left button, so each pass costs one system call
-// when nothing is waiting, and no press is ever lost, only seen a few
-// microseconds later.
+// The loop polls its keys between two packets while the track line is held
+// high, after some 16 ms of busy waiting. Anything a query then touches in
+// Xlib, the C library or the kernel has gone cold meanwhile: a query that
+// only looked at the socket cost 2 to 13 µs there (0.7 µs when warm), and
+// one that found events waiting and read them 22 µs.
+// So a thread of its own reads the connection: it sleeps in poll(2) until
+// the server sends something, and keeps each key's state in an atomic byte.
+// A query is a load of one cache line: no system call, no lock, no Xlib.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/keysym.h>
-#include <sys/ioctl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <system_error>
 
 #include "operation/key_state.h"
+#include "operation/x11_connection.h"
+#include "operation/x11_keys.h"
+#include "track/background_thread.h"
 
 namespace operation {
 namespace {
 
-constexpr int kLeftXButton = 1;
-constexpr int kRightXButton = 3;
+// The bits of a key's state byte.
+constexpr std::uint8_t kDown = 1;
+constexpr std::uint8_t kPressedSinceQuery = 2;
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-// One key or button the loop polls, and what the events said of it.
-struct WatchedKey {
-  int virtualKey;
-  bool isButton;
-  unsigned detail;  // the X key code, or the logical X button number
-  bool down = false;
-  bool pressedSinceQuery = false;
-};
-
-class X11KeyState final : public KeyState {
+// A descriptor that wakes the reader when written.
+class Wakeup {
  public:
-  X11KeyState(DisplayHandle display, int inputOpcode);
+  Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC)) {
+    if (fd_ < 0) throw std::system_error(errno, std::system_category(), "eventfd");
+  }
+  ~Wakeup() { ::close(fd_); }
+  Wakeup(const Wakeup&) = delete;
+  Wakeup& operator=(const Wakeup&) = delete;
+
+  int fd() const { return fd_; }
+  void Ring() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd_, &one, sizeof one);
+  }
+
+ private:
+  int fd_;
+};
+
+// The first cache line holds all a query reads: the states the reader
+// writes and the connection's loss. The reader's own data comes after it.
+class alignas(64) X11KeyState final : public KeyState {
+ public:
+  explicit X11KeyState(const std::string& name);
+  ~X11KeyState() override;
 
   bool Query(int virtualKeyCode) override;
 
  private:
+  void RequireXInput();
   void SelectRawEvents();
-  void ReadPointerMapping();
   void ReadWholeState();
-  bool EventsWaiting() const;
+  void ReadEvents();
+  void FollowEvents();
   void DrainEvents();
   void Apply(int type, unsigned detail);
-  unsigned LogicalButton(unsigned physical) const;
-  WatchedKey* Find(bool isButton, unsigned detail);
+  [[noreturn]] void ThrowLost() const;
 
-  DisplayHandle display_;
-  int inputOpcode_;
-  std::array<WatchedKey, 8> keys_;
-  std::array<unsigned char, 256> buttonMap_{};
-  int mappedButtons_ = 0;
-  unsigned queriedSinceDrain_ = 0;  // one bit per watched key
+  std::array<std::atomic<std::uint8_t>, kWatchedKeys> states_{};
+  WatchedConnection connection_;
+  alignas(64) std::string name_;
+  int inputOpcode_ = 0;
+  std::optional<XKeyNames> names_;
+  Wakeup stop_;
+  std::optional<track::BackgroundThread> reader_;
 };
 
-X11KeyState::X11KeyState(DisplayHandle display, int inputOpcode)
-    : display_(std::move(display)), inputOpcode_(inputOpcode) {
-  Display* d = display_.get();
-  auto key = [d](int virtualKey, KeySym symbol) {
-    return WatchedKey{virtualKey, false, XKeysymToKeycode(d, symbol)};
-  };
-  keys_ = {WatchedKey{kKeyLeftButton, true, kLeftXButton},
-           WatchedKey{kKeyRightButton, true, kRightXButton},
-           key(kKeyO, XK_o), key(kKeyF1, XK_F1), key(kKeyF2, XK_F2),
-           key(kKeyA, XK_a), key(kKeyR, XK_r), key(kKeyEscape, XK_Escape)};
+X11KeyState::X11KeyState(const std::string& name) : connection_(name), name_(name) {
+  RequireXInput();
   // Events are selected before the state is read, so that nothing that
   // happens in between is lost; one seen twice does no harm.
   SelectRawEvents();
-  ReadPointerMapping();
+  names_.emplace(connection_.display());
   ReadWholeState();
-  DrainEvents();
+  if (connection_.lost()) ThrowLost();
+  try {
+    reader_.emplace([this] { ReadEvents(); });
+  } catch (const std::runtime_error& error) {
+    throw KeyStateError("Le mode exploitation ne peut pas lancer la lecture du clavier et de la "
+                        "souris. " + std::string(error.what()));
+  }
+}
+
+X11KeyState::~X11KeyState() {
+  stop_.Ring();
+  reader_.reset();
 }
 
 bool X11KeyState::Query(int virtualKeyCode) {
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    WatchedKey& key = keys_[i];
-    if (key.virtualKey != virtualKeyCode) continue;
-    const unsigned bit = 1u << i;
-    if (queriedSinceDrain_ & bit) {
-      if (EventsWaiting()) DrainEvents();
-      queriedSinceDrain_ = 0;
-    }
-    queriedSinceDrain_ |= bit;
-    const bool pressed = key.down || key.pressedSinceQuery;
-    key.pressedSinceQuery = false;
-    return pressed;
+  const int index = IndexOf(virtualKeyCode);
+  if (index < 0) return false;
+  if (connection_.lost()) ThrowLost();
+  std::atomic<std::uint8_t>& state = states_[static_cast<std::size_t>(index)];
+  std::uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen & kPressedSinceQuery) seen = state.fetch_and(kDown, std::memory_order_acq_rel);
+  return seen != 0;
+}
+
+void X11KeyState::ThrowLost() const {
+  throw KeyStateError("La connexion à l'affichage X « " + name_ +
+                      " » est perdue : le clavier et la souris ne peuvent plus être lus, la "
+                      "conduite s'arrête et le courant de la voie est coupé.");
+}
+
+void X11KeyState::RequireXInput() {
+  Display* d = connection_.display();
+  int firstEvent = 0, firstError = 0;
+  int major = 2, minor = 1;
+  if (!XQueryExtension(d, "XInputExtension", &inputOpcode_, &firstEvent, &firstError) ||
+      XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) {
+    if (connection_.lost()) ThrowLost();
+    throw KeyStateError("L'affichage X « " + name_ +
+                        " » n'offre pas XInput 2.1, dont le mode exploitation a besoin pour "
+                        "lire le clavier et la souris.");
   }
-  return false;
 }
 
 void X11KeyState::SelectRawEvents() {
@@ -112,53 +147,51 @@ void X11KeyState::SelectRawEvents() {
   XISetMask(mask.data(), XI_RawButtonPress);
   XISetMask(mask.data(), XI_RawButtonRelease);
   XIEventMask selection{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
-  XISelectEvents(display_.get(), DefaultRootWindow(display_.get()), &selection, 1);
-}
-
-// Raw events carry the button as the mouse numbers it; the pointer mapping
-// (a left-handed mouse swaps 1 and 3) turns it into the button the desktop
-// acts on, which is what the pointer state reports.
-void X11KeyState::ReadPointerMapping() {
-  mappedButtons_ =
-      XGetPointerMapping(display_.get(), buttonMap_.data(), static_cast<int>(buttonMap_.size()));
-}
-
-unsigned X11KeyState::LogicalButton(unsigned physical) const {
-  if (physical < 1 || physical > static_cast<unsigned>(mappedButtons_)) return physical;
-  return buttonMap_[physical - 1];
+  Display* d = connection_.display();
+  XISelectEvents(d, DefaultRootWindow(d), &selection, 1);
 }
 
 void X11KeyState::ReadWholeState() {
-  Display* d = display_.get();
-  std::array<char, 32> keyBits{};
-  XQueryKeymap(d, keyBits.data());
-  Window root = 0, child = 0;
-  int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-  unsigned buttons = 0;
-  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                &buttons);
-  for (WatchedKey& key : keys_) {
-    if (key.isButton) {
-      key.down = (buttons & (Button1Mask << (key.detail - 1))) != 0;
-    } else {
-      const auto bits = static_cast<unsigned char>(keyBits[key.detail / 8]);
-      key.down = key.detail != 0 && (bits >> (key.detail % 8) & 1u) != 0;
+  const auto down = names_->ReadDown(connection_.display());
+  for (std::size_t i = 0; i < kWatchedKeys; ++i) {
+    states_[i].store(down[i] ? kDown : 0, std::memory_order_release);
+  }
+}
+
+// The reader's life: events as they come, until the key state closes or the
+// connection breaks. A hang-up that Xlib did not take for a break (it found
+// nothing to read), or a wait that fails, ends the reading all the same, and
+// the queries must then say so rather than answer from a state gone stale.
+// The reader is the last to use the connection, and the one thread that may
+// close it after a break it met.
+void X11KeyState::ReadEvents() {
+  FollowEvents();
+  connection_.Close();
+}
+
+void X11KeyState::FollowEvents() {
+  std::array<pollfd, 2> waits{{{ConnectionNumber(connection_.display()), POLLIN, 0},
+                               {stop_.fd(), POLLIN, 0}}};
+  for (;;) {
+    DrainEvents();
+    if (connection_.lost()) return;
+    if (::poll(waits.data(), waits.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      connection_.GiveUp();
+      return;
+    }
+    if (waits[1].revents != 0) return;
+    if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      DrainEvents();
+      connection_.GiveUp();
+      return;
     }
   }
 }
 
-// True when the server has sent something since the last drain. After a
-// drain both Xlib's queue and the socket are empty, so the bytes waiting on
-// the socket tell; if that cannot be asked, drain anyway.
-bool X11KeyState::EventsWaiting() const {
-  if (XEventsQueued(display_.get(), QueuedAlready) > 0) return true;
-  int bytes = 0;
-  return ioctl(ConnectionNumber(display_.get()), FIONREAD, &bytes) != 0 || bytes > 0;
-}
-
 void X11KeyState::DrainEvents() {
-  Display* d = display_.get();
-  while (XPending(d) > 0) {
+  Display* d = connection_.display();
+  while (!connection_.lost() && XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
     XGenericEventCookie& cookie = event.xcookie;
@@ -171,19 +204,14 @@ void X11KeyState::DrainEvents() {
 }
 
 void X11KeyState::Apply(int type, unsigned detail) {
-  const bool isButton = type == XI_RawButtonPress || type == XI_RawButtonRelease;
-  const bool press = type == XI_RawKeyPress || type == XI_RawButtonPress;
-  WatchedKey* key = Find(isButton, isButton ? LogicalButton(detail) : detail);
-  if (!key) return;
-  key->down = press;
-  if (press) key->pressedSinceQuery = true;
-}
-
-WatchedKey* X11KeyState::Find(bool isButton, unsigned detail) {
-  for (WatchedKey& key : keys_) {
-    if (key.isButton == isButton && key.detail == detail && detail != 0) return &key;
+  const int index = names_->IndexOfRawEvent(type, detail);
+  if (index < 0) return;
+  std::atomic<std::uint8_t>& state = states_[static_cast<std::size_t>(index)];
+  if (type == XI_RawKeyPress || type == XI_RawButtonPress) {
+    state.fetch_or(kDown | kPressedSinceQuery, std::memory_order_acq_rel);
+  } else {
+    state.fetch_and(kPressedSinceQuery, std::memory_order_acq_rel);
   }
-  return nullptr;
 }
 
 std::string NoDisplayMessage() {
@@ -206,23 +234,7 @@ std::unique_ptr<KeyState> OpenKeyState(const std::string& displayName) {
     if (fromEnvironment) name = fromEnvironment;
   }
   if (name.empty()) throw KeyStateError(NoDisplayMessage());
-
-  DisplayHandle display(XOpenDisplay(name.c_str()));
-  if (!display) {
-    throw KeyStateError("Le mode exploitation ne peut pas joindre l'affichage X « " + name +
-                        " » pour lire le clavier et la souris : le serveur est absent ou "
-                        "refuse la connexion.");
-  }
-  int opcode = 0, firstEvent = 0, firstError = 0;
-  int major = 2, minor = 1;
-  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &firstEvent, &firstError) ||
-      XIQueryVersion(display.get(), &major, &minor) != Success || major < 2 ||
-      (major == 2 && minor < 1)) {
-    throw KeyStateError("L'affichage X « " + name +
-                        " » n'offre pas XInput 2.1, dont le mode exploitation a besoin pour "
-                        "lire le clavier et la souris.");
-  }
-  return std::make_unique<X11KeyState>(std::move(display), opcode);
+  return std::make_unique<X11KeyState>(name);
 }
 
 }  // namespace operation

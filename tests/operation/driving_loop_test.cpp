@@ -49,6 +49,17 @@ TEST_F(DrivingTest, AClockTimedRunNeedsNoFreqTxtAndSaysSo) {
   EXPECT_EQ(signal.packets().size(), 1u);
 }
 
+// The window that catches the error cuts the track; the loop must not send
+// one more bit without anyone able to stop it.
+TEST_F(DrivingTest, KeysThatCanNoLongerBeReadEndTheRunAfterThatPacket) {
+  AfterSpeedPacket(5, [this] { keys.LoseConnection(); });
+  EXPECT_THROW(Run(), KeyStateError);
+  EXPECT_EQ(SpeedPackets().size(), 5u);
+  ASSERT_FALSE(signal.events().empty());
+  EXPECT_EQ(signal.events().back().kind, SignalEvent::Kind::kPacket) << "nothing after the packet";
+  EXPECT_TRUE(CallsStartingWith("print fin").empty());
+}
+
 TEST_F(DrivingTest, PassAsksTheKeysInTheirFixedOrder) {
   EscapeFrom(0);
   Run();

@@ -10,6 +10,9 @@
 #include "operation/key_state.h"
 #include "tests/support/xvfb_server.h"
 
+// After gtest: Xlib defines None, a name gtest uses.
+#include <X11/Xlib.h>
+
 namespace operation_testing {
 
 using testing_support::XvfbServer;
@@ -169,6 +172,59 @@ TEST_F(X11KeyState, QueriesDoNotWaitOnTheServer) {
   server->Thaw();
   EXPECT_TRUE(returned) << "a query waited on the stopped server";
   EXPECT_EQ(polls.get(), 0);
+}
+
+// Asks for a key until the query throws; the message, or nothing when it
+// never throws within the time events take to come in.
+std::optional<std::string> LossReported(KeyState& keys) {
+  const auto deadline = std::chrono::steady_clock::now() + kEventsArriveWithin;
+  while (std::chrono::steady_clock::now() < deadline) {
+    try {
+      keys.Query(kKeyEscape);
+    } catch (const KeyStateError& error) {
+      return error.what();
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return std::nullopt;
+}
+
+// Xlib's own answer to a broken connection is exit(): had it been taken,
+// this test program would have ended here.
+TEST_F(X11KeyState, ServerKilledMakesEveryQueryThrowInsteadOfEndingTheProgram) {
+  auto keys = Open();
+  EXPECT_FALSE(keys->Query(kKeyEscape));
+  server->Kill();
+  const auto message = LossReported(*keys);
+  ASSERT_TRUE(message) << "the queries never reported the lost server";
+  EXPECT_NE(message->find("« " + server->display() + " » est perdue"), std::string::npos) << *message;
+  EXPECT_THROW(keys->Query(kKeyLeftButton), KeyStateError) << "a later query says it again";
+  keys.reset();  // closing the broken connection meets the break once more
+}
+
+// A test's stand-in for the handler a program sets for its other
+// connections (Qt sets one for the window's): it notes the call and
+// returns, as Xlib then calls the connection's exit handler, set alike.
+Display* brokenSeenByTheOtherHandler = nullptr;
+int NoteBrokenConnection(Display* display) {
+  brokenSeenByTheOtherHandler = display;
+  return 0;
+}
+void StayAlive(Display*, void*) {}
+
+TEST_F(X11KeyState, AnotherConnectionsBreakStillGoesToTheHandlerSetBefore) {
+  XvfbServer otherServer;
+  Display* other = XOpenDisplay(otherServer.display().c_str());
+  ASSERT_NE(other, nullptr);
+  XSetIOErrorExitHandler(other, StayAlive, nullptr);
+  const XIOErrorHandler programs = XSetIOErrorHandler(NoteBrokenConnection);
+  auto keys = Open();
+  otherServer.Kill();
+  XSync(other, False);
+  XSetIOErrorHandler(programs);
+  EXPECT_EQ(brokenSeenByTheOtherHandler, other);
+  EXPECT_FALSE(keys->Query(kKeyEscape)) << "the key state's own server is still there";
+  XCloseDisplay(other);
 }
 
 struct RefusalCase {

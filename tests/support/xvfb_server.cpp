@@ -101,10 +101,10 @@ XvfbServer::XvfbServer(const std::string& screen) {
 
 XvfbServer::~XvfbServer() { Stop(); }
 
-void XvfbServer::Stop() {
+void XvfbServer::Stop(int signal) {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGCONT);
-  ::kill(pid_, SIGTERM);
+  ::kill(pid_, signal);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
@@ -135,14 +135,16 @@ void XvfbServer::SwapLeftAndRightButtons() const {
   if (status != MappingSuccess) throw std::runtime_error("cannot swap the mouse buttons");
 }
 
-void XvfbServer::Kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
-
 void XvfbServer::Freeze() const { ::kill(pid_, SIGSTOP); }
 void XvfbServer::Thaw() const { ::kill(pid_, SIGCONT); }
+
+// A killed server leaves its socket and its lock file behind.
+void XvfbServer::Kill() {
+  const std::string number = display_.substr(1);
+  Stop(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+  std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+}
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -44,7 +45,7 @@ class XvfbServer {
   void Kill();
 
  private:
-  void Stop();
+  void Stop(int signal = SIGTERM);
 
   pid_t pid_ = -1;
   std::string display_;
