@@ -26,12 +26,12 @@ TEST(SystemError, AFailedCallSaysWhatWasDoneToWhichFileAndWhy) {
   EXPECT_THAT(
       [&] { store::DataFolder(folder.path()).ReadAddressCells(); },
       Throws<store::SystemError>(AllOf(
-          Property(&store::SystemError::what,
+          Property("what", &store::SystemError::what,
                    StrEq("Impossible de lire le fichier " + store::DescribeFile(path) +
                          " : fichier ou périphérique introuvable.")),
-          Property(&store::SystemError::subject, path.string()),
-          Property(&store::SystemError::error, ENOENT),
-          Property(&store::SystemError::code,
+          Property("subject", &store::SystemError::subject, path.string()),
+          Property("error", &store::SystemError::error, ENOENT),
+          Property("code", &store::SystemError::code,
                    Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
 }
 
@@ -42,20 +42,20 @@ TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
                                                 " Libérez de la place.");
       },
       Throws<store::FileError>(AllOf(
-          Property(&store::FileError::what,
+          Property("what", &store::FileError::what,
                    StrEq("Impossible d'écrire la trace : plus de place sur le disque. "
                          "Libérez de la place.")),
-          Property(&store::FileError::file, "trace.vcd"),
-          Property(&store::FileError::error, ENOSPC))));
+          Property("file", &store::FileError::file, "trace.vcd"),
+          Property("error", &store::FileError::error, ENOSPC))));
 }
 
 TEST(SystemError, ContentThatCannotBeUsedCarriesNoErrno) {
   TempFolder folder;
   folder.Write("freq.txt", "abc\r\n");
   EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadDelayCount(); },
-              Throws<store::SystemError>(
-                  AllOf(Property(&store::SystemError::subject, (folder / "freq.txt").string()),
-                        Property(&store::SystemError::error, 0))));
+              Throws<store::SystemError>(AllOf(
+                  Property("subject", &store::SystemError::subject, (folder / "freq.txt").string()),
+                  Property("error", &store::SystemError::error, 0))));
 }
 
 }  // namespace

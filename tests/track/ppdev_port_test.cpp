@@ -47,9 +47,9 @@ TEST(PpdevPort, AMissingDeviceFailsTheOpenNamingItAndTheModules) {
   track::PpdevPort port(folder / "parport7");
   EXPECT_THAT([&] { port.Open(); },
               Throws<track::PortError>(AllOf(
-                  Property(&track::PortError::error, ENOENT),
-                  Property(&track::PortError::device, (folder / "parport7").string()),
-                  Property(&track::PortError::what,
+                  Property("error", &track::PortError::error, ENOENT),
+                  Property("device", &track::PortError::device, (folder / "parport7").string()),
+                  Property("what", &track::PortError::what,
                            AllOf(HasSubstr("parport7"), HasSubstr("introuvable"),
                                  HasSubstr("ppdev"))))));
 }
