@@ -5,12 +5,12 @@
 // count beside the target. Takes some minutes: each measurement is 40000
 // real cycles.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
 #include "bench/null_window.h"
+#include "bench/stats.h"
 #include "store/data_files.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -79,6 +80,13 @@ RunFigures CalibrateAndTest(const std::filesystem::path& folder) {
 
 double Deviation(double rate) { return (rate / calibration::kTargetRate - 1) * 100; }
 
+// One figure of every run.
+bench::Sample Over(const std::vector<RunFigures>& runs, double RunFigures::*figure) {
+  std::vector<double> values;
+  for (const RunFigures& run : runs) values.push_back(run.*figure);
+  return bench::Sample(std::move(values));
+}
+
 }  // namespace
 
 int main() {
@@ -98,13 +106,11 @@ int main() {
   }
   std::filesystem::remove_all(folder);
 
-  const auto [fewest, most] = std::minmax_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.stored < b.stored; });
-  const auto [slowest, fastest] =
-      std::minmax_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.testRate < b.testRate; });
-  const auto [shortest, longest] =
-      std::minmax_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+  const bench::Sample stored = Over(runs, &RunFigures::stored);
+  const bench::Sample testRate = Over(runs, &RunFigures::testRate);
+  const bench::Sample seconds = Over(runs, &RunFigures::seconds);
   std::printf("spread: stored %.0f to %.0f, test f %.1f to %.1f (%+.2f%% to %+.2f%%), time %.1f to %.1f s\n",
-              fewest->stored, most->stored, slowest->testRate, fastest->testRate, Deviation(slowest->testRate),
-              Deviation(fastest->testRate), shortest->seconds, longest->seconds);
+              stored.Min(), stored.Max(), testRate.Min(), testRate.Max(), Deviation(testRate.Min()),
+              Deviation(testRate.Max()), seconds.Min(), seconds.Max());
   return 0;
 }

@@ -12,7 +12,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stats.h"
 #include "track/cells.h"
 #include "track/clocked_track_signal.h"
 #include "track/decode/decode.h"
@@ -80,13 +80,9 @@ std::vector<double> OneHalves(const std::filesystem::path& file) {
 
 Figures Read(const std::filesystem::path& file, const std::vector<Sent>& sent) {
   Figures figures;
-  const auto ones = OneHalves(file);
-  const auto share = [&ones](double low, double high) {
-    const auto inside = std::count_if(ones.begin(), ones.end(), [=](double h) { return h >= low && h <= high; });
-    return ones.empty() ? 0.0 : 100.0 * static_cast<double>(inside) / static_cast<double>(ones.size());
-  };
-  figures.inStation = share(55, 61);
-  figures.inDecoder = share(52, 64);
+  const bench::Sample ones(OneHalves(file));
+  figures.inStation = ones.PercentInside(55, 61);
+  figures.inDecoder = ones.PercentInside(52, 64);
   const auto packets = track::decode::DecodePacketsOfFile(file);
   figures.packets = packets.size();
   for (const auto& packet : packets) {
@@ -137,8 +133,7 @@ double MeasureQ1() {
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     perIteration.push_back(took.count() / kIterations);
   }
-  std::sort(perIteration.begin(), perIteration.end());
-  return static_cast<double>(track::kClockedOneHalf) / perIteration[perIteration.size() / 2];
+  return static_cast<double>(track::kClockedOneHalf) / bench::Median(perIteration);
 }
 
 void Print(const char* name, const Figures& f) {

@@ -5,12 +5,12 @@
 // is the noise of the machine; what the Delay adds beyond it is the loop's
 // own drift (frequency scaling, interrupts).
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "bench/stats.h"
 #include "track/delay.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -22,16 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
 constexpr double kHalfBitNs = 57'500;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double Percentile(const std::vector<double>& sorted, double p) {
-  const auto index = static_cast<std::size_t>(p / 100 * static_cast<double>(sorted.size() - 1));
-  return sorted[index];
-}
 
 template <typename Body>
 double NanosecondsPer(long count, Body body) {
@@ -49,7 +39,7 @@ double WriteCost(track::TrackPort& port) {
     // Outside the timed run; a run fits in the trace's ring.
     port.WriteOutTrace();
   }
-  return Median(runs);
+  return bench::Median(runs);
 }
 
 double IterationCost() {
@@ -59,26 +49,13 @@ double IterationCost() {
     track::Delay(2'000'000);
     runs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 2e6);
   }
-  return Median(runs);
+  return bench::Median(runs);
 }
 
-template <typename Wait>
-std::vector<double> Durations(int calls, Wait wait) {
-  std::vector<double> durations;
-  durations.reserve(static_cast<std::size_t>(calls));
-  for (int i = 0; i < calls; ++i) {
-    const auto start = Clock::now();
-    wait();
-    durations.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-  }
-  std::sort(durations.begin(), durations.end());
-  return durations;
-}
-
-void PrintSpread(const char* what, const std::vector<double>& sorted) {
+void PrintSpread(const char* what, const bench::Sample& durations) {
   std::printf("  %-22s p1 %8.2f  p50 %8.2f  p99 %8.2f  p99.9 %9.2f  max %9.2f µs\n", what,
-              Percentile(sorted, 1) / 1e3, Percentile(sorted, 50) / 1e3, Percentile(sorted, 99) / 1e3,
-              Percentile(sorted, 99.9) / 1e3, sorted.back() / 1e3);
+              durations.Percentile(1), durations.Median(), durations.Percentile(99),
+              durations.Percentile(99.9), durations.Max());
 }
 
 }  // namespace
@@ -100,8 +77,9 @@ int main() {
   const auto count = static_cast<std::int64_t>(kHalfBitNs / iteration);
   constexpr int kCalls = 20'000;
   std::printf("one half-bit of %.1f µs, %d calls each:\n", kHalfBitNs / 1e3, kCalls);
-  PrintSpread(("Delay(" + std::to_string(count) + ")").c_str(), Durations(kCalls, [&] { track::Delay(count); }));
-  PrintSpread("steady-clock wait", Durations(kCalls, [] {
+  PrintSpread(("Delay(" + std::to_string(count) + ")").c_str(),
+              bench::TimeEach(kCalls, [&] { track::Delay(count); }));
+  PrintSpread("steady-clock wait", bench::TimeEach(kCalls, [] {
                 const auto end = Clock::now() + std::chrono::nanoseconds(static_cast<long>(kHalfBitNs));
                 while (Clock::now() < end) {
                 }

@@ -29,7 +29,7 @@ BitCells StopCells(Direction direction);
 // "MAV" forward, "MAR" in reverse.
 const char* DirectionCaption(Direction direction);
 
-// cell 4 + 2 × cell 8 + 4 × cell 7 + 8 × cell 6 + 16 × cell 5.
+// The speed value SpeedCells carry; SetSpeedBits puts it back.
 int SpeedValueOf(const BitCells& speedCells);
 
 // Cells 4 to 8 from the speed value, taken from the top: cells 5 to 8 get

@@ -130,8 +130,8 @@ class DrivingRun {
     packetCount_ = 0;
   }
 
-  // SpeedStepUp and SpeedStepDown: also at their limits, where the cells
-  // stay as they were, the counter restarts and the text is written again.
+  // A key at the top or bottom step still counts as a change: the cells stay
+  // as they were, but the counter restarts and the text is written again.
   void ChangeSpeed(int newSpeedValue) {
     packetCount_ = 0;
     window_.ClearTextArea();

@@ -40,7 +40,6 @@ struct Phase {
   int times;
 };
 
-// The eight phases, in order.
 std::span<const Phase> Script();
 
 // The state of one run, held in the click.
@@ -56,7 +55,6 @@ struct ProgrammingRun {
   BitCells WriteCheckCells{};
 };
 
-// FunctionCheckCells for the current AddressCells and FunctionCells.
 void ComputeFunctionCheckCells(ProgrammingRun& run);
 
 void RunPhase(ProgrammingRun& run, const Phase& phase);

@@ -9,7 +9,7 @@ root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libx11-dev libxi-dev
-  libgtest-dev googletest
+  libgtest-dev libgmock-dev googletest
   fonts-liberation2
   xvfb xauth xdotool x11-utils
 )

@@ -13,9 +13,10 @@ namespace track {
 // is what the calibration measures.
 void Delay(std::int64_t iterations);
 
-// The processor's spin-wait hint: the body of every busy wait of the
-// program, counted or timed by the clock. The empty asm keeps the compiler
-// from merging, hoisting or dropping iterations.
+// One turn of a busy wait. It tells the processor that the thread is only
+// waiting, so the core may slow down and give way to its sibling thread. Every
+// busy wait of the program spins on it, counted or timed by the clock. The
+// empty asm stops the compiler from merging, moving or dropping turns.
 inline void SpinHint() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();

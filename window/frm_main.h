@@ -34,17 +34,17 @@ using Operation = std::function<void(operation::WindowServices&)>;
 struct Operations {
   // Runs that may power the track: each ends with the lines at 0 or where
   // the test buttons had left them.
-  Operation operationMode;       // Command16
-  Operation addressProgramming;  // Command2
-  Operation calibration;         // Command5
-  Operation rateTest;            // Command4
+  Operation operationMode;
+  Operation addressProgramming;
+  Operation calibration;
+  Operation rateTest;
   // Single steps: the address entry, and the test levels, which stay on
   // the lines as the user asked for them.
-  Operation addressLoad;         // Command8
-  Operation addressValidation;   // Command9
-  Operation programmingEntry;    // Command1
-  Operation testLevelHigh;       // Command6
-  Operation testLevelLow;        // Command7
+  Operation addressLoad;
+  Operation addressValidation;
+  Operation programmingEntry;
+  Operation testLevelHigh;
+  Operation testLevelLow;
 };
 
 class FrmMain final : public QWidget {

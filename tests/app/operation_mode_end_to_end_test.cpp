@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <thread>
 
-#include "tests/app/end_to_end.h"
-#include "tests/app/running_program.h"
+#include "tests/app/end_to_end_fixture.h"
 #include "tests/support/sent_packets.h"
 
 namespace app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
+
+class OperationModeEndToEnd : public EndToEndTest {};
 
 // The displayed step of a speed byte 0 1 D S4 S3 S2 S1 S0 (28-step form,
 // the intermediate bit in the fourth cell).
@@ -20,27 +19,20 @@ int StepOf(std::uint8_t speed) {
   return value == 0 ? 0 : value - 3;
 }
 
-TEST(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On) {
-  SKIP_WITHOUT_X();
-  TempFolder folder;
-  WriteDataFiles(folder);
-  testing_support::XvfbServer server("1024x768x24");
-  RunningProgram program(server, folder.path());
-
-  program.Click("Command16");
+TEST_F(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0On) {
+  program->Click("Command16");
   std::this_thread::sleep_for(300ms);
-  program.Xdotool({"mousedown", "1"});
+  program->Xdotool({"mousedown", "1"});
   std::this_thread::sleep_for(2s);
-  program.Xdotool({"mouseup", "1"});
+  program->Xdotool({"mouseup", "1"});
   std::this_thread::sleep_for(300ms);
-  program.Xdotool({"key", "o"});
+  program->Xdotool({"key", "o"});
   std::this_thread::sleep_for(2500ms);
-  program.Xdotool({"key", "Escape"});
+  program->Xdotool({"key", "Escape"});
   std::this_thread::sleep_for(500ms);
-  const int status = program.Close();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.errorOutput();
+  ASSERT_TRUE(ClosesCleanly());
 
-  const auto track = testing_support::ReadSentTrack(program.trace());
+  const auto track = ReadTrack();
   EXPECT_EQ(track.lastLevels, "00") << "Escape cuts the track";
   int damaged = 0;
   const auto runs = testing_support::RunsOf(track.packets, &damaged);

@@ -1,33 +1,25 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include "tests/app/end_to_end.h"
-#include "tests/app/running_program.h"
+#include "tests/app/end_to_end_fixture.h"
 #include "tests/support/sent_packets.h"
 
 namespace app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
 
-TEST(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
-  SKIP_WITHOUT_X();
-  TempFolder folder;
-  WriteDataFiles(folder);
-  testing_support::XvfbServer server("1024x768x24");
-  RunningProgram program(server, folder.path());
+class ProgrammingEndToEnd : public EndToEndTest {};
 
-  program.Click("Command1");
-  program.TypeInto("Text1", "5");
-  program.Click("Command2");
-  ASSERT_TRUE(program.WaitForMessageBox(180s)) << "no message at the end of the script";
+TEST_F(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) {
+  program->Click("Command1");
+  program->TypeInto("Text1", "5");
+  program->Click("Command2");
+  ASSERT_TRUE(program->WaitForMessageBox(180s)) << "no message at the end of the script";
   EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(5));
-  program.CloseMessageBox();
-  const int status = program.Close();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.errorOutput();
+  program->CloseMessageBox();
+  ASSERT_TRUE(ClosesCleanly());
 
-  const auto track = testing_support::ReadSentTrack(program.trace());
+  const auto track = ReadTrack();
   EXPECT_EQ(track.lastLevels, "00");
   EXPECT_EQ(track.powerCuts, 2) << "the cut of the script and the end";
   int damaged = 0;

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/app/end_to_end.h"
-#include "tests/app/running_program.h"
+#include "tests/app/end_to_end_fixture.h"
 #include "tests/support/sent_packets.h"
 #include "track/decode/decode.h"
 
@@ -14,7 +13,6 @@ namespace app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
 
 struct StopCase {
   int signal;
@@ -27,25 +25,20 @@ void PrintTo(const StopCase& test, std::ostream* out) {
        << " ms";
 }
 
-class StopSignalEndToEnd : public ::testing::TestWithParam<StopCase> {};
+class StopSignalEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
-  SKIP_WITHOUT_X();
   const auto [signalNumber, busy, after] = GetParam();
-  TempFolder folder;
-  WriteDataFiles(folder);
-  testing_support::XvfbServer server("1024x768x24");
-  RunningProgram program(server, folder.path());
-
-  Start(program, busy);
+  Start(*program, busy);
   std::this_thread::sleep_for(after);
-  const int status = program.StopWith(signalNumber);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping: " << program.errorOutput();
+  const int status = program->StopWith(signalNumber);
+  ASSERT_TRUE(WIFEXITED(status))
+      << "killed by the signal instead of stopping: " << program->errorOutput();
   EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
 
-  EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00");
+  EXPECT_EQ(ReadTrack().lastLevels, "00");
   std::vector<track::decode::TrackEvent> events;
-  EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
+  EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program->trace()));
   if (busy == Busy::kCalibration) {
     EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
   } else {

@@ -1,5 +1,6 @@
 #include "calibration/rate_test.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,13 +79,8 @@ TEST_P(RateTestRefuses, BeforeTouchingThePort) {
   if (GetParam().bytes) rig.folder.Write("freq.txt", *GetParam().bytes);
   rig.window.lines = {"p= 261"};
 
-  std::string message;
-  try {
-    calibration::RunRateTest(rig.window, rig.port, rig.clock, rig.data);
-  } catch (const store::FileError& error) {
-    message = error.what();
-  }
-  EXPECT_NE(message.find("freq.txt"), std::string::npos) << message;
+  EXPECT_THAT([&] { calibration::RunRateTest(rig.window, rig.port, rig.clock, rig.data); },
+              testing::ThrowsMessage<store::FileError>(testing::HasSubstr("freq.txt")));
   EXPECT_EQ(rig.driver.opens(), 0);
   EXPECT_TRUE(rig.writes.empty());
   EXPECT_TRUE(rig.clock.counts.empty());

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,14 +62,9 @@ TEST_F(StoringTheCount, ShowsTheMessageOnceTheFileHoldsTheCountAndThePortIsLow) 
 
 TEST_F(StoringTheCount, ReportsAnUnwritableFileWithTheCountFound) {
   std::filesystem::create_directory(FreqFile());
-  std::string message;
-  try {
-    Calibrate();
-  } catch (const store::FileError& error) {
-    message = error.what();
-  }
-  EXPECT_NE(message.find("freq.txt"), std::string::npos) << message;
-  EXPECT_NE(message.find("-549"), std::string::npos) << message;
+  EXPECT_THAT([this] { Calibrate(); },
+              testing::ThrowsMessage<store::FileError>(
+                  testing::AllOf(testing::HasSubstr("freq.txt"), testing::HasSubstr("-549"))));
   EXPECT_TRUE(rig.window.messages.empty());
   // The count also stays on the screen.
   EXPECT_EQ(rig.window.lines, (std::vector<std::string>{"p= -549", "f= 8000.0", "p= -549"}));

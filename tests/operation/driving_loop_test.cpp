@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,13 +234,8 @@ TEST_P(BadDataFile, EndsTheRunBeforeAnyBitWithTheFilesError) {
   if (GetParam().freq) folder.Write("freq.txt", GetParam().freq);
   if (GetParam().loco) folder.Write("loco1.txt", GetParam().loco);
   keys.Hold(kKeyEscape);
-  try {
-    Run();
-    FAIL() << "the run went on";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find(GetParam().namedFile), std::string::npos)
-        << error.what();
-  }
+  EXPECT_THAT([this] { Run(); },
+              testing::ThrowsMessage<store::FileError>(testing::HasSubstr(GetParam().namedFile)));
   EXPECT_TRUE(signal.events().empty());
   EXPECT_TRUE(keys.queries().empty());
 }

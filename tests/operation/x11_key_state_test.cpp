@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -242,12 +243,8 @@ TEST_P(Refusal, SaysInFrenchWhyTheKeysCannotBeRead) {
   const RefusalCase test = GetParam();
   ScopedVariable display("DISPLAY", test.display);
   ScopedVariable wayland("WAYLAND_DISPLAY", test.waylandDisplay);
-  try {
-    OpenKeyState();
-    FAIL() << "the key state opened";
-  } catch (const KeyStateError& error) {
-    EXPECT_NE(std::string(error.what()).find(test.saying), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([] { OpenKeyState(); },
+              testing::ThrowsMessage<KeyStateError>(testing::HasSubstr(test.saying)));
 }
 
 // No server listens on a display number this high: neither a socket under

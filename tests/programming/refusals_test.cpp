@@ -1,5 +1,6 @@
 #include "programming/address_programming.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,9 @@ using programming_test::kAddressThreeFile;
 using programming_test::kDelayCountFile;
 using programming_test::Step;
 using programming_test::Steps;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 using testing_support::SignalEvent;
 
 // Nothing of a refused run may reach the track, the files or the controls.
@@ -40,14 +44,8 @@ class RefusesNewAddress : public programming_test::RunOnRecorders,
 
 TEST_P(RefusesNewAddress, BeforeAnythingIsSentOrWritten) {
   window.newAddressText = GetParam().text;
-  try {
-    Program();
-    FAIL() << "accepted";
-  } catch (const store::InputError& error) {
-    EXPECT_NE(std::string(error.what()).find(GetParam().because), std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("de 1 à 15"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::InputError>(AllOf(
+                                         HasSubstr(GetParam().because), HasSubstr("de 1 à 15"))));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"q1= 2300"}));
   ExpectNothingSentOrChanged(*this, kAddressThreeFile, kDelayCountFile);
 }
@@ -85,13 +83,8 @@ TEST_P(StopsOnBadDataFile, BeforeTheFirstBit) {
   if (bad.bytes) folder.Write(bad.file, bad.bytes);
   const std::string addressFile = folder.Read("loco1.txt");
   const std::string delayFile = folder.Read("freq.txt");
-  try {
-    Program();
-    FAIL() << "ran";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find(bad.file), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find(bad.because), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([this] { Program(); },
+              ThrowsMessage<store::FileError>(AllOf(HasSubstr(bad.file), HasSubstr(bad.because))));
   EXPECT_EQ(window.lines, bad.lines);
   ExpectNothingSentOrChanged(*this, addressFile, delayFile);
 }
@@ -133,16 +126,10 @@ TEST_P(StopsOnAddressFileFailure, CutsThePowerAtOnceAndSaysTheDecoderMayDiffer) 
       if (phase == failure.phase) failure.spoil(folder);
     });
   }
-  std::string message;
-  try {
-    Program();
-  } catch (const store::FileError& error) {
-    message = error.what();
-  }
-  for (const char* part : {"peut-être déjà pris la nouvelle adresse 5", "loco1.txt", failure.because,
-                           "Le circuit est coupé"}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-  }
+  EXPECT_THAT([this] { Program(); },
+              ThrowsMessage<store::FileError>(AllOf(
+                  HasSubstr("peut-être déjà pris la nouvelle adresse 5"), HasSubstr("loco1.txt"),
+                  HasSubstr(failure.because), HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(signal.events());
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(steps[steps.size() - 2].what, failure.lastPacket);

@@ -1,5 +1,6 @@
 #include "store/data_files.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::HasSubstr;
 using testing_support::TempFolder;
 
 constexpr const char* kAddressFive = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
@@ -17,15 +20,10 @@ bool OwnerMayWrite(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
 }
 
-// The message of the error a call throws, or "" when it throws none.
-template <typename Call>
-std::string FailureOf(Call call) {
-  try {
-    call();
-  } catch (const store::FileError& error) {
-    return error.what();
-  }
-  return "";
+// A call that throws a FileError whose message holds all of `parts`.
+template <typename... Parts>
+auto FailsSaying(const Parts&... parts) {
+  return testing::ThrowsMessage<store::FileError>(AllOf(HasSubstr(parts)...));
 }
 
 TEST(AddressFile, IsEightCellsOneALineWithCrLf) {
@@ -90,10 +88,8 @@ class RefusesAddressFile : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(RefusesAddressFile, WithAMessageNamingTheFile) {
   TempFolder folder;
   folder.Write("loco1.txt", GetParam().bytes);
-  const std::string message =
-      FailureOf([&] { store::DataFolder(folder.path()).ReadAddressCells(); });
-  EXPECT_NE(message.find("loco1.txt"), std::string::npos) << message;
-  EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
+  EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadAddressCells(); },
+              FailsSaying("loco1.txt", GetParam().says));
   EXPECT_EQ(folder.Read("loco1.txt"), GetParam().bytes);
 }
 
@@ -114,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadAddressCells, SaysWhenTheFileIsMissingOrAFolder) {
   TempFolder folder;
   const store::DataFolder files(folder.path());
-  EXPECT_NE(FailureOf([&] { files.ReadAddressCells(); }).find("introuvable"), std::string::npos);
+  EXPECT_THAT([&] { files.ReadAddressCells(); }, FailsSaying("introuvable"));
   std::filesystem::create_directory(folder / "loco1.txt");
-  EXPECT_NE(FailureOf([&] { files.ReadAddressCells(); }).find("dossier"), std::string::npos);
+  EXPECT_THAT([&] { files.ReadAddressCells(); }, FailsSaying("dossier"));
 }
 
 TEST(WriteAddressCells, RefusesAReadOnlyFileAndLeavesIt) {
@@ -124,8 +120,7 @@ TEST(WriteAddressCells, RefusesAReadOnlyFileAndLeavesIt) {
   folder.Write("loco1.txt", kAddressFive);
   ::chmod((folder / "loco1.txt").c_str(), 0444);
   const store::DataFolder files(folder.path());
-  const std::string message = FailureOf([&] { files.WriteAddressCells({}); });
-  EXPECT_NE(message.find("lecture seule"), std::string::npos) << message;
+  EXPECT_THAT([&] { files.WriteAddressCells({}); }, FailsSaying("lecture seule"));
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressFive);
 }
 
@@ -150,8 +145,8 @@ TEST(WriteAddressCells, WritesThroughALinkAndKeepsIt) {
 TEST(WriteAddressCells, AFolderInTheWayIsRefused) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "loco1.txt");
-  EXPECT_NE(FailureOf([&] { store::DataFolder(folder.path()).WriteAddressCells({}); }).find("dossier"),
-            std::string::npos);
+  EXPECT_THAT([&] { store::DataFolder(folder.path()).WriteAddressCells({}); },
+              FailsSaying("dossier"));
 }
 
 TEST(MakeAddressFileWritable, GivesWritePermissionBackSoTheEntryCanStoreAgain) {
@@ -167,9 +162,8 @@ TEST(MakeAddressFileWritable, GivesWritePermissionBackSoTheEntryCanStoreAgain) {
 
 TEST(MakeAddressFileWritable, FailsWhenTheFileIsMissing) {
   TempFolder folder;
-  EXPECT_NE(FailureOf([&] { store::DataFolder(folder.path()).MakeAddressFileWritable(); })
-                .find("introuvable"),
-            std::string::npos);
+  EXPECT_THAT([&] { store::DataFolder(folder.path()).MakeAddressFileWritable(); },
+              FailsSaying("introuvable"));
 }
 
 TEST(DelayCountFile, ReadsTheFirstLineOnlyWithItsFraction) {
@@ -182,9 +176,9 @@ TEST(DelayCountFile, RefusesEmptyAndNonNumericFiles) {
   TempFolder folder;
   const store::DataFolder files(folder.path());
   folder.Write("freq.txt", "");
-  EXPECT_NE(FailureOf([&] { files.ReadDelayCount(); }).find("trop court"), std::string::npos);
+  EXPECT_THAT([&] { files.ReadDelayCount(); }, FailsSaying("trop court"));
   folder.Write("freq.txt", "vite\r\n");
-  EXPECT_NE(FailureOf([&] { files.ReadDelayCount(); }).find("n'est pas un nombre"), std::string::npos);
+  EXPECT_THAT([&] { files.ReadDelayCount(); }, FailsSaying("n'est pas un nombre"));
 }
 
 TEST(WriteDelayCount, OverwritesAReadOnlyFileAndCreatesAMissingOne) {

@@ -1,5 +1,6 @@
 #include "track/ppdev_port.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +10,11 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Property;
+using testing::Throws;
+using testing::ThrowsMessage;
 using testing_support::TempFolder;
 
 void AddPort(const TempFolder& info, const std::string& name, const std::string& baseAddr) {
@@ -26,39 +32,26 @@ TEST(FindParportAt, PicksThePortWhoseBaseIs888) {
 TEST(FindParportAt, SaysWhenNoPortSitsAt888) {
   TempFolder info;
   AddPort(info, "parport0", "632\t1656\n");
-  try {
-    track::FindParportAt(888, info.path());
-    FAIL() << "no error";
-  } catch (const track::PortError& error) {
-    EXPECT_NE(std::string(error.what()).find("888"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find("--port"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { track::FindParportAt(888, info.path()); },
+              ThrowsMessage<track::PortError>(AllOf(HasSubstr("888"), HasSubstr("--port"))));
 }
 
 TEST(FindParportAt, SaysWhenTheKernelHasNoParallelPortSupport) {
   TempFolder info;
-  try {
-    track::FindParportAt(888, info / "absent");
-    FAIL() << "no error";
-  } catch (const track::PortError& error) {
-    EXPECT_NE(std::string(error.what()).find("parport_pc"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { track::FindParportAt(888, info / "absent"); },
+              ThrowsMessage<track::PortError>(HasSubstr("parport_pc")));
 }
 
 TEST(PpdevPort, AMissingDeviceFailsTheOpenNamingItAndTheModules) {
   TempFolder folder;
   track::PpdevPort port(folder / "parport7");
-  try {
-    port.Open();
-    FAIL() << "no error";
-  } catch (const track::PortError& error) {
-    const std::string message = error.what();
-    EXPECT_EQ(error.error(), ENOENT);
-    EXPECT_EQ(error.device(), (folder / "parport7").string());
-    EXPECT_NE(message.find("parport7"), std::string::npos) << message;
-    EXPECT_NE(message.find("introuvable"), std::string::npos) << message;
-    EXPECT_NE(message.find("ppdev"), std::string::npos) << message;
-  }
+  EXPECT_THAT([&] { port.Open(); },
+              Throws<track::PortError>(AllOf(
+                  Property("error", &track::PortError::error, ENOENT),
+                  Property("device", &track::PortError::device, (folder / "parport7").string()),
+                  Property("what", &track::PortError::what,
+                           AllOf(HasSubstr("parport7"), HasSubstr("introuvable"),
+                                 HasSubstr("ppdev"))))));
 }
 
 TEST(PpdevPort, AFileThatIsNoParallelPortIsRefused) {

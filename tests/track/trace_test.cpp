@@ -1,5 +1,6 @@
 #include "track/trace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -169,12 +170,8 @@ TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
 
 TEST(Trace, AFileThatCannotBeCreatedIsRefusedWithItsName) {
   TempFolder folder;
-  try {
-    track::Trace trace(folder / "missing" / "run.vcd");
-    FAIL() << "no error";
-  } catch (const std::exception& error) {
-    EXPECT_NE(std::string(error.what()).find("run.vcd"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { track::Trace trace(folder / "missing" / "run.vcd"); },
+              testing::ThrowsMessage<std::exception>(testing::HasSubstr("run.vcd")));
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ class StatusBarAtSize : public WindowFixture, public ::testing::WithParamInterfa
 
 TEST_P(StatusBarAtSize, IsDockedAlongTheBottomAtFullWidth) {
   Open();
+  const QRect placed = Control("Command3").geometry();
   const QSize size = GetParam();
   frm->resize(size);
   window::StatusBar& bar = frm->statusBar();
@@ -196,7 +197,7 @@ TEST_P(StatusBarAtSize, IsDockedAlongTheBottomAtFullWidth) {
   }
   EXPECT_GE(bar.panel(0).width(), size.width() - bar.panel(1).width() - bar.panel(2).width() - 8);
   // Everything else keeps its place.
-  EXPECT_EQ(Control("Command3").geometry(), QRect(688, 32, 97, 81));
+  EXPECT_EQ(Control("Command3").geometry(), placed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StatusBarAtSize,

@@ -1,5 +1,6 @@
 #include "track/decode/vcd_reader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -146,12 +147,8 @@ struct BrokenCase {
 class VcdBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(VcdBroken, IsRefusedWithTheCause) {
-  try {
-    Steps(GetParam().vcd);
-    FAIL() << "accepted";
-  } catch (const std::runtime_error& error) {
-    EXPECT_FALSE(std::string(error.what()).empty());
-  }
+  EXPECT_THAT([this] { Steps(GetParam().vcd); },
+              testing::ThrowsMessage<std::runtime_error>(testing::Not(testing::IsEmpty())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,12 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST(VcdReader, NamesTheLineOfAFault) {
-  try {
-    Steps(Header("1 ns", kD0) + "#1 1!\n#2 0!\n#3 oops\n");
-    FAIL() << "accepted";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("ligne 6"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([] { Steps(Header("1 ns", kD0) + "#1 1!\n#2 0!\n#3 oops\n"); },
+              testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("ligne 6")));
 }
 
 }  // namespace
