@@ -4,7 +4,7 @@
 #include <string>
 
 #include "programming/packets.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "track/cells.h"
 
 namespace programming {

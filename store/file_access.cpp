@@ -1,6 +1,6 @@
 #include "store/file_access.h"
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,13 +144,6 @@ void MakeWritable(const std::filesystem::path& path) {
   if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
     ThrowErrno(path, "de modifier les droits sur", errno);
   }
-}
-
-std::string DescribeFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  const auto absolute = std::filesystem::absolute(path, ignored);
-  const auto folder = absolute.parent_path().string();
-  return "« " + path.filename().string() + " » (dans " + (folder.empty() ? "." : folder) + ")";
 }
 
 std::string Printable(std::string_view text) {

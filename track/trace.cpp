@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "store/file_access.h"
-#include "store/held_signals.h"
+#include "store/system/file_error.h"
+#include "store/system/held_signals.h"
 
 namespace track {
 namespace {

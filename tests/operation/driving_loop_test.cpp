@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "operation/key_state.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/operation/driving_fixture.h"
 
 namespace operation_testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

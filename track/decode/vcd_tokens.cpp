@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "store/errno_text.h"
+#include "store/system/errno_text.h"
 
 namespace track::decode {
 namespace {

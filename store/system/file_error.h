@@ -1,9 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
-#include "store/system_error.h"
+#include "store/system/system_error.h"
 
 namespace store {
 
@@ -16,6 +17,9 @@ class FileError : public SystemError {
 
   const std::string& file() const { return subject(); }
 };
+
+// "« loco1.txt » (dans /home/paul/train)": the file as the user knows it.
+std::string DescribeFile(const std::filesystem::path& path);
 
 // Text typed by the user that the program refuses. what() says why.
 class InputError : public std::runtime_error {
