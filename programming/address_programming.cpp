@@ -1,7 +1,7 @@
 #include "programming/address_programming.h"
 
-#include "operation/print_line.h"
-#include "operation/run_timing.h"
+#include "operation/shared/print_line.h"
+#include "operation/shared/run_timing.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "track/bit_cells.h"
 #include "store/data_files.h"
 #include "track/signal.h"

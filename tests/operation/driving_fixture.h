@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/journal.h"
 #include "tests/support/recorded_signal.h"
 #include "tests/support/recorded_window.h"
@@ -57,7 +57,7 @@ class DrivingTest : public ::testing::Test {
   testing_support::Journal journal;
   testing_support::RecordedSignal signal{&journal};
   testing_support::RecordedWindow window{&journal};
-  operation::ScriptedKeyState keys;
+  testing_support::ScriptedKeyState keys;
   long speedPackets = 0;
 
  private:

@@ -1,9 +1,9 @@
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace operation {
+namespace testing_support {
 
 void ScriptedKeyState::Hold(int virtualKeyCode) {
   Key& key = At(virtualKeyCode);
@@ -30,4 +30,4 @@ ScriptedKeyState::Key& ScriptedKeyState::At(int virtualKeyCode) {
   return keys_[static_cast<std::size_t>(virtualKeyCode)];
 }
 
-}  // namespace operation
+}  // namespace testing_support
