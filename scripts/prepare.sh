@@ -11,6 +11,7 @@ base_packages=(
   libgtest-dev googletest
   fonts-liberation2
   xvfb xauth xdotool x11-utils
+  clang-format
 )
 
 # The packages named that are not installed, one a line.
