@@ -24,7 +24,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 
 namespace operation {
 namespace {

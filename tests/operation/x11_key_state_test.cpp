@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "tests/support/xvfb_server.h"
 
 namespace operation_testing {
