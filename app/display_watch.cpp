@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 
 namespace app {
 namespace {

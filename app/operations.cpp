@@ -3,7 +3,7 @@
 #include "calibration/calibration.h"
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "operation/locomotive_address.h"
 #include "operation/operation_mode.h"
 #include "programming/address_programming.h"

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "bench/null_window.h"
 #include "operation/key_state.h"
 #include "operation/operation_mode.h"
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "store/data_files.h"
 #include "track/delay.h"
 #include "track/trace.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 
 namespace bench {
 

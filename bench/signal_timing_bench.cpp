@@ -29,7 +29,7 @@
 
 #include <unistd.h>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "operation/operation_mode.h"
 #include "bench/null_window.h"
 #include "store/data_files.h"

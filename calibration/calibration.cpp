@@ -2,8 +2,8 @@
 
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
-#include "operation/print_line.h"
-#include "store/file_error.h"
+#include "operation/shared/print_line.h"
+#include "store/system/file_error.h"
 #include "track/delay.h"
 
 namespace calibration {

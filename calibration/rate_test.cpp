@@ -2,7 +2,7 @@
 
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
-#include "operation/print_line.h"
+#include "operation/shared/print_line.h"
 #include "track/delay.h"
 
 namespace calibration {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calibration/clock.h"
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "store/data_files.h"
 #include "track/track_port.h"
 

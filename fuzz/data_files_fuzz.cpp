@@ -12,7 +12,7 @@
 #include <string>
 
 #include "store/data_files.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 
 namespace {
 

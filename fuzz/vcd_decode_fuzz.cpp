@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
 

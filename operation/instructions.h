@@ -1,10 +1,10 @@
 #pragma once
 
-#include "store/bit_cells.h"
+#include "track/bit_cells.h"
 
 namespace operation {
 
-using store::BitCells;
+using track::BitCells;
 
 // The two instructions operation mode sends, as plain cell arithmetic with
 // no track and no window: the speed and direction instruction in its

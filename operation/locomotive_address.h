@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "store/data_files.h"
 
 namespace operation {

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "operation/instructions.h"
-#include "operation/print_line.h"
-#include "operation/run_timing.h"
-#include "operation/spoilt_line.h"
+#include "operation/shared/print_line.h"
+#include "operation/shared/run_timing.h"
+#include "operation/shared/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "operation/key_state.h"
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "store/data_files.h"
 #include "track/signal.h"
 

@@ -30,7 +30,7 @@
 #include <optional>
 #include <system_error>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "operation/x11_connection.h"
 #include "operation/x11_keys.h"
 #include "track/background_thread.h"

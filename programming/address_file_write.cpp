@@ -2,7 +2,7 @@
 
 namespace programming {
 
-AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells)
+AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const track::BitCells& cells)
     : writer_([this, &folder, cells] {
         try {
           folder.WriteAddressCells(cells);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "store/bit_cells.h"
+#include "track/bit_cells.h"
 #include "store/data_files.h"
 #include "track/background_thread.h"
 
@@ -14,7 +14,7 @@ namespace programming {
 // (store::HeldStopSignals).
 class AddressFileWrite {
  public:
-  AddressFileWrite(const store::DataFolder& folder, const store::BitCells& cells);
+  AddressFileWrite(const store::DataFolder& folder, const track::BitCells& cells);
   AddressFileWrite(const AddressFileWrite&) = delete;
   AddressFileWrite& operator=(const AddressFileWrite&) = delete;
 

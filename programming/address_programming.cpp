@@ -1,8 +1,8 @@
 #include "programming/address_programming.h"
 
-#include "operation/print_line.h"
-#include "operation/run_timing.h"
-#include "operation/spoilt_line.h"
+#include "operation/shared/print_line.h"
+#include "operation/shared/run_timing.h"
+#include "operation/shared/spoilt_line.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "store/bit_cells.h"
+#include "track/bit_cells.h"
 #include "track/port.h"
 #include "track/signal.h"
 
 namespace programming {
 
-using store::BitCells;
+using track::BitCells;
 
 using track::kPowerOff;
 

@@ -5,7 +5,7 @@
 
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "track/cells.h"
 #include "track/good_packets.h"
 

@@ -4,14 +4,14 @@
 #include <span>
 #include <string_view>
 
-#include "operation/window_services.h"
-#include "store/bit_cells.h"
+#include "operation/shared/window_services.h"
+#include "track/bit_cells.h"
 #include "store/data_files.h"
 #include "track/signal.h"
 
 namespace programming {
 
-using store::BitCells;
+using track::BitCells;
 
 // What a phase sends, `times` times: a packet followed at once by its run of
 // zero-bits, or, for the power cut, one write of 0 to the port.

@@ -1,31 +1,34 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages that
-# are missing, then configures and builds. Quiet when there is nothing to do.
-
-set -euo pipefail
+# Sourced by the scripts beside it: defines what they share and does nothing
+# else. Each script calls install_missing with the packages it needs, then
+# build with the preset it builds.
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the build, the tests and the program need, all from Debian 12.
-packages=(
+base_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libx11-dev libxi-dev
   libgtest-dev libgmock-dev googletest
   fonts-liberation2
   xvfb xauth xdotool x11-utils
+  clang-format
 )
 
+# The packages named that are not installed, one a line.
 missing_packages() {
   local package
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       printf '%s\n' "$package"
     fi
   done
 }
 
+# Installs the base packages and those named that are missing; quiet when
+# there is nothing to do.
 install_missing() {
   local missing
-  mapfile -t missing < <(missing_packages)
+  mapfile -t missing < <(missing_packages "${base_packages[@]}" "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -35,21 +38,28 @@ install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-build() {
-  cd "$root_dir"
-  if [ ! -f build/build.ninja ]; then
-    cmake --preset default >/dev/null
+# The folder a preset builds in: build/ for the default one, build-NAME/
+# for the others, as CMakePresets.json says.
+binary_dir() {
+  if [ "${1:-default}" = default ]; then
+    echo "$root_dir/build"
+  else
+    echo "$root_dir/build-$1"
   fi
-  # Ninja prints its progress; keep only what goes wrong.
-  local log
-  log=$(mktemp)
-  if ! cmake --build --preset default >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
-    return 1
-  fi
-  rm -f "$log"
 }
 
-install_missing
-build
+# Configures (the first time) and builds the preset given, default if none.
+build() {
+  local preset=${1:-default}
+  cd "$root_dir"
+  if [ ! -f "$(binary_dir "$preset")/build.ninja" ]; then
+    cmake --preset "$preset" >/dev/null
+  fi
+  # Ninja prints its progress; keep only what goes wrong.
+  local log status=0
+  log=$(mktemp)
+  cmake --build --preset "$preset" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}

@@ -4,8 +4,8 @@
 
 namespace store {
 
-BitCells SplitAddress(std::int16_t address) {
-  BitCells cells{};
+track::BitCells SplitAddress(std::int16_t address) {
+  track::BitCells cells{};
   double rest = address;
   for (const int index : {4, 5, 6}) {
     const double weight = 1 << (7 - index);
@@ -17,7 +17,7 @@ BitCells SplitAddress(std::int16_t address) {
   return cells;
 }
 
-std::optional<std::int16_t> JoinAddress(const BitCells& cells) {
+std::optional<std::int16_t> JoinAddress(const track::BitCells& cells) {
   const long sum = cells[7] + 2L * cells[6] + 4L * cells[5] + 8L * cells[4];
   if (sum < INT16_MIN || sum > INT16_MAX) return std::nullopt;
   return static_cast<std::int16_t>(sum);

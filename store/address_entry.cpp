@@ -4,7 +4,7 @@
 
 #include "store/address.h"
 #include "store/file_access.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "store/number_text.h"
 
 namespace store {

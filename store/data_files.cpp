@@ -25,10 +25,10 @@ constexpr int kAddressLines = 8;
 
 DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-BitCells DataFolder::ReadAddressCells() const {
+track::BitCells DataFolder::ReadAddressCells() const {
   const auto path = PathOf(kAddressFile);
   const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
-  BitCells cells{};
+  track::BitCells cells{};
   for (int i = 0; i < kAddressLines; ++i) {
     const Int16Result cell = ParseInt16(lines[i]);
     if (cell.status != NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
@@ -37,7 +37,7 @@ BitCells DataFolder::ReadAddressCells() const {
   return cells;
 }
 
-void DataFolder::WriteAddressCells(const BitCells& cells) const {
+void DataFolder::WriteAddressCells(const track::BitCells& cells) const {
   ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), ReadOnly::kRefuse);
 }
 
@@ -55,7 +55,7 @@ void DataFolder::WriteDelayCount(std::int64_t count) const {
   ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
 }
 
-std::string AddressFileText(const BitCells& cells) {
+std::string AddressFileText(const track::BitCells& cells) {
   std::string text;
   for (const auto cell : cells) text += std::to_string(cell) + "\r\n";
   return text;

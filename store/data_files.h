@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/bit_cells.h"
+#include "track/bit_cells.h"
 
 namespace store {
 
@@ -28,10 +28,10 @@ class DataFolder {
   // their bare names.
   explicit DataFolder(std::filesystem::path folder = {});
 
-  BitCells ReadAddressCells() const;
+  track::BitCells ReadAddressCells() const;
   // Refuses a read-only loco1.txt, as the address entry must; creates a
   // missing one.
-  void WriteAddressCells(const BitCells& cells) const;
+  void WriteAddressCells(const track::BitCells& cells) const;
   // Gives the owner write permission back (the address entry's "set the
   // attributes to normal"). Fails when the file is missing.
   void MakeAddressFileWritable() const;
@@ -49,7 +49,7 @@ class DataFolder {
 };
 
 // The text of an address file and of a delay-count file, byte for byte.
-std::string AddressFileText(const BitCells& cells);
+std::string AddressFileText(const track::BitCells& cells);
 std::string DelayCountFileText(std::int64_t count);
 
 }  // namespace store

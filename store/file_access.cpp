@@ -1,6 +1,6 @@
 #include "store/file_access.h"
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,23 +152,6 @@ void MakeWritable(const std::filesystem::path& path) {
   if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
     ThrowErrno(path, "de modifier les droits sur", errno);
   }
-}
-
-std::string DescribeFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  const auto absolute = std::filesystem::absolute(path, ignored);
-  const auto folder = absolute.parent_path().string();
-  return "« " + path.filename().string() + " » (dans " + (folder.empty() ? "." : folder) + ")";
-}
-
-std::string Printable(std::string_view text) {
-  std::string shown;
-  for (const char c : text.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7f ? '?' : c;
-  }
-  if (text.size() > 40) shown += "…";
-  return shown;
 }
 
 }  // namespace store

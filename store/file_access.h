@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/errno_text.h"
-#include "store/file_error.h"
+#include "store/system/errno_text.h"
+#include "store/system/file_error.h"
 
 namespace store {
 
@@ -30,12 +30,5 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
 
 // Gives the owner write permission on an existing file.
 void MakeWritable(const std::filesystem::path& path);
-
-// "« loco1.txt » (dans /home/paul/train)": the file as the user knows it.
-std::string DescribeFile(const std::filesystem::path& path);
-
-// A bit of file content fit to quote in a message: at most 40 characters,
-// control bytes shown as '?'.
-std::string Printable(std::string_view text);
 
 }  // namespace store

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/errno_text.h"
-#include "store/held_signals.h"
+#include "store/system/errno_text.h"
+#include "store/system/held_signals.h"
 
 namespace track {
 

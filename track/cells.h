@@ -2,11 +2,9 @@
 
 #include <initializer_list>
 
-#include "store/bit_cells.h"
+#include "track/bit_cells.h"
 
 namespace track {
-
-using store::BitCells;
 
 // The error detection byte of a packet: cell i is the bitwise exclusive or of
 // cell i of every byte given. Whole values are combined bit by bit, so cells

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 #include "track/last_words.h"
 
 namespace track {

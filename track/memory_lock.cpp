@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/errno_text.h"
+#include "store/system/errno_text.h"
 
 namespace track {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/system_error.h"
+#include "store/system/system_error.h"
 
 namespace track {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 #include "track/fatal_ends.h"
 #include "track/last_words.h"
 

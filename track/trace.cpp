@@ -12,8 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "store/file_access.h"
-#include "store/number_text.h"
+#include "store/system/file_error.h"
 
 namespace track {
 namespace {
@@ -52,6 +51,12 @@ void TouchPages(std::uint64_t* buffer, std::size_t size) {
   for (std::size_t i = 0; i < size; i += kEntriesPerPage) {
     reinterpret_cast<volatile std::uint64_t*>(buffer)[i] = 0;
   }
+}
+
+// 7 as "007": the milliseconds of a time printed in seconds.
+std::string ThreeDigits(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::string(3 - digits.size(), '0') + digits;
 }
 
 }  // namespace
@@ -104,11 +109,11 @@ void Trace::WriteOut() {
   writtenOut_.wait(lock, [&] { return writeOutsDone_ >= ticket; });
   if (const int error = writeError_.exchange(0)) ThrowTraceError(file_, "d'écrire", error);
   if (const std::uint64_t lost = lost_.load()) {
-    const double seconds = static_cast<double>(stoppedAt_.load() - origin_) / 1e9;
+    const std::int64_t milliseconds = (stoppedAt_.load() - origin_) / 1'000'000;
     throw store::FileError(
         file_.string(), 0,
         "La trace " + store::DescribeFile(file_) + " s'arrête à " +
-            store::FormatNumber(std::round(seconds * 1000) / 1000) +
+            std::to_string(milliseconds / 1000) + "." + ThreeDigits(milliseconds % 1000) +
             " s : son fichier n'a pas suivi le signal, et " + std::to_string(lost) +
             " changements des lignes n'y sont pas. Le signal lui-même n'en a pas été retardé.");
   }

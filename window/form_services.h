@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 
 namespace window {
 

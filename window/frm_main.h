@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "track/track_port.h"
 #include "window/form_services.h"
 #include "window/message_box.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "calibration/calibration.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/calibration/rig.h"
 #include "tests/support/unprivileged.h"
 

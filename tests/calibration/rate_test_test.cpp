@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/calibration/rig.h"
 
 namespace {

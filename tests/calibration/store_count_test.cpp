@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/calibration/rig.h"
 
 namespace {

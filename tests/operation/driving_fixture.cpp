@@ -25,7 +25,7 @@ bool IsFunctionPacket(const SignalEvent& event) {
 
 }  // namespace
 
-std::string TrackBits(const store::BitCells& cells) {
+std::string TrackBits(const track::BitCells& cells) {
   std::string bits;
   for (const auto cell : cells) bits += cell == 0 ? '0' : '1';
   return bits;
@@ -48,7 +48,7 @@ DrivingTest::DrivingTest() {
   };
 }
 
-void DrivingTest::WriteAddress(const store::BitCells& cells) {
+void DrivingTest::WriteAddress(const track::BitCells& cells) {
   folder.Write("loco1.txt", store::AddressFileText(cells));
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/journal.h"
 #include "tests/support/recorded_signal.h"
 #include "tests/support/recorded_window.h"
@@ -19,7 +19,7 @@ namespace operation_testing {
 using testing_support::SignalEvent;
 
 // The cells as the track sees them: a one-bit for every cell that is not 0.
-std::string TrackBits(const store::BitCells& cells);
+std::string TrackBits(const track::BitCells& cells);
 
 // Events as readable lines ("gap 30", "packet 18 ..."), for comparisons
 // that print well when they fail.
@@ -37,7 +37,7 @@ class DrivingTest : public ::testing::Test {
  protected:
   DrivingTest();
 
-  void WriteAddress(const store::BitCells& cells);
+  void WriteAddress(const track::BitCells& cells);
   void AfterSpeedPacket(long packet, std::function<void()> action);
   // Escape held from the given packet on (0: from the start).
   void EscapeFrom(long packet);
@@ -57,7 +57,7 @@ class DrivingTest : public ::testing::Test {
   testing_support::Journal journal;
   testing_support::RecordedSignal signal{&journal};
   testing_support::RecordedWindow window{&journal};
-  operation::ScriptedKeyState keys;
+  testing_support::ScriptedKeyState keys;
   long speedPackets = 0;
 
  private:

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "operation/operation_mode.h"
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
@@ -21,7 +21,7 @@ using testing_support::SentTrack;
 // days, well above the noise of a write, so one and zero halves stay apart.
 constexpr double kQ1 = 1500;
 
-SentTrack DriveOnTheWire(operation::ScriptedKeyState& keys) {
+SentTrack DriveOnTheWire(testing_support::ScriptedKeyState& keys) {
   testing_support::TempFolder folder;
   const store::DataFolder files(folder.path());
   files.WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
@@ -37,7 +37,7 @@ SentTrack DriveOnTheWire(operation::ScriptedKeyState& keys) {
 }
 
 TEST(OperationModeOnTheWire, EscapeHeldAtTheStartSendsOneGapAndOneSpeedPacketThenCuts) {
-  operation::ScriptedKeyState keys;
+  testing_support::ScriptedKeyState keys;
   keys.Hold(operation::kKeyEscape);
   const SentTrack track = DriveOnTheWire(keys);
   ASSERT_EQ(track.packets.size(), 1u);
@@ -48,7 +48,7 @@ TEST(OperationModeOnTheWire, EscapeHeldAtTheStartSendsOneGapAndOneSpeedPacketThe
 }
 
 TEST(OperationModeOnTheWire, AFunctionBurstIsOneHundredPacketsBackToBack) {
-  operation::ScriptedKeyState keys;
+  testing_support::ScriptedKeyState keys;
   keys.Tap(operation::kKeyO);
   keys.Hold(operation::kKeyEscape);
   const SentTrack track = DriveOnTheWire(keys);

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "operation/key_state.h"
+#include "operation/x11_key_state.h"
 #include "tests/support/xvfb_server.h"
 
 // After gtest: Xlib defines None, a name gtest uses.

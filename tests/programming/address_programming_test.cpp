@@ -49,7 +49,8 @@ TEST_F(AddressProgramming, SendsEveryPhaseWithItsPacketsAndCounts) {
       {kReset, 200},
       {kWriteFive, 500},
       {kReset, 200},
-      {"write 0 x1000000"},  // the power cut, nothing else in it
+      // The power cut, nothing else in it.
+      {"write 0 x1000000"},
       {kF1OnAtFive, 200},
       {kF1OffAtFive, 100},
       {"write 0 x1"},

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/programming/run_on_recorders.h"
 #include "tests/support/unprivileged.h"
 

@@ -8,7 +8,7 @@ namespace {
 
 struct AddressCase {
   std::int16_t entry;
-  store::BitCells cells;
+  track::BitCells cells;
   std::int16_t readBack;
 };
 

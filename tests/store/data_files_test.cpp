@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(DelayCountFile, IsOneLineWithCrLf) {
 struct ReadCase {
   const char* name;
   std::string bytes;
-  store::BitCells cells;
+  track::BitCells cells;
 };
 
 void PrintTo(const ReadCase& test, std::ostream* out) { *out << test.name; }
@@ -157,7 +157,7 @@ TEST(MakeAddressFileWritable, GivesWritePermissionBackSoTheEntryCanStoreAgain) {
   files.MakeAddressFileWritable();
   EXPECT_TRUE(OwnerMayWrite(folder / "loco1.txt"));
   files.WriteAddressCells({0, 0, 0, 0, 1, 1, 1, 1});
-  EXPECT_EQ(files.ReadAddressCells(), (store::BitCells{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(files.ReadAddressCells(), (track::BitCells{0, 0, 0, 0, 1, 1, 1, 1}));
 }
 
 TEST(MakeAddressFileWritable, FailsWhenTheFileIsMissing) {

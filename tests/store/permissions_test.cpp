@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "store/data_files.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 
@@ -100,7 +100,7 @@ void LinkAddressFileIntoLocked(Folders& folders) {
   ReadOnly(folders.locked);
 }
 
-const store::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
+const track::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedBySystem,
@@ -137,7 +137,7 @@ class LinkedAddressFile : public testing_support::Unprivileged {};
 TEST_F(LinkedAddressFile, IsStillReadWhenItsFolderIsReadOnly) {
   Folders folders;
   LinkAddressFileIntoLocked(folders);
-  EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(), (store::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(), (track::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
 }
 
 // A loco1.txt of another user, who alone may write it, in a folder this

@@ -1,4 +1,4 @@
-#include "store/system_error.h"
+#include "store/system/system_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "store/data_files.h"
 #include "store/file_access.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 #include "tests/support/journal.h"
 
 namespace testing_support {

@@ -101,11 +101,22 @@ XvfbServer::XvfbServer(const std::string& screen) {
 
 XvfbServer::~XvfbServer() { Stop(); }
 
+// A server woken from a freeze can miss a signal that comes at once (it
+// lands before the server waits again, which then sleeps for minutes), so
+// it gets two seconds before it is killed outright.
 void XvfbServer::Stop(int signal) {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGCONT);
   ::kill(pid_, signal);
-  ::waitpid(pid_, nullptr, 0);
+  int tries = 0;
+  while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+    if (++tries == 200) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      break;
+    }
+    ::usleep(10'000);
+  }
   pid_ = -1;
 }
 

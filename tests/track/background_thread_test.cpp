@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 #include "track/fatal_ends.h"
 
 namespace track_testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "operation/operation_mode.h"
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 #include "store/data_files.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
@@ -68,7 +68,7 @@ TEST_F(ClosedDevice, StopsOperationModeBeforeItsFirstBitAndTheNextClickTriesAgai
   const store::DataFolder files(folder.path());
   for (int click = 1; click <= 2; ++click) {
     testing_support::RecordedWindow window;
-    operation::ScriptedKeyState keys;
+    testing_support::ScriptedKeyState keys;
     try {
       operation::RunOperationMode(window, signal, keys, files);
       FAIL() << "ran";

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/child_run.h"
 #include "track/track_signal.h"

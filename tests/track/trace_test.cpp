@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"

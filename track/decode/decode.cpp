@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "store/file_access.h"
-#include "store/file_error.h"
+#include "store/system/file_error.h"
+#include "store/system/file_error.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/sample_period.h"
 #include "track/decode/vcd_reader.h"

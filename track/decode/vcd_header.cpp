@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/file_access.h"
+#include "store/system/file_error.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "store/file_access.h"
+#include "store/system/file_error.h"
 
 namespace track::decode {
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/errno_text.h"
+#include "store/system/errno_text.h"
 
 namespace track::decode {
 namespace {

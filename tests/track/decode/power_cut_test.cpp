@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "tests/track/decode/synthetic_trace.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "store/file_error.h"
+#include "store/system/file_error.h"
 #include "track/decode/decode.h"
 #include "track/decode/vcd_reader.h"
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "store/system_error.h"
+#include "store/system/system_error.h"
 
 namespace store {
 
@@ -16,6 +18,13 @@ class FileError : public SystemError {
 
   const std::string& file() const { return subject(); }
 };
+
+// "« loco1.txt » (dans /home/paul/train)": the file as the user knows it.
+std::string DescribeFile(const std::filesystem::path& path);
+
+// A bit of file content fit to quote in a message: at most 40 characters,
+// control bytes shown as '?'.
+std::string Printable(std::string_view text);
 
 // Text typed by the user that the program refuses. what() says why.
 class InputError : public std::runtime_error {

@@ -1,6 +1,6 @@
-#include "store/system_error.h"
+#include "store/system/system_error.h"
 
-#include "store/errno_text.h"
+#include "store/system/errno_text.h"
 
 namespace store {
 

@@ -1,6 +1,6 @@
-#include "operation/run_timing.h"
+#include "operation/shared/run_timing.h"
 
-#include "operation/print_line.h"
+#include "operation/shared/print_line.h"
 
 namespace operation {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "operation/window_services.h"
+#include "operation/shared/window_services.h"
 
 namespace operation {
 

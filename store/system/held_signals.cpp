@@ -1,4 +1,4 @@
-#include "store/held_signals.h"
+#include "store/system/held_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "operation/scripted_key_state.h"
+#include "tests/support/scripted_key_state.h"
 
 #include <stdexcept>
 #include <string>
 
-namespace operation {
+namespace testing_support {
 
 void ScriptedKeyState::Hold(int virtualKeyCode) {
   Key& key = At(virtualKeyCode);
@@ -17,7 +17,7 @@ void ScriptedKeyState::Tap(int virtualKeyCode) { At(virtualKeyCode).pressedSince
 
 bool ScriptedKeyState::Query(int virtualKeyCode) {
   queries_.push_back(virtualKeyCode);
-  if (lost_) throw KeyStateError("Le clavier et la souris ne peuvent plus être lus.");
+  if (lost_) throw operation::KeyStateError("Le clavier et la souris ne peuvent plus être lus.");
   Key& key = At(virtualKeyCode);
   const bool pressed = key.down || key.pressedSinceQuery;
   key.pressedSinceQuery = false;
@@ -31,4 +31,4 @@ ScriptedKeyState::Key& ScriptedKeyState::At(int virtualKeyCode) {
   return keys_[static_cast<std::size_t>(virtualKeyCode)];
 }
 
-}  // namespace operation
+}  // namespace testing_support

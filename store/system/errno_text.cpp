@@ -1,4 +1,4 @@
-#include "store/errno_text.h"
+#include "store/system/errno_text.h"
 
 #include <cerrno>
 

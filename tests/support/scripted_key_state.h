@@ -5,14 +5,14 @@
 
 #include "operation/key_state.h"
 
-namespace operation {
+namespace testing_support {
 
 // A key state played from a script, for the tests of the driving loop and
 // of the window: keys held and released, and taps between two queries, set
 // by the test at the moment it chooses (after a given packet, from the
 // signal recorder's hook). It answers by the same rule as the real one: down
 // now, or pressed since the previous query of that key.
-class ScriptedKeyState final : public KeyState {
+class ScriptedKeyState final : public operation::KeyState {
  public:
   // Down from now on, until Release.
   void Hold(int virtualKeyCode);
@@ -41,4 +41,4 @@ class ScriptedKeyState final : public KeyState {
   bool lost_ = false;
 };
 
-}  // namespace operation
+}  // namespace testing_support
