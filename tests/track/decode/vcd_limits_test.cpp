@@ -1,5 +1,6 @@
 #include "track/decode/vcd_limits.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -184,14 +185,10 @@ TEST(HostileTrace, AVectorWiderThanAnIntCountsReadsPastItsValueAsTheFill) {
 TEST(HostileTrace, TheDecoderNamesTheTraceAndTheLimit) {
   GeneratedFile file(kHeaderStart, "$var wire 1 % x $end\n", 1'000'000, kD0 + kHeaderEnd);
   std::istream in(&file);
-  try {
-    track::decode::DecodePackets(in);
-    FAIL() << "accepted";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Impossible de lire la trace « flux »"), std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("10000"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { track::decode::DecodePackets(in); },
+              testing::ThrowsMessage<store::FileError>(
+                  testing::AllOf(testing::HasSubstr("Impossible de lire la trace « flux »"),
+                                 testing::HasSubstr("10000"))));
 }
 
 }  // namespace
