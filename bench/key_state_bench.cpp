@@ -18,7 +18,6 @@
 #include <immintrin.h>
 #include <sys/ioctl.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/stats.h"
 #include "operation/x11_key_state.h"
 #include "tests/support/xvfb_server.h"
 
@@ -47,35 +47,15 @@ double Micro(Clock::duration duration) {
   return std::chrono::duration<double, std::micro>(duration).count();
 }
 
-double Percentile(const std::vector<double>& sorted, double p) {
-  const auto index = static_cast<std::size_t>(p / 100 * static_cast<double>(sorted.size() - 1));
-  return sorted[index];
-}
-
-void PrintSpread(const char* what, std::vector<double> durations) {
-  std::sort(durations.begin(), durations.end());
+void PrintSpread(const char* what, const bench::Sample& durations) {
   std::printf("  %-44s p50 %6.2f  p90 %6.2f  p99 %6.2f  max %8.2f µs\n", what,
-              Percentile(durations, 50), Percentile(durations, 90), Percentile(durations, 99),
-              durations.back());
+              durations.Median(), durations.Percentile(90), durations.Percentile(99), durations.Max());
 }
 
 // The loop's wait for the next edge: a spin on the clock with the hint.
 void BusyWait(Clock::duration length) {
   const auto end = Clock::now() + length;
   while (Clock::now() < end) _mm_pause();
-}
-
-template <typename Body>
-std::vector<double> Timed(int count, Clock::duration before, Body body) {
-  std::vector<double> durations;
-  durations.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    if (before.count() > 0) BusyWait(before);
-    const auto start = Clock::now();
-    body();
-    durations.push_back(Micro(Clock::now() - start));
-  }
-  return durations;
 }
 
 int PollOfOnePass(operation::KeyState& keys) {
@@ -196,16 +176,16 @@ int main() {
                 "%d passes asking the connection):\n",
                 server.display().c_str(), kPasses, taps - watchedTaps, watchedTaps, seen, waiting,
                 kPasses);
-    PrintSpread("poll of the eight keys, after the wait", poll);
-    PrintSpread("its first query (left button)", firstQuery);
-    PrintSpread("asking the connection, after the wait", socketLook);
+    PrintSpread("poll of the eight keys, after the wait", bench::Sample(std::move(poll)));
+    PrintSpread("its first query (left button)", bench::Sample(std::move(firstQuery)));
+    PrintSpread("asking the connection, after the wait", bench::Sample(std::move(socketLook)));
     PrintSpread("poll of the eight keys, back to back",
-                Timed(kBackToBack, {}, [&] { PollOfOnePass(*keys); }));
+                bench::TimeEach(kBackToBack, [&] { PollOfOnePass(*keys); }));
     PrintSpread("looking at the socket, back to back",
-                Timed(kBackToBack, {}, [&] { look.EventsWaiting(); }));
+                bench::TimeEach(kBackToBack, [&] { look.EventsWaiting(); }));
     std::array<char, 32> keyBits{};
     PrintSpread("one round trip (XQueryKeymap)",
-                Timed(kRoundTrips, {}, [&] { XQueryKeymap(look.display(), keyBits.data()); }));
+                bench::TimeEach(kRoundTrips, [&] { XQueryKeymap(look.display(), keyBits.data()); }));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "operation/x11_key_state.h"
 #include "operation/operation_mode.h"
 #include "bench/null_window.h"
+#include "bench/stats.h"
 #include "store/data_files.h"
 #include "tests/support/xvfb_server.h"
 #include "track/clocked_track_signal.h"
@@ -83,12 +85,6 @@ class ReferenceSignal final : public track::Signal {
   track::TrackPort& port_;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-  return values[values.size() / 2];
-}
-
 struct Halves final : track::decode::LineListener {
   std::vector<track::decode::HalfBit> all;
   void OnHalfBit(const track::decode::HalfBit& half) override { all.push_back(half); }
@@ -108,11 +104,6 @@ std::vector<track::decode::HalfBit> ReadHalves(const std::filesystem::path& trac
   return halves.all;
 }
 
-double Share(const std::vector<double>& values, double low, double high) {
-  const auto inside = std::count_if(values.begin(), values.end(), [&](double v) { return v >= low && v <= high; });
-  return 100.0 * static_cast<double>(inside) / static_cast<double>(std::max<std::size_t>(values.size(), 1));
-}
-
 void Report(const char* layer, const std::filesystem::path& trace, std::int64_t reportedSpoilt) {
   const auto packets = track::decode::DecodePacketsOfFile(trace);
   const auto good = std::count_if(packets.begin(), packets.end(), [](const auto& p) { return p.ok(); });
@@ -120,21 +111,23 @@ void Report(const char* layer, const std::filesystem::path& trace, std::int64_t 
   std::set<Picoseconds> endBitSeconds;
   for (const auto& packet : packets) endBitSeconds.insert(packet.end);
 
-  std::vector<double> ones, endBits;
+  std::vector<double> oneHalves, endBitHalves;
   const double midpoint = 2 * kOneHalfNs / 1e3;
   for (const auto& half : ReadHalves(trace)) {
     const double us = static_cast<double>(half.length) / 1e6;
     if (endBitSeconds.contains(half.start)) {
-      endBits.push_back(us);
+      endBitHalves.push_back(us);
     } else if (us < midpoint) {
-      ones.push_back(us);
+      oneHalves.push_back(us);
     }
   }
+  const bench::Sample ones(std::move(oneHalves));
+  const bench::Sample endBits(std::move(endBitHalves));
   std::printf("%s:\n", layer);
   std::printf("  one halves %zu: %.2f %% inside 55-61 µs, %.2f %% inside 52-64 µs, median %.2f µs\n",
-              ones.size(), Share(ones, 55, 61), Share(ones, 52, 64), Median(ones));
+              ones.size(), ones.PercentInside(55, 61), ones.PercentInside(52, 64), ones.Median());
   std::printf("  end bit's second half: median %.2f µs, %+.2f µs beside the other one halves\n",
-              Median(endBits), Median(endBits) - Median(ones));
+              endBits.Median(), endBits.Median() - ones.Median());
   std::printf("  packets good by a decoder's limits: %ld of %zu (%.1f %%)\n", static_cast<long>(good),
               packets.size(), 100.0 * static_cast<double>(good) / static_cast<double>(std::max<std::size_t>(packets.size(), 1)));
   if (reportedSpoilt < 0) {

@@ -6,16 +6,13 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/app/end_to_end.h"
-#include "tests/app/running_program.h"
-#include "tests/support/sent_packets.h"
+#include "tests/app/end_to_end_fixture.h"
 #include "track/decode/decode.h"
 
 namespace app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::TempFolder;
 
 // How long the program may take to end once it has lost its way.
 constexpr auto kEndsWithin = 2s;
@@ -31,48 +28,47 @@ void PrintTo(const CrashCase& test, std::ostream* out) {
        << " ms";
 }
 
-// The trace of a run that the program did not end itself: the line at 0 at
-// its end, and before that what the operation had begun to send, readable.
-void ExpectTrackCutAndTraceReadable(const RunningProgram& program, const TempFolder& folder, Busy busy) {
-  EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00") << "the track was left powered";
-  std::vector<track::decode::TrackEvent> events;
-  EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program.trace()));
-  switch (busy) {
-    case Busy::kCalibration:
-      EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
-      break;
-    case Busy::kIdle: EXPECT_TRUE(events.empty()) << "nothing was sent"; break;
-    default: EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+// A run that the program did not end itself.
+class EndedFromOutside : public EndToEndTest {
+ protected:
+  // The trace: the line at 0 at its end, and before that what the operation
+  // had begun to send, readable.
+  void ExpectTrackCutAndTraceReadable(Busy busy) const {
+    EXPECT_EQ(ReadTrack().lastLevels, "00") << "the track was left powered";
+    std::vector<track::decode::TrackEvent> events;
+    EXPECT_NO_THROW(events = track::decode::DecodeEventsOfFile(program->trace()));
+    switch (busy) {
+      case Busy::kCalibration:
+        EXPECT_GT(SquareWaveCycles(folder.Read("trace.vcd")), 0) << "the square wave had begun";
+        break;
+      case Busy::kIdle: EXPECT_TRUE(events.empty()) << "nothing was sent"; break;
+      default: EXPECT_FALSE(events.empty()) << "the operation had begun to send";
+    }
   }
-}
+};
 
-class CrashEndToEnd : public ::testing::TestWithParam<CrashCase> {
+class CrashEndToEnd : public EndedFromOutside, public ::testing::WithParamInterface<CrashCase> {
  protected:
   // A core of the program would land in the test's folder.
   void SetUp() override {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+    EndedFromOutside::SetUp();
   }
 };
 
 TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
-  SKIP_WITHOUT_X();
   const auto [signalNumber, busy, after] = GetParam();
-  TempFolder folder;
-  WriteDataFiles(folder);
-  testing_support::XvfbServer server("1024x768x24");
-  RunningProgram program(server, folder.path());
-
-  Start(program, busy);
+  Start(*program, busy);
   std::this_thread::sleep_for(after);
-  program.Send(signalNumber);
-  const auto status = program.WaitAtMost(kEndsWithin);
+  program->Send(signalNumber);
+  const auto status = program->WaitAtMost(kEndsWithin);
   ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the signal";
   ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << WEXITSTATUS(*status) << ": "
-                                    << program.errorOutput();
+                                    << program->errorOutput();
   EXPECT_EQ(WTERMSIG(*status), signalNumber);
-  ExpectTrackCutAndTraceReadable(program, folder, busy);
-  EXPECT_NE(program.errorOutput().find("la voie est coupée"), std::string::npos) << program.errorOutput();
+  ExpectTrackCutAndTraceReadable(busy);
+  EXPECT_NE(program->errorOutput().find("la voie est coupée"), std::string::npos) << program->errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, CrashEndToEnd,
@@ -90,27 +86,21 @@ void PrintTo(const LossCase& test, std::ostream* out) {
   *out << "X server killed in " << NameOf(test.busy) << " after " << test.after.count() << " ms";
 }
 
-class XServerLossEndToEnd : public ::testing::TestWithParam<LossCase> {};
+class XServerLossEndToEnd : public EndedFromOutside, public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
-  SKIP_WITHOUT_X();
   const auto [busy, after] = GetParam();
-  TempFolder folder;
-  WriteDataFiles(folder);
-  testing_support::XvfbServer server("1024x768x24");
-  RunningProgram program(server, folder.path());
-
-  Start(program, busy);
+  Start(*program, busy);
   std::this_thread::sleep_for(after);
-  server.Kill();
-  const auto status = program.WaitAtMost(kEndsWithin);
+  server->Kill();
+  const auto status = program->WaitAtMost(kEndsWithin);
   ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the X server died";
   ASSERT_TRUE(WIFEXITED(*status)) << "killed by " << strsignal(WTERMSIG(*status)) << ": "
-                                  << program.errorOutput();
+                                  << program->errorOutput();
   EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP) << "the loss of the display ends the program as a hang-up";
-  ExpectTrackCutAndTraceReadable(program, folder, busy);
-  EXPECT_NE(program.errorOutput().find("la connexion au serveur X est perdue"), std::string::npos)
-      << program.errorOutput();
+  ExpectTrackCutAndTraceReadable(busy);
+  EXPECT_NE(program->errorOutput().find("la connexion au serveur X est perdue"), std::string::npos)
+      << program->errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, XServerLossEndToEnd,

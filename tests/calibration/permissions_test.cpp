@@ -2,6 +2,7 @@
 // told in the error, the port is left low and freq.txt as it was. Run
 // without privileges (see tests/support/unprivileged.h).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,11 @@
 #include "tests/support/unprivileged.h"
 
 namespace {
+
+using calibration::CalibrateDelayCount;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 
 class CalibrationInReadOnlyFolder : public testing_support::Unprivileged {
  protected:
@@ -28,16 +34,9 @@ class CalibrationInReadOnlyFolder : public testing_support::Unprivileged {
 };
 
 TEST_F(CalibrationInReadOnlyFolder, TellsTheCountFoundAndLeavesTheFileAndThePortLow) {
-  std::string message;
-  try {
-    calibration::CalibrateDelayCount(rig.window, rig.port, rig.clock, rig.data);
-    FAIL() << "stored";
-  } catch (const store::FileError& error) {
-    message = error.what();
-  }
-  for (const char* part : {"freq.txt", "accès refusé", "-549"}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-  }
+  EXPECT_THAT([this] { CalibrateDelayCount(rig.window, rig.port, rig.clock, rig.data); },
+              ThrowsMessage<store::FileError>(
+                  AllOf(HasSubstr("freq.txt"), HasSubstr("accès refusé"), HasSubstr("-549"))));
   EXPECT_EQ(rig.port.last(), 0);
   EXPECT_EQ(rig.folder.Read("freq.txt"), "2300\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder.path()), {}), 1) << "no temporary file";

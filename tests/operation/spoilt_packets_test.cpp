@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -79,16 +80,11 @@ TEST_F(SpoiltInABurst, OneSpoiltPastTheBoundCutsThePowerAndSaysTheMachineCannotK
   for (long i = 0; i < 101; ++i) spoilt.insert(kFirstOfBurst + i);
   SpoilPackets(spoilt);
   TapF1AndEscape();
-  std::string message;
-  try {
-    Run();
-  } catch (const track::TimingLost& error) {
-    message = error.what();
-  }
-  for (const char* part : {"Cette machine ne peut pas tenir le rythme du signal DCC",
-                           "rafale de paquets de fonction", "101", "Le circuit est coupé"}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-  }
+  EXPECT_THAT([this] { Run(); },
+              testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
+                  testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
+                  testing::HasSubstr("rafale de paquets de fonction"), testing::HasSubstr("101"),
+                  testing::HasSubstr("Le circuit est coupé"))));
   EXPECT_EQ(BurstRuns(), (std::vector<std::pair<std::string, int>>{{kF1On + " spoilt", 101}}));
   EXPECT_EQ(journal.entries.back(), "print 101 paquets partis abîmés (retardés par la machine)");
   EXPECT_EQ(signal.level(), 0);

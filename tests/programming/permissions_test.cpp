@@ -4,6 +4,7 @@
 // user may not read, it stops before its first bit. Run without privileges
 // (see tests/support/unprivileged.h).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,9 @@ namespace {
 
 using programming_test::kAddressThreeFile;
 using programming_test::Step;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 
 class ProgrammingInReadOnlyFolder : public testing_support::Unprivileged,
                                     public programming_test::RunOnRecorders {
@@ -30,17 +34,11 @@ class ProgrammingInReadOnlyFolder : public testing_support::Unprivileged,
 };
 
 TEST_F(ProgrammingInReadOnlyFolder, CutsTheTrackWhereItStoresTheAddressAndLeavesTheFile) {
-  std::string message;
-  try {
-    Program();
-    FAIL() << "stored";
-  } catch (const store::FileError& error) {
-    message = error.what();
-  }
-  for (const char* part : {"loco1.txt", "accès refusé", "peut-être déjà pris la nouvelle adresse 5",
-                           "Le circuit est coupé"}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-  }
+  EXPECT_THAT([this] { Program(); },
+              ThrowsMessage<store::FileError>(
+                  AllOf(HasSubstr("loco1.txt"), HasSubstr("accès refusé"),
+                        HasSubstr("peut-être déjà pris la nouvelle adresse 5"),
+                        HasSubstr("Le circuit est coupé"))));
   const auto steps = programming_test::Steps(signal.events());
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(steps[steps.size() - 2].what, "packet 18 00000000 00000000 00000000 + gap 20");
@@ -55,14 +53,9 @@ class ProgrammingWithUnreadableDelayCount : public testing_support::Unprivileged
 
 TEST_F(ProgrammingWithUnreadableDelayCount, StopsBeforeTheFirstBitNamingTheFile) {
   ::chmod((folder / "freq.txt").c_str(), 0200);
-  try {
-    Program();
-    FAIL() << "ran";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Impossible de lire le fichier « freq.txt »"), std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("accès refusé"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([this] { Program(); },
+              ThrowsMessage<store::FileError>(AllOf(
+                  HasSubstr("Impossible de lire le fichier « freq.txt »"), HasSubstr("accès refusé"))));
   for (const auto& event : signal.events()) {
     EXPECT_EQ(event.kind, testing_support::SignalEvent::Kind::kStart) << Describe(event);
   }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -93,16 +94,11 @@ TEST(SpoiltPastTheBound, StopsThePhaseCutsThePowerAndSaysTheMachineCannotKeepUp)
   programming_test::RunOnRecorders run;
   // Every reset packet of phase 3 and on: its 200 and 200 more, then one.
   run.signal.spoils = [](long packet) { return packet > 600; };
-  std::string message;
-  try {
-    run.Program();
-  } catch (const track::TimingLost& error) {
-    message = error.what();
-  }
-  for (const char* part : {"Cette machine ne peut pas tenir le rythme du signal DCC",
-                           "« remise à zéro du décodeur »", "201", "Le circuit est coupé"}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-  }
+  EXPECT_THAT([&] { run.Program(); },
+              testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
+                  testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
+                  testing::HasSubstr("« remise à zéro du décodeur »"), testing::HasSubstr("201"),
+                  testing::HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(run.signal.events());
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(steps[steps.size() - 2], (Step{kReset + " spoilt" + kGap20, 201}));

@@ -2,6 +2,7 @@
 // is read-only, a link into a folder the user cannot write, a file the user
 // cannot read. Run without privileges (see tests/support/unprivileged.h).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,6 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Property;
 
 constexpr const char* kAddressFive = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
 constexpr const char* kDelayCount = "2300\r\n";
@@ -76,17 +80,17 @@ TEST_P(RefusedBySystem, NamesTheFileAndChangesNothing) {
   GetParam().setUp(folders);
   const auto dataBefore = Snapshot(folders.data);
   const auto lockedBefore = Snapshot(folders.locked);
-  try {
-    GetParam().operation(store::DataFolder(folders.data));
-    FAIL() << "no error";
-  } catch (const store::FileError& error) {
-    EXPECT_EQ(error.error(), EACCES);
-    const std::string message = error.what();
-    for (std::string part : GetParam().says) {
-      if (const auto at = part.find("DATA"); at != std::string::npos) part.replace(at, 4, folders.data.string());
-      EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
+  std::vector<testing::Matcher<const char*>> says;
+  for (std::string part : GetParam().says) {
+    if (const auto at = part.find("DATA"); at != std::string::npos) {
+      part.replace(at, 4, folders.data.string());
     }
+    says.push_back(HasSubstr(part));
   }
+  EXPECT_THAT([&] { GetParam().operation(store::DataFolder(folders.data)); },
+              testing::Throws<store::FileError>(
+                  AllOf(Property("error", &store::FileError::error, EACCES),
+                        Property("what", &store::FileError::what, testing::AllOfArray(says)))));
   EXPECT_EQ(Snapshot(folders.data), dataBefore) << "nothing written half, no temporary file left";
   EXPECT_EQ(Snapshot(folders.locked), lockedBefore);
 }
@@ -151,14 +155,9 @@ TEST_F(AnotherUsersAddressFile, IsRefusedAsReadOnly) {
                     "runs itself again as nobody";
   }
   const fs::path folder = foreign;
-  try {
-    store::DataFolder(folder).WriteAddressCells(kAddressFifteen);
-    FAIL() << "replaced";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("« loco1.txt » (dans " + folder.string()), std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("lecture seule"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { store::DataFolder(folder).WriteAddressCells(kAddressFifteen); },
+              testing::ThrowsMessage<store::FileError>(AllOf(
+                  HasSubstr("« loco1.txt » (dans " + folder.string()), HasSubstr("lecture seule"))));
   EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"loco1.txt", testing_support::kForeignAddressFile}}));
 }
 

@@ -3,6 +3,7 @@
 // device named and the way to get access, and nothing else goes wrong. Run
 // without privileges (see tests/support/unprivileged.h).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,11 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Property;
+using testing::Throws;
+
 // A device node stand-in that its user may not open, as crw-rw---- root lp
 // is to a user outside lp: the kernel says EACCES before it looks at what
 // the file is.
@@ -36,14 +42,14 @@ class ClosedDevice : public testing_support::Unprivileged {
     ::chmod(device.c_str(), 0);
   }
 
-  void ExpectRefusal(const track::PortError& error) const {
-    const std::string message = error.what();
-    EXPECT_EQ(error.error(), EACCES);
-    EXPECT_EQ(error.device(), device.string());
-    for (const std::string& part : {"Impossible d'ouvrir " + device.string(), std::string("accès refusé"),
-                                   std::string("groupe lp"), std::string("adduser")}) {
-      EXPECT_NE(message.find(part), std::string::npos) << part << " in: " << message;
-    }
+  // The PortError of an open the kernel refused, with the way to get access.
+  auto Refused() const {
+    return Throws<track::PortError>(AllOf(
+        Property("error", &track::PortError::error, EACCES),
+        Property("device", &track::PortError::device, device.string()),
+        Property("what", &track::PortError::what,
+                 AllOf(HasSubstr("Impossible d'ouvrir " + device.string()), HasSubstr("accès refusé"),
+                       HasSubstr("groupe lp"), HasSubstr("adduser")))));
   }
 
   testing_support::TempFolder folder;
@@ -52,12 +58,7 @@ class ClosedDevice : public testing_support::Unprivileged {
 
 TEST_F(ClosedDevice, FailsTheOpenWithTheGroupToJoin) {
   track::PpdevPort port(device);
-  try {
-    port.Open();
-    FAIL() << "opened";
-  } catch (const track::PortError& error) {
-    ExpectRefusal(error);
-  }
+  EXPECT_THAT([&] { port.Open(); }, Refused());
 }
 
 TEST_F(ClosedDevice, StopsOperationModeBeforeItsFirstBitAndTheNextClickTriesAgain) {
@@ -69,12 +70,8 @@ TEST_F(ClosedDevice, StopsOperationModeBeforeItsFirstBitAndTheNextClickTriesAgai
   for (int click = 1; click <= 2; ++click) {
     testing_support::RecordedWindow window;
     testing_support::ScriptedKeyState keys;
-    try {
-      operation::RunOperationMode(window, signal, keys, files);
-      FAIL() << "ran";
-    } catch (const track::PortError& error) {
-      ExpectRefusal(error);
-    }
+    EXPECT_THAT([&] { operation::RunOperationMode(window, signal, keys, files); }, Refused())
+        << "click " << click;
     EXPECT_FALSE(port.open()) << "click " << click;
     EXPECT_TRUE(keys.queries().empty()) << "no pass of the loop ran";
   }
@@ -85,19 +82,16 @@ class DirectIo : public testing_support::Unprivileged {};
 
 TEST_F(DirectIo, WithoutRootIsRefusedWithTheWayToPpdev) {
   track::DirectIoPort port;
-  try {
-    port.Open();
-    FAIL() << "granted";
-  } catch (const track::PortError& error) {
-    const std::string message = error.what();
-    // EPERM where the kernel has direct I/O, ENOSYS where it is built
-    // without (as on the machines here), or off x86.
-    ASSERT_TRUE(error.error() == EPERM || error.error() == ENOSYS) << message;
-    if (error.error() == EPERM) {
-      EXPECT_NE(message.find("CAP_SYS_RAWIO"), std::string::npos) << message;
-    }
-    EXPECT_NE(message.find("utilisez ppdev (sans --port io)"), std::string::npos) << message;
-  }
+  const auto says = [](const char* part) {
+    return Property("what", &track::PortError::what, HasSubstr(part));
+  };
+  const auto error = [](int number) { return Property("error", &track::PortError::error, number); };
+  // EPERM where the kernel has direct I/O, ENOSYS where it is built
+  // without (as on the machines here), or off x86.
+  EXPECT_THAT([&] { port.Open(); },
+              Throws<track::PortError>(AllOf(
+                  testing::AnyOf(AllOf(error(EPERM), says("CAP_SYS_RAWIO")), error(ENOSYS)),
+                  says("utilisez ppdev (sans --port io)"))));
 }
 
 }  // namespace

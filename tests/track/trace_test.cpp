@@ -120,14 +120,10 @@ TEST(Trace, AFullRingStopsTheRecordingAndSaysSoAtEveryWriteOut) {
   track::Trace trace(folder / "run.vcd", 8, kNeverByItself);
   for (int i = 0; i < 20; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
   for (int writeOut = 0; writeOut < 2; ++writeOut) {
-    try {
-      trace.WriteOut();
-      FAIL() << "the loss went unsaid";
-    } catch (const store::FileError& error) {
-      const std::string message = error.what();
-      EXPECT_NE(message.find("run.vcd"), std::string::npos) << message;
-      EXPECT_NE(message.find(" 12 changements"), std::string::npos) << message;
-    }
+    EXPECT_THAT([&] { trace.WriteOut(); },
+                testing::ThrowsMessage<store::FileError>(testing::AllOf(
+                    testing::HasSubstr("run.vcd"), testing::HasSubstr(" 12 changements"))))
+        << "write-out " << writeOut;
   }
   trace.Record(2);
   trace.Record(3);

@@ -1,5 +1,6 @@
 #include "track/decode/vcd_limits.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,18 +74,13 @@ const std::string kHeaderStart = "$timescale 1 ns $end\n$scope module port $end\
 const std::string kD0 = "$var wire 1 ! D0 $end\n";
 const std::string kHeaderEnd = "$upscope $end\n$enddefinitions $end\n";
 
-// Reads the file to its end with D0 followed; the message of the error.
-std::string RefusalOf(GeneratedFile& file) {
+// Reads the file to its end with D0 followed.
+void ReadToTheEnd(GeneratedFile& file) {
   std::istream in(&file);
-  try {
-    VcdReader reader(in);
-    reader.Follow("D0", 0);
-    for (LevelStep step; reader.Next(step);) {
-    }
-  } catch (const std::runtime_error& error) {
-    return error.what();
+  VcdReader reader(in);
+  reader.Follow("D0", 0);
+  for (LevelStep step; reader.Next(step);) {
   }
-  return "";
 }
 
 struct Hostile {
@@ -104,10 +100,11 @@ class HostileTrace : public ::testing::TestWithParam<Hostile> {};
 TEST_P(HostileTrace, IsRefusedEarlyWithTheLimitNamed) {
   const Hostile& hostile = GetParam();
   GeneratedFile file(hostile.prefix, hostile.unit, hostile.count, hostile.suffix);
-  const std::string message = RefusalOf(file);
-  EXPECT_NE(message.find(hostile.says), std::string::npos) << message;
-  EXPECT_LE(file.given(), hostile.mostRead) << message;
-  EXPECT_LT(message.size(), 300u) << "the message quotes no more than a bit of the file";
+  // The message quotes no more than a bit of the file.
+  EXPECT_THAT([&] { ReadToTheEnd(file); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  testing::AllOf(testing::HasSubstr(hostile.says), testing::SizeIs(testing::Lt(300u)))));
+  EXPECT_LE(file.given(), hostile.mostRead);
 }
 
 // The reader takes the file in blocks of 1 MiB, so it may read one more
@@ -184,14 +181,10 @@ TEST(HostileTrace, AVectorWiderThanAnIntCountsReadsPastItsValueAsTheFill) {
 TEST(HostileTrace, TheDecoderNamesTheTraceAndTheLimit) {
   GeneratedFile file(kHeaderStart, "$var wire 1 % x $end\n", 1'000'000, kD0 + kHeaderEnd);
   std::istream in(&file);
-  try {
-    track::decode::DecodePackets(in);
-    FAIL() << "accepted";
-  } catch (const store::FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Impossible de lire la trace « flux »"), std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("10000"), std::string::npos) << error.what();
-  }
+  EXPECT_THAT([&] { track::decode::DecodePackets(in); },
+              testing::ThrowsMessage<store::FileError>(
+                  testing::AllOf(testing::HasSubstr("Impossible de lire la trace « flux »"),
+                                 testing::HasSubstr("10000"))));
 }
 
 }  // namespace
