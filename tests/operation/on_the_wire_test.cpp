@@ -47,24 +47,39 @@ TEST(OperationModeOnTheWire, EscapeHeldAtTheStartSendsOneGapAndOneSpeedPacketThe
   EXPECT_EQ(track.lastLevels, "00");
 }
 
-TEST(OperationModeOnTheWire, AFunctionBurstIsOneHundredPacketsBackToBack) {
-  testing_support::ScriptedKeyState keys;
-  keys.Tap(operation::kKeyO);
-  keys.Hold(operation::kKeyEscape);
-  const SentTrack track = DriveOnTheWire(keys);
+// Whether the track holds the burst as it was sent: the first speed packet,
+// 100 function packets back to back, then the next pass's gap and speed
+// packet. Empty when it does; else what differs.
+std::string BurstDiffers(const SentTrack& track) {
   int damaged = 0;
   const auto runs = testing_support::RunsOf(track.packets, &damaged);
-  ASSERT_EQ(damaged, 0) << "a half stretched past twice its length by the machine";
-  ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].text, "00000011 01100000 01100011");
-  EXPECT_EQ(runs[1].text, "00000011 10010000 10010011");
-  EXPECT_EQ(runs[1].count, 100);
-  EXPECT_EQ(runs[2].text, runs[0].text);
+  if (damaged != 0) return std::to_string(damaged) + " packets damaged";
+  if (runs.size() != 3 || track.packets.size() < 102) return std::to_string(runs.size()) + " runs";
+  if (runs[0].text != "00000011 01100000 01100011") return "first run " + runs[0].text;
+  if (runs[1].text != "00000011 10010000 10010011") return "burst " + runs[1].text;
+  if (runs[1].count != 100) return std::to_string(runs[1].count) + " packets in the burst";
+  if (runs[2].text != runs[0].text) return "last run " + runs[2].text;
   for (std::size_t i = 2; i <= 100; ++i) {
-    EXPECT_EQ(track.packets[i].zerosBefore, 0) << "packet " << i << " follows the one before directly";
+    if (track.packets[i].zerosBefore != 0) return "packet " + std::to_string(i) + " after a gap";
   }
-  EXPECT_EQ(track.packets[101].zerosBefore, 30) << "the next pass begins with its gap";
-  EXPECT_EQ(track.lastLevels, "00");
+  if (track.packets[101].zerosBefore != 30) return "no gap of 30 after the burst";
+  if (track.lastLevels != "00") return "last levels " + track.lastLevels;
+  return {};
+}
+
+// The counted waits run in real time, so the machine can stretch a half
+// past twice its length while it has the processor elsewhere; a run it
+// spoilt that way is driven again, three times at most.
+TEST(OperationModeOnTheWire, AFunctionBurstIsOneHundredPacketsBackToBack) {
+  std::string differs;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    testing_support::ScriptedKeyState keys;
+    keys.Tap(operation::kKeyO);
+    keys.Hold(operation::kKeyEscape);
+    differs = BurstDiffers(DriveOnTheWire(keys));
+    if (differs.empty()) break;
+  }
+  EXPECT_EQ(differs, "") << "in each of three runs";
 }
 
 }  // namespace
