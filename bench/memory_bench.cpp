@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/half_bit_count.h"
 #include "bench/null_window.h"
 #include "operation/key_state.h"
 #include "operation/operation_mode.h"
@@ -109,20 +110,6 @@ class DriverAtWork final : public operation::KeyState {
   long endKilobytes_ = -1;
 };
 
-// The q1 of a 57.5 µs half with the traced write in it, measured now.
-double FindQ1(const std::filesystem::path& scratch) {
-  track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(scratch));
-  const auto start = Clock::now();
-  track::Delay(4'000'000);
-  const double iteration = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 4e6;
-  const auto writes = Clock::now();
-  for (int i = 0; i < 100'000; ++i) port.WriteLines(static_cast<std::uint8_t>(2 + (i & 1)));
-  const double write = std::chrono::duration<double, std::nano>(Clock::now() - writes).count() / 1e5;
-  port.Release();
-  std::filesystem::remove(scratch);
-  return (kOneHalfNs - write) / iteration;
-}
-
 int Usage() {
   std::fprintf(stderr, "usage: memory_bench [--seconds N] [--keep-trace]\n");
   return 2;
@@ -148,7 +135,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const store::DataFolder files(folder);
   files.WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
-  files.WriteDelayCount(static_cast<std::int64_t>(FindQ1(folder / "scratch.vcd")));
+  files.WriteDelayCount(static_cast<std::int64_t>(bench::MeasureHalfBitCount(folder / "scratch.vcd").q1));
 
   const auto trace = folder / "run.vcd";
   std::printf("operation mode for %ld s on the virtual port, traced to %s\n", seconds, trace.c_str());

@@ -32,6 +32,7 @@
 
 #include "operation/x11_key_state.h"
 #include "operation/operation_mode.h"
+#include "bench/half_bit_count.h"
 #include "bench/null_window.h"
 #include "bench/stats.h"
 #include "store/data_files.h"
@@ -138,19 +139,12 @@ void Report(const char* layer, const std::filesystem::path& trace, std::int64_t 
   }
 }
 
-// The q1 that makes a half of 57.5 µs with the write in it: the cost of an
-// iteration and of a traced write, measured now.
+
 double FindQ1(const std::filesystem::path& scratch) {
-  track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(scratch));
-  const auto start = Clock::now();
-  track::Delay(4'000'000);
-  const double iteration = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / 4e6;
-  const auto writes = Clock::now();
-  for (int i = 0; i < 100'000; ++i) port.WriteLines(static_cast<std::uint8_t>(2 + (i & 1)));
-  const double write = std::chrono::duration<double, std::nano>(Clock::now() - writes).count() / 1e5;
-  std::printf("Delay iteration %.2f ns, traced virtual write %.1f ns: q1 %.0f\n", iteration, write,
-              (kOneHalfNs - write) / iteration);
-  return (kOneHalfNs - write) / iteration;
+  const bench::HalfBitCount count = bench::MeasureHalfBitCount(scratch);
+  std::printf("Delay iteration %.2f ns, traced virtual write %.1f ns: q1 %.0f\n", count.iterationNs,
+              count.writeNs, count.q1);
+  return count.q1;
 }
 
 enum class Layer { kClock, kCount, kReference };
