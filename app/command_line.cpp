@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "quendra_version.h"
+#include "store/command_words.h"
 
 namespace app {
 namespace {
@@ -20,22 +21,6 @@ CommandLine Refuse(std::string error) {
   line.action = CommandLine::Action::kRefuse;
   line.error = std::move(error);
   return line;
-}
-
-// "--port X" and "--port=X" alike; `next` is moved past a value taken from
-// the next argument.
-std::optional<std::string_view> ValueOf(std::string_view option, std::string_view argument,
-                                        std::span<const std::string_view> arguments,
-                                        std::size_t& next) {
-  if (argument.size() > option.size()) return argument.substr(option.size() + 1);
-  if (next + 1 >= arguments.size()) return std::nullopt;
-  return arguments[++next];
-}
-
-bool Names(std::string_view argument, std::string_view option) {
-  return argument == option ||
-         (argument.starts_with(option) && argument.size() > option.size() &&
-          argument[option.size()] == '=');
 }
 
 track::PortChoice PortFor(std::string_view value) {
@@ -56,8 +41,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool virtualPort = false;
   bool portNamed = false;
   bool timingNamed = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
+  store::CommandWords words(arguments);
+  while (!words.Done()) {
+    const std::string_view argument = words.Take();
     if (argument == kHelp || argument == "-h") {
       line.action = CommandLine::Action::kHelp;
       return line;
@@ -70,22 +56,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (virtualPort) return Refuse("l'option --virtual est donnée deux fois.");
       virtualPort = true;
       line.options.port = {track::PortChoice::Kind::kVirtual, {}};
-    } else if (Names(argument, kPort)) {
+    } else if (words.Names(kPort)) {
       if (portNamed) return Refuse("l'option --port est donnée deux fois.");
-      const auto value = ValueOf(kPort, argument, arguments, i);
+      const auto value = words.Value(kPort);
       if (!value || value->empty()) {
         return Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
       }
       portNamed = true;
       line.options.port = PortFor(*value);
-    } else if (Names(argument, kTrace)) {
+    } else if (words.Names(kTrace)) {
       if (line.options.trace) return Refuse("l'option --trace est donnée deux fois.");
-      const auto value = ValueOf(kTrace, argument, arguments, i);
+      const auto value = words.Value(kTrace);
       if (!value || value->empty()) return Refuse("l'option --trace attend un nom de fichier.");
       line.options.trace = std::filesystem::path(*value);
-    } else if (Names(argument, kTiming)) {
+    } else if (words.Names(kTiming)) {
       if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
-      const auto value = ValueOf(kTiming, argument, arguments, i);
+      const auto value = words.Value(kTiming);
       const auto timing = value ? TimingFor(*value) : std::nullopt;
       if (!timing) {
         return Refuse("l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "

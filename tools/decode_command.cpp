@@ -3,8 +3,11 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "quendra_version.h"
+#include "store/command_words.h"
 #include "store/number_text.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
@@ -48,16 +51,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "--name value" or "--name=value".
-std::optional<std::string> OptionValue(std::span<const std::string> arguments, std::size_t& i,
-                                       const std::string& name) {
-  const std::string& word = arguments[i];
-  if (word == name) {
-    if (i + 1 >= arguments.size()) throw UsageError("l'option " + name + " attend une valeur");
-    return arguments[++i];
-  }
-  if (word.starts_with(name + "=")) return word.substr(name.size() + 1);
-  return std::nullopt;
+// The value of the option in hand, which must have one.
+std::string RequiredValue(store::CommandWords& words, std::string_view name) {
+  const auto value = words.Value(name);
+  if (!value) throw UsageError("l'option " + std::string(name) + " attend une valeur");
+  return std::string(*value);
 }
 
 track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
@@ -70,8 +68,10 @@ track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
 
 Command ParseCommand(std::span<const std::string> arguments) {
   Command command;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
+  const std::vector<std::string_view> all(arguments.begin(), arguments.end());
+  store::CommandWords words(all);
+  while (!words.Done()) {
+    const std::string word(words.Take());
     if (word == "--help" || word == "-h") {
       command.help = true;
     } else if (word == "--version") {
@@ -80,12 +80,12 @@ Command ParseCommand(std::span<const std::string> arguments) {
       command.timing = true;
     } else if (word == "--json") {
       command.json = true;
-    } else if (auto signal = OptionValue(arguments, i, "--signal")) {
-      command.options.signal = *signal;
-    } else if (auto power = OptionValue(arguments, i, "--power")) {
-      command.options.power = *power;
-    } else if (auto period = OptionValue(arguments, i, "--sample-period")) {
-      command.options.samplePeriod = ParseSamplePeriod(*period);
+    } else if (words.Names("--signal")) {
+      command.options.signal = RequiredValue(words, "--signal");
+    } else if (words.Names("--power")) {
+      command.options.power = RequiredValue(words, "--power");
+    } else if (words.Names("--sample-period")) {
+      command.options.samplePeriod = ParseSamplePeriod(RequiredValue(words, "--sample-period"));
     } else if (word.starts_with("-") && word != "-") {
       throw UsageError("option inconnue « " + word + " »");
     } else if (!command.trace.empty()) {

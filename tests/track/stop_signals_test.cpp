@@ -150,7 +150,8 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   std::thread writer([&] {
     const store::HeldStopSignals held;
     const char byte = 1;
-    (void)::write(ready, &byte, 1);
+    // The parent reads the byte or tells that the child never got going.
+    if (::write(ready, &byte, 1) != 1) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(folder / "file") << "whole";
   });

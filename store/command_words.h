@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace store {
+
+// The words of a command line, taken one at a time, with the two ways of
+// giving an option its value: "--name value" and "--name=value". Both the
+// program and its tools read their options through it; what each option
+// means, and what a mistake is called, stays with them.
+class CommandWords {
+ public:
+  explicit CommandWords(std::span<const std::string_view> words) : words_(words) {}
+
+  bool Done() const { return next_ >= words_.size(); }
+
+  // The next word, which becomes the word in hand.
+  std::string_view Take() { return current_ = words_[next_++]; }
+
+  // Whether the word in hand is `option`, alone or followed by "=value".
+  bool Names(std::string_view option) const {
+    return current_ == option || (current_.starts_with(option) && current_.size() > option.size() &&
+                                  current_[option.size()] == '=');
+  }
+
+  // The value of the option in hand: what follows its "=", or else the next
+  // word, which is then taken too; nothing when the line ends first.
+  std::optional<std::string_view> Value(std::string_view option) {
+    if (current_.size() > option.size()) return current_.substr(option.size() + 1);
+    if (Done()) return std::nullopt;
+    return words_[next_++];
+  }
+
+ private:
+  std::span<const std::string_view> words_;
+  std::size_t next_ = 0;
+  std::string_view current_;
+};
+
+}  // namespace store
