@@ -9,6 +9,7 @@ constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
+constexpr std::string_view kAck = "--ack";
 constexpr std::string_view kDirectIo = "io";
 
 CommandLine Refuse(std::string error) {
@@ -68,6 +69,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const auto value = ValueOf(kTrace, argument, arguments, i);
       if (!value || value->empty()) return Refuse("l'option --trace attend un nom de fichier.");
       line.options.trace = std::filesystem::path(*value);
+    } else if (Names(argument, kAck)) {
+      if (line.options.ack) return Refuse("l'option --ack est donnée deux fois.");
+      const auto value = ValueOf(kAck, argument, arguments, i);
+      const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
+      if (!ack) {
+        return Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
+                      track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
+      }
+      line.options.ack = ack;
     } else if (argument.starts_with("-")) {
       return Refuse("option inconnue « " + std::string(argument) + " ».");
     } else {
@@ -81,7 +91,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER]\n"
+  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER] [--ack LIGNE]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (courant de la voie) du port parallèle.\n"
@@ -93,6 +103,12 @@ std::string UsageText() {
          "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"
          "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure, dans\n"
          "                    FICHIER (Value Change Dump, lisible par PulseView ou GTKWave)\n"
+         "  --ack LIGNE       la ligne d'état du port où le capteur de courant de la voie de\n"
+         "                    programmation signale la réponse du décodeur : ack (broche 10),\n"
+         "                    busy (11), paper (12), select (13) ou error (15) ; « ! » devant\n"
+         "                    le nom quand le capteur tire la broche à 0 (--ack '!busy').\n"
+         "                    La programmation vérifie alors l'adresse écrite, et l'entrée en\n"
+         "                    mode service lit l'adresse que le décodeur détient.\n"
          "  --help            affiche cette aide\n"
          "\n"
          "Les fichiers loco1.txt (adresse de la loco) et freq.txt (comptage q1) sont lus\n"

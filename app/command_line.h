@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "track/ack_line.h"
 #include "track/port_choice.h"
 
 namespace app {
@@ -15,6 +16,8 @@ namespace app {
 struct Options {
   track::PortChoice port;
   std::optional<std::filesystem::path> trace;
+  // The status line of the current sensor; none: the decoder is not heard.
+  std::optional<track::AckLine> ack;
 };
 
 struct CommandLine {

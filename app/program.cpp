@@ -55,7 +55,7 @@ int RunProgram(int argc, char** argv) {
       return kExitRefused;
     }
   }
-  track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
+  track::TrackPort port(track::MakePort(line.options.port, line.options.ack.value_or(track::AckLine{})), std::move(trace));
   const track::StopOnSignals stop(port);
   const int status = RunWindow(port, argv[0]);
   try {

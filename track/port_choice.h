@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "track/ack_line.h"
 #include "track/port.h"
 
 namespace track {
@@ -15,6 +16,7 @@ struct PortChoice {
   std::filesystem::path device;  // for ppdev; empty: the port at address 888
 };
 
-std::unique_ptr<Port> MakePort(const PortChoice& choice);
+// `ack`: where the virtual port shows its acknowledgement line.
+std::unique_ptr<Port> MakePort(const PortChoice& choice, const AckLine& ack = {});
 
 }  // namespace track

@@ -35,6 +35,13 @@ class TrackPort {
     if (trace_) trace_->Record(value);
   }
 
+  // The status register, for a verify listening to the decoder's answer;
+  // never on the timing path. Opens the driver like a write.
+  std::uint8_t ReadStatus() {
+    if (!open_) Open();
+    return driver_->ReadStatus();
+  }
+
   // While an operation runs, every way it can end must leave the lines at 0
   // (the calibration's test level D0 included) or at the level the user
   // had chosen with the test buttons before it; outside of one the lines

@@ -87,6 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--trace"}, "--trace attend"},
                       RefusedCase{{"--port", "io", "--port", "io"}, "deux fois"},
                       RefusedCase{{"--trace", "a", "--trace", "b"}, "deux fois"},
-                      RefusedCase{{"--virtual", "--virtual"}, "deux fois"}));
+                      RefusedCase{{"--virtual", "--virtual"}, "deux fois"},
+                      RefusedCase{{"--ack"}, "--ack attend"},
+                      RefusedCase{{"--ack", "strobe"}, "ack (broche 10), busy (broche 11)"},
+                      RefusedCase{{"--ack=pin10"}, "error (broche 15)"},
+                      RefusedCase{{"--ack", "ack", "--ack", "busy"}, "deux fois"}));
+
+TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
+  EXPECT_FALSE(Parse({"--virtual"}).options.ack.has_value());
+  const auto line = Parse({"--ack", "!busy", "--virtual"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
+  EXPECT_EQ(line.options.ack, (track::AckLine{track::StatusLine::kBusy, true}));
+  EXPECT_EQ(Parse({"--ack=select"}).options.ack, (track::AckLine{track::StatusLine::kSelect, false}));
+  EXPECT_NE(app::UsageText().find("--ack"), std::string::npos);
+}
 
 }  // namespace

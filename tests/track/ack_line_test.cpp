@@ -1,0 +1,105 @@
+#include "track/ack_line.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+
+#include "tests/support/recording_port.h"
+#include "tests/support/temp_folder.h"
+#include "track/port_error.h"
+#include "track/ppdev_port.h"
+#include "track/track_port.h"
+#include "track/virtual_port.h"
+
+namespace {
+
+using track::AckLine;
+using track::StatusLine;
+
+struct RegisterCase {
+  const char* name;
+  std::uint8_t status;  // as the port reads it
+  bool active;
+};
+
+void PrintTo(const RegisterCase& test, std::ostream* out) {
+  *out << test.name << " on 0x" << std::hex << int{test.status};
+}
+
+class ReadsTheLine : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(ReadsTheLine, FromTheStatusRegister) {
+  const auto ack = track::ParseAckLine(GetParam().name);
+  ASSERT_TRUE(ack.has_value());
+  EXPECT_EQ(ack->Active(GetParam().status), GetParam().active);
+}
+
+// 0x78 is a port with every input floating high: busy reads 0 there.
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ReadsTheLine,
+    ::testing::Values(RegisterCase{"ack", 0x78, true}, RegisterCase{"ack", 0x38, false},
+                      RegisterCase{"!ack", 0x38, true}, RegisterCase{"busy", 0x78, true},
+                      RegisterCase{"busy", 0xF8, false}, RegisterCase{"!busy", 0xF8, true},
+                      RegisterCase{"paper", 0x58, false}, RegisterCase{"paper", 0x20, true},
+                      RegisterCase{"select", 0x68, false}, RegisterCase{"!select", 0x68, true},
+                      RegisterCase{"error", 0x70, false}, RegisterCase{"error", 0x08, true},
+                      RegisterCase{"!error", 0xFF & ~0x08, true}));
+
+TEST(AckLine, TheRegisterMadeForALineReadsBackOnThatLineAlone) {
+  for (const char* name : {"ack", "!ack", "busy", "!busy", "paper", "!paper", "select", "!select",
+                           "error", "!error"}) {
+    const AckLine ack = *track::ParseAckLine(name);
+    EXPECT_EQ(ack.Name(), name);
+    EXPECT_TRUE(ack.Active(ack.Register(true))) << name;
+    EXPECT_FALSE(ack.Active(ack.Register(false))) << name;
+    // Only the line itself moves; the other inputs float high.
+    EXPECT_EQ(std::popcount(static_cast<unsigned>(ack.Register(true) ^ ack.Register(false))), 1) << name;
+  }
+}
+
+TEST(AckLine, OnlyTheFiveStatusLinesAreNames) {
+  for (const char* name : {"", "!", "ACK", "strobe", "!!ack", "ack!", "pin10", " ack"}) {
+    EXPECT_FALSE(track::ParseAckLine(name).has_value()) << name;
+  }
+  const std::string choices = track::AckLineChoices();
+  for (const char* said : {"ack (broche 10)", "busy (broche 11)", "paper (broche 12)",
+                           "select (broche 13)", "error (broche 15)"}) {
+    EXPECT_NE(choices.find(said), std::string::npos) << choices;
+  }
+}
+
+TEST(StatusRead, TheVirtualPortShowsItsLineAtRest) {
+  for (const char* name : {"ack", "!busy", "error"}) {
+    const AckLine ack = *track::ParseAckLine(name);
+    track::VirtualPort port(ack);
+    EXPECT_FALSE(ack.Active(port.ReadStatus())) << name;
+  }
+}
+
+TEST(StatusRead, TheTrackPortOpensTheDriverAndPassesTheRegisterOn) {
+  std::vector<std::uint8_t> writes;
+  auto driver = std::make_unique<testing_support::RecordingPort>(writes);
+  auto& recording = *driver;
+  recording.status = 0x3F;
+  track::TrackPort port(std::move(driver));
+  EXPECT_EQ(port.ReadStatus(), 0x3F);
+  EXPECT_EQ(recording.opens(), 1);
+  EXPECT_TRUE(writes.empty()) << "reading writes nothing";
+}
+
+TEST(StatusRead, PpdevFailsNamingTheDeviceWhenTheRegisterCannotBeRead) {
+  testing_support::TempFolder folder;
+  track::PpdevPort port(folder / "parport5");
+  try {
+    port.ReadStatus();
+    FAIL() << "no error";
+  } catch (const track::PortError& error) {
+    EXPECT_EQ(error.error(), EBADF);
+    const std::string message = error.what();
+    EXPECT_NE(message.find("parport5"), std::string::npos) << message;
+    EXPECT_NE(message.find("lire l'état"), std::string::npos) << message;
+  }
+}
+
+}  // namespace
