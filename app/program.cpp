@@ -5,11 +5,13 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/operations.h"
+#include "track/listening.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
 #include "track/track_port.h"
@@ -18,14 +20,16 @@
 namespace app {
 namespace {
 
-int RunWindow(track::TrackPort& port, char* programName) {
+int RunWindow(track::TrackPort& port, const Options& options, char* programName) {
   // Qt sees no argument of ours: the command line is the program's alone.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
   track::TrackSignal signal(port);
+  std::optional<track::TrackListening> listening;
+  if (options.ack) listening.emplace(port, signal, *options.ack);
   const store::DataFolder workingDirectory;
-  window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory));
+  window::FrmMain frmMain(port, MakeOperations(port, signal, workingDirectory, listening ? &*listening : nullptr));
   frmMain.show();
   return QApplication::exec();
 }
@@ -57,7 +61,7 @@ int RunProgram(int argc, char** argv) {
   }
   track::TrackPort port(track::MakePort(line.options.port, line.options.ack.value_or(track::AckLine{})), std::move(trace));
   const track::StopOnSignals stop(port);
-  const int status = RunWindow(port, argv[0]);
+  const int status = RunWindow(port, line.options, argv[0]);
   try {
     port.Release();
   } catch (const std::exception& error) {

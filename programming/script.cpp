@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "programming/packets.h"
 #include "store/file_error.h"
@@ -67,6 +68,19 @@ void SendRepeatedly(track::Signal& signal, const Frame& frame, std::span<const B
   }
 }
 
+void SendWritePackets(ProgrammingRun& run, int times) {
+  const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells, run.WriteCheckCells};
+  if (run.listening == nullptr) return SendRepeatedly(run.signal, kWriteFrame, bytes, times);
+  std::vector<track::AckSample> heard;
+  heard.reserve(kWriteFrame.zeroBitsAfter);
+  for (int i = 0; i < times; ++i) {
+    run.signal.SendPacket(kWriteFrame.preamble, bytes);
+    heard.clear();
+    run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);
+    for (const auto& sample : heard) run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
+  }
+}
+
 void Send(ProgrammingRun& run, Sends sends, int times) {
   switch (sends) {
     case Sends::kFunctionPacket: {
@@ -77,11 +91,8 @@ void Send(ProgrammingRun& run, Sends sends, int times) {
       constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
       return SendRepeatedly(run.signal, kResetFrame, bytes, times);
     }
-    case Sends::kWritePacket: {
-      const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
-                             run.WriteCheckCells};
-      return SendRepeatedly(run.signal, kWriteFrame, bytes, times);
-    }
+    case Sends::kWritePacket:
+      return SendWritePackets(run, times);
     case Sends::kPowerCut:
       for (int i = 0; i < times; ++i) run.signal.WriteLines(kPowerOff);
       return;

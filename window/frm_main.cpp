@@ -182,8 +182,14 @@ void FrmMain::RunAddressValidation() {
   RunGuarded([this] { ValidateAddressEntry(services_, store::DataFolder()); });
 }
 
+// The decoder is read only once the stored address is in Text1: a
+// loco1.txt that cannot be read stops the click before the track is powered.
 void FrmMain::RunProgrammingEntry() {
-  RunGuarded([this] { OpenAddressProgramming(services_, store::DataFolder()); });
+  const track::TrackPort::OperationRunning running(port_);
+  RunGuarded([this] {
+    OpenAddressProgramming(services_, store::DataFolder());
+    if (operations_.decoderAddress) operations_.decoderAddress(services_);
+  });
 }
 
 }  // namespace window

@@ -36,6 +36,9 @@ struct Operations {
   Operation addressProgramming;  // Command2
   Operation calibration;         // Command5
   Operation rateTest;            // Command4
+  // Command1, after it has opened the programming controls: reads the
+  // address the decoder holds. Only with a current sensor.
+  Operation decoderAddress;
 };
 
 class FrmMain final : public QWidget {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/journal.h"
+#include "track/listening.h"
 #include "track/signal.h"
 
 namespace testing_support {
@@ -18,6 +19,7 @@ struct SignalEvent {
   std::vector<track::BitCells> bytes;
   std::uint8_t value = 0;  // of a write
   double q1 = 0;           // of a start
+  bool listened = false;   // a gap during which the acknowledgement line was read
 
   bool operator==(const SignalEvent&) const = default;
 };
@@ -28,13 +30,18 @@ std::string CellText(const track::BitCells& cells);
 
 SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes);
 SignalEvent Gap(int zeroBits);
+SignalEvent ListenedGap(int zeroBits);
 SignalEvent Write(std::uint8_t value, int times = 1);
 
 // A Signal that records instead of sending. Writes of the same value in a
 // row become one event with their count, so a power cut of a million writes
 // is one entry. `onEvent`, when set, runs after each event is recorded: a
 // test uses it to act at a given moment (press a key after packet 40).
-class RecordedSignal final : public track::Signal {
+//
+// It keeps a model time too, each bit taking its nominal length (a one-bit
+// 116 µs, a zero-bit 348 µs), and reads the acknowledgement line `ackLine`
+// at that time halfway through the high half of each listened zero-bit.
+class RecordedSignal final : public track::Signal, public track::AckListening {
  public:
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
 
@@ -42,6 +49,14 @@ class RecordedSignal final : public track::Signal {
   bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
+  void SendGapListening(int zeroBits, std::vector<track::AckSample>& heard) override;
+
+  // The model time in nanoseconds: the end of what has gone out.
+  std::int64_t now() const { return now_; }
+  std::function<bool(std::int64_t time)> ackLine = [](std::int64_t) { return false; };
+
+  static constexpr std::int64_t kOneBit = 116'000;
+  static constexpr std::int64_t kZeroBit = 348'000;
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
@@ -58,6 +73,7 @@ class RecordedSignal final : public track::Signal {
   std::size_t journalIndex_ = 0;  // the journal entry of the last event
   std::vector<SignalEvent> events_;
   std::uint8_t level_ = 0;
+  std::int64_t now_ = 0;
 };
 
 std::string Describe(const SignalEvent& event);

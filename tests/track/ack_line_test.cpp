@@ -8,6 +8,7 @@
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
 #include "track/port_error.h"
+#include "track/listening.h"
 #include "track/ppdev_port.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -100,6 +101,33 @@ TEST(StatusRead, PpdevFailsNamingTheDeviceWhenTheRegisterCannotBeRead) {
     EXPECT_NE(message.find("parport5"), std::string::npos) << message;
     EXPECT_NE(message.find("lire l'état"), std::string::npos) << message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrackListening, ReadsTheLineOnceInTheHighHalfOfEachZeroBit) {
+  std::vector<std::uint8_t> writes;
+  auto driver = std::make_unique<testing_support::RecordingPort>(writes);
+  auto& recording = *driver;
+  const AckLine ack = *track::ParseAckLine("!busy");
+  recording.status = ack.Register(true);
+  track::TrackPort port(std::move(driver));
+  track::TrackSignal signal(port);
+  signal.Start(track::Timing::FromQ1(1));
+  track::TrackListening listening(port, signal, ack);
+  std::vector<track::AckSample> heard;
+  listening.SendGapListening(3, heard);
+  EXPECT_EQ(writes, (std::vector<std::uint8_t>{2, 3, 2, 3, 2, 3}));
+  // After the rising edge of each bit, before the next falling one.
+  EXPECT_EQ(recording.writesBeforeRead, (std::vector<std::size_t>{2, 4, 6}));
+  ASSERT_EQ(heard.size(), 3u);
+  for (const auto& sample : heard) EXPECT_TRUE(sample.active);
+  EXPECT_LT(heard[0].time, heard[1].time);
+  recording.status = ack.Register(false);
+  listening.SendGapListening(1, heard);
+  EXPECT_FALSE(heard.back().active);
 }
 
 }  // namespace
