@@ -34,6 +34,9 @@ class Port {
   // only where a decoder's answer is listened for, never on the timing
   // path. Throws PortError.
   virtual std::uint8_t ReadStatus() = 0;
+  // A moment between packets, where a driver may do work that must not
+  // fall between two edges.
+  virtual void BetweenPackets() {}
   // Lets the device go; Open may be called again afterwards.
   virtual void Close() = 0;
   // The device as the user names it, for messages.

@@ -68,9 +68,11 @@ class TrackPort {
   // safe at any moment, also in the middle of a write.
   void CutFromSignal() noexcept;
 
-  // A moment between packets: lets the trace write out when it holds much.
+  // A moment between packets: lets the trace write out when it holds much,
+  // and the driver do what it keeps for such moments.
   void Checkpoint() {
     if (trace_ && trace_->WantsWriteOut()) [[unlikely]] trace_->WriteOut();
+    driver_->BetweenPackets();
   }
 
   // Brings the trace file up to date (at the end of an operation).

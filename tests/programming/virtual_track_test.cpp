@@ -1,0 +1,120 @@
+// The virtual decoder reading the program's own bit layer: packets sent
+// through TrackSignal on the virtual port with real half-bit timing, and
+// its answers heard through the status register while the verify's zero-bits
+// go out. The machine is shared and noisy and may spoil a packet now and
+// then; a run in which the decoder refused a packet proves nothing about
+// what it does with good ones, so such a run is made again, a few times at
+// most.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "programming/packets.h"
+#include "programming/verify.h"
+#include "tests/support/delay_count.h"
+#include "track/listening.h"
+#include "track/track_port.h"
+#include "track/track_signal.h"
+#include "track/virtual_port.h"
+
+namespace {
+
+using store::BitCells;
+
+constexpr int kAttempts = 4;
+
+// A virtual port whose decoder holds address 3, heard on `line`.
+struct VirtualTrack {
+  explicit VirtualTrack(const char* line = "ack", bool answers = true)
+      : VirtualTrack(*track::ParseAckLine(line), answers) {}
+  VirtualTrack(track::AckLine line, bool answers)
+      : ack(line), virtualPort(new track::VirtualPort(line, 3, answers)),
+        port(std::unique_ptr<track::Port>(virtualPort)) {
+    signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
+  }
+
+  track::AckLine ack;
+  track::VirtualPort* virtualPort;
+  track::TrackPort port;
+  track::TrackSignal signal{port};
+  track::TrackListening listening{port, signal, ack};
+
+  void Send(std::vector<BitCells> bytes, int preamble = 18, int times = 1) {
+    BitCells check{};
+    for (const auto& byte : bytes) {
+      for (std::size_t i = 0; i < check.size(); ++i) check[i] = static_cast<std::int16_t>(check[i] ^ byte[i]);
+    }
+    bytes.push_back(check);
+    for (int i = 0; i < times; ++i) {
+      signal.SendPacket(preamble, bytes);
+      signal.SendGap(20);
+    }
+  }
+  void Reset(int times = 3) { Send({BitCells{}, BitCells{}}, 18, times); }
+  void WriteCv1(std::uint8_t value) {
+    Send({programming::WriteInstructionCells, programming::WriteCvCells, programming::ByteCells(value)}, 30);
+  }
+  const track::VirtualDecoder& decoder() { return virtualPort->decoder(); }
+};
+
+TEST(VirtualTrack, TheDecoderFollowsSpeedAndFunctionsSentByTheBitLayer) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    VirtualTrack track;
+    track.Send({programming::ByteCells(3), programming::ByteCells(0x6B)}, 18, 3);
+    track.Send({programming::ByteCells(3), programming::ByteCells(0x92)}, 18, 3);
+    track.Send({programming::ByteCells(4), programming::ByteCells(0x80)}, 18, 3);
+    track.signal.WriteLines(0);
+    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    EXPECT_EQ(track.decoder().state(), (track::LocomotiveState{3, 19, true, {true, false, true}}));
+    EXPECT_EQ(track.decoder().Describe(), "loco virtuelle : adresse 3, vitesse 19 sur 28, marche avant, F0 F2 allumées");
+    return;
+  }
+}
+
+TEST(VirtualTrack, Cv1TakesTheAddressOnlyAfterTwoIdenticalWritePackets) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    VirtualTrack track;
+    track.Reset();
+    track.WriteCv1(5);
+    track.Reset(1);
+    track.WriteCv1(5);
+    const int afterSingles = track.decoder().state().address;
+    track.WriteCv1(5);
+    track.signal.WriteLines(0);
+    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    EXPECT_EQ(afterSingles, 3) << "two writes apart are no pair";
+    EXPECT_EQ(track.decoder().state().address, 5);
+    return;
+  }
+}
+
+TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    VirtualTrack track;
+    std::vector<track::AckSample> heard;
+    const auto five = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(5), heard);
+    const auto three = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(3), heard);
+    const auto bitZero = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(0, true), heard);
+    const auto bitTwo = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(2, true), heard);
+    track.signal.WriteLines(0);
+    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    EXPECT_EQ(five.heard, track::Heard::kLineNeverMoved);
+    EXPECT_EQ(three.heard, track::Heard::kAnswer);
+    EXPECT_GE(three.longest, 5 * track::kMillisecond);
+    EXPECT_EQ(bitZero.heard, track::Heard::kAnswer);
+    EXPECT_EQ(bitTwo.heard, track::Heard::kLineNeverMoved);
+    return;
+  }
+}
+
+TEST(VirtualTrack, ADecoderToldNotToAnswerLeavesTheLineAtRest) {
+  VirtualTrack track("!busy", false);
+  std::vector<track::AckSample> heard;
+  const auto three = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(3), heard);
+  EXPECT_EQ(three.heard, track::Heard::kLineNeverMoved);
+  EXPECT_EQ(track.decoder().answers(), 0);
+}
+
+}  // namespace
