@@ -10,6 +10,8 @@ constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
 constexpr std::string_view kAck = "--ack";
+constexpr std::string_view kVirtualAddress = "--virtual-address";
+constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
 CommandLine Refuse(std::string error) {
@@ -40,12 +42,26 @@ track::PortChoice PortFor(std::string_view value) {
   return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
 }
 
+// 1 to 127, the short addresses a decoder can hold.
+std::optional<int> ShortAddress(std::string_view text) {
+  int value = 0;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  if (value < 1 || value > 127) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool virtualPort = false;
   bool portNamed = false;
+  std::optional<int> decoderAddress;
+  bool decoderSilent = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (argument == kHelp || argument == "-h") {
@@ -78,6 +94,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
                       track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
       }
       line.options.ack = ack;
+    } else if (Names(argument, kVirtualAddress)) {
+      if (decoderAddress) return Refuse("l'option --virtual-address est donnée deux fois.");
+      const auto value = ValueOf(kVirtualAddress, argument, arguments, i);
+      decoderAddress = value ? ShortAddress(*value) : std::nullopt;
+      if (!decoderAddress) return Refuse("l'option --virtual-address attend une adresse courte, de 1 à 127.");
+    } else if (argument == kVirtualSilent) {
+      if (decoderSilent) return Refuse("l'option --virtual-silent est donnée deux fois.");
+      decoderSilent = true;
     } else if (argument.starts_with("-")) {
       return Refuse("option inconnue « " + std::string(argument) + " ».");
     } else {
@@ -87,17 +111,30 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
     }
   }
+  if ((decoderAddress || decoderSilent) && !virtualPort) {
+    return Refuse("les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
+                  "virtuelle : elles demandent --virtual.");
+  }
+  line.options.port.decoderAddress = decoderAddress.value_or(line.options.port.decoderAddress);
+  line.options.port.decoderAnswers = !decoderSilent;
   return line;
 }
 
 std::string UsageText() {
-  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER] [--ack LIGNE]\n"
+  return "Usage : quendra [--virtual [--virtual-address N] [--virtual-silent] | --port PORT]\n"
+         "               [--trace FICHIER] [--ack LIGNE]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (courant de la voie) du port parallèle.\n"
          "\n"
          "Options :\n"
-         "  --virtual         aucun matériel : un port virtuel reçoit les écritures\n"
+         "  --virtual         aucun matériel : un port virtuel reçoit les écritures, et un\n"
+         "                    décodeur virtuel les lit ; la barre d'état montre à la fin de\n"
+         "                    chaque opération ce que fait sa locomotive\n"
+         "  --virtual-address N\n"
+         "                    l'adresse (CV 1) du décodeur virtuel au départ, de 1 à 127\n"
+         "                    (3 sans cette option)\n"
+         "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne d'acquittement\n"
          "  --port PORT       le port à piloter : /dev/parportN (ppdev), ou « io » pour\n"
          "                    l'accès direct à l'adresse 888 (droits root nécessaires)\n"
          "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"

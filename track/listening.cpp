@@ -28,6 +28,7 @@ void TrackListening::SendGapListening(int zeroBits, std::vector<AckSample>& hear
     Delay(half / 2);
     const bool active = line_.Active(port_.ReadStatus());
     heard.push_back({Now(), active});
+    port_.RecordAck(active);
     Delay(half - half / 2);
   }
 }

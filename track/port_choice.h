@@ -14,6 +14,10 @@ struct PortChoice {
   enum class Kind { kPpdev, kDirectIo, kVirtual };
   Kind kind = Kind::kPpdev;
   std::filesystem::path device;  // for ppdev; empty: the port at address 888
+  // The decoder on the virtual track: its CV 1 at start, and whether it
+  // answers service-mode packets.
+  int decoderAddress = 3;
+  bool decoderAnswers = true;
 };
 
 // `ack`: where the virtual port shows its acknowledgement line.

@@ -13,11 +13,13 @@
 namespace track {
 namespace {
 
-constexpr char kHeader[] =
+constexpr char kHeaderStart[] =
     "$timescale 1 ns $end\n"
     "$scope module port $end\n"
     "$var wire 1 ! D0 $end\n"
-    "$var wire 1 \" D1 $end\n"
+    "$var wire 1 \" D1 $end\n";
+constexpr char kAckWire[] = "$var wire 1 # ACK $end\n";
+constexpr char kHeaderEnd[] =
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
@@ -29,11 +31,13 @@ constexpr char kHeader[] =
 
 }  // namespace
 
-Trace::Trace(std::filesystem::path file, std::size_t capacity)
-    : file_(std::move(file)), buffer_(new std::uint64_t[capacity]), capacity_(capacity) {
+Trace::Trace(std::filesystem::path file, std::size_t capacity, bool ackWire)
+    : file_(std::move(file)), buffer_(new std::uint64_t[capacity]), capacity_(capacity), ackWire_(ackWire) {
   fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowTraceError(file_, "de créer", errno);
-  AppendText(kHeader, sizeof kHeader - 1);
+  AppendText(kHeaderStart, sizeof kHeaderStart - 1);
+  if (ackWire_) AppendText(kAckWire, sizeof kAckWire - 1);
+  AppendText(kHeaderEnd, sizeof kHeaderEnd - 1);
   if (const int error = Drain()) ThrowTraceError(file_, "d'écrire", error);
 }
 
@@ -55,11 +59,12 @@ void Trace::FinishFromSignal(std::uint8_t value) noexcept {
 
 int Trace::Flush() noexcept {
   for (std::size_t i = 0; i < used_; ++i) {
-    const auto raw = static_cast<std::int64_t>(buffer_[i] >> 2);
-    const auto lines = static_cast<std::uint8_t>(buffer_[i] & kLineMask);
+    const auto raw = static_cast<std::int64_t>(buffer_[i] >> kPackShift);
+    const auto lines = static_cast<std::uint8_t>(buffer_[i] & (kLineMask | kAckLine));
     if (written_ == kNothingYet) origin_ = raw;
     if (const int error = AppendTime(raw - origin_)) return error;
-    for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}}) {
+    for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}, std::pair{4, '#'}}) {
+      if (bit == kAckLine && !ackWire_) continue;
       const bool level = (lines & bit) != 0;
       if (written_ == kNothingYet || level != ((written_ & bit) != 0)) {
         const char change[] = {level ? '1' : '0', id, '\n'};

@@ -19,24 +19,25 @@ namespace track {
 // buffer fills up and at the end of every operation; the file only grows by
 // appending. A write that does not change the lines records nothing, so a
 // power cut of a million writes of 0 costs one entry.
+//
+// With `ackWire`, a third wire, ACK, shows the acknowledgement line of the
+// programming track's current sensor as the program read it: it changes
+// only where a verify listens, at each reading.
 class Trace {
  public:
   // Creates (or empties) the file and writes its header. Throws FileError.
-  explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity);
+  explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity, bool ackWire = false);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
   void Record(std::uint8_t value) {
-    const auto lines = static_cast<std::uint8_t>(value & kLineMask);
-    if (lines == last_) return;
-    if (used_ == capacity_) [[unlikely]] WriteOut();
-    buffer_[used_] = Pack(Now(), lines);
-    // A stop signal may land anywhere in here: the entry is whole before it
-    // counts, so the handler always finds whole entries.
-    std::atomic_signal_fence(std::memory_order_release);
-    ++used_;
-    last_ = lines;
+    Store(static_cast<std::uint8_t>((value & kLineMask) | (last_ & kAckLine)));
+  }
+
+  // The acknowledgement line as just read; never on the timing path.
+  void RecordAck(bool active) {
+    Store(static_cast<std::uint8_t>((last_ & kLineMask) | (active ? kAckLine : 0)));
   }
 
   // True when enough has gathered that it should be written out at the next
@@ -59,7 +60,20 @@ class Trace {
 
  private:
   static constexpr std::uint8_t kLineMask = 3;
-  static constexpr std::uint8_t kNothingYet = 0xff;
+  static constexpr std::uint8_t kAckLine = 4;
+  static constexpr int kPackShift = 3;
+  static constexpr std::uint8_t kNothingYet = 0x80;  // no line recorded: no bit of the lines set
+
+  void Store(std::uint8_t lines) {
+    if (lines == last_) return;
+    if (used_ == capacity_) [[unlikely]] WriteOut();
+    buffer_[used_] = Pack(Now(), lines);
+    // A stop signal may land anywhere in here: the entry is whole before it
+    // counts, so the handler always finds whole entries.
+    std::atomic_signal_fence(std::memory_order_release);
+    ++used_;
+    last_ = lines;
+  }
 
   static std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -67,7 +81,7 @@ class Trace {
         .count();
   }
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
-    return (static_cast<std::uint64_t>(time) << 2) | lines;
+    return (static_cast<std::uint64_t>(time) << kPackShift) | lines;
   }
   // Formats and appends the recorded entries; 0 or the errno of a failed
   // write. Allocates nothing.
@@ -87,6 +101,7 @@ class Trace {
   std::int64_t lastTime_ = -1;          // last time line in the file
   char text_[64 * 1024];                // formatted text on its way to the file
   std::size_t textUsed_ = 0;
+  bool ackWire_;
 };
 
 }  // namespace track

@@ -42,6 +42,11 @@ class TrackPort {
     return driver_->ReadStatus();
   }
 
+  // Notes the acknowledgement line as just read in the trace, if any.
+  void RecordAck(bool active) {
+    if (trace_) trace_->RecordAck(active);
+  }
+
   // While an operation runs, every way it can end must leave the lines at 0
   // (the calibration's test level D0 included) or at the level the user
   // had chosen with the test buttons before it; outside of one the lines

@@ -160,6 +160,12 @@ void FrmMain::RunOperation(const Operation& operation) {
   if (!operation) return;
   const track::TrackPort::OperationRunning running(port_);
   RunGuarded([&] { operation(services_); });
+  ShowVirtualLocomotive();
+}
+
+void FrmMain::ShowVirtualLocomotive() {
+  if (!operations_.virtualLocomotive) return;
+  statusBar_->panel(0).setText(QString::fromStdString(operations_.virtualLocomotive()));
 }
 
 void FrmMain::RunOperationMode() { RunOperation(operations_.operationMode); }
@@ -190,6 +196,7 @@ void FrmMain::RunProgrammingEntry() {
     OpenAddressProgramming(services_, store::DataFolder());
     if (operations_.decoderAddress) operations_.decoderAddress(services_);
   });
+  ShowVirtualLocomotive();
 }
 
 }  // namespace window

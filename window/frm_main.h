@@ -39,6 +39,9 @@ struct Operations {
   // Command1, after it has opened the programming controls: reads the
   // address the decoder holds. Only with a current sensor.
   Operation decoderAddress;
+  // What the locomotive on the virtual track does, shown in the status bar's
+  // first panel at the end of every operation. Only with the virtual port.
+  std::function<std::string()> virtualLocomotive;
 };
 
 class FrmMain final : public QWidget {
@@ -90,6 +93,7 @@ class FrmMain final : public QWidget {
   void RunAddressLoad();
   void RunAddressValidation();
   void RunProgrammingEntry();
+  void ShowVirtualLocomotive();
 
   track::TrackPort& port_;
   Operations operations_;

@@ -91,7 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--ack"}, "--ack attend"},
                       RefusedCase{{"--ack", "strobe"}, "ack (broche 10), busy (broche 11)"},
                       RefusedCase{{"--ack=pin10"}, "error (broche 15)"},
-                      RefusedCase{{"--ack", "ack", "--ack", "busy"}, "deux fois"}));
+                      RefusedCase{{"--ack", "ack", "--ack", "busy"}, "deux fois"},
+                      RefusedCase{{"--virtual-address", "5"}, "demandent --virtual"},
+                      RefusedCase{{"--port", "io", "--virtual-silent"}, "demandent --virtual"},
+                      RefusedCase{{"--virtual", "--virtual-address", "0"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address=128"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address", "5x"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address"}, "de 1 à 127"}));
+
+TEST(CommandLine, TheVirtualDecoderHoldsAddress3AndAnswersUnlessToldOtherwise) {
+  const auto plain = Parse({"--virtual"});
+  EXPECT_EQ(plain.options.port.decoderAddress, 3);
+  EXPECT_TRUE(plain.options.port.decoderAnswers);
+  const auto told = Parse({"--virtual-silent", "--virtual-address", "127", "--virtual"});
+  ASSERT_EQ(told.action, CommandLine::Action::kRun) << told.error;
+  EXPECT_EQ(told.options.port.decoderAddress, 127);
+  EXPECT_FALSE(told.options.port.decoderAnswers);
+}
 
 TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
   EXPECT_FALSE(Parse({"--virtual"}).options.ack.has_value());

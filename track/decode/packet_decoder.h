@@ -17,12 +17,21 @@ struct PowerCut {
   bool untilTraceEnd = false;
 };
 
-// What the track carried, in time order.
+// The acknowledgement line of a programming track's current sensor active
+// from `start` to `end`: a decoder's answer, or noise.
+struct AckPulse {
+  Picoseconds start = 0;
+  Picoseconds end = 0;
+};
+
+// What the track carried, in time order. A pulse of the acknowledgement
+// line is told when it ends, after the packets it followed.
 class DecodeListener {
  public:
   virtual ~DecodeListener() = default;
   virtual void OnPacket(const Packet& packet) = 0;
   virtual void OnPowerCut(const PowerCut& cut) = 0;
+  virtual void OnAck(const AckPulse&) {}
 };
 
 // The packets on the line. Two readers pair the half-bits both ways; a
