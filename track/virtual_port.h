@@ -55,10 +55,13 @@ class VirtualPort final : public Port {
   static constexpr std::uint8_t kLineMask = 3;
   static constexpr std::uint8_t kNothingYet = 0xff;
 
-  // Only what a decoder can see is noted: a change of the lines.
+  // Only what a decoder can see is noted: a change of the lines while the
+  // track is powered, or of the power itself. The calibration's square wave
+  // on D0 alone never reaches the rails.
   void Note(std::uint8_t value) {
     const auto lines = static_cast<std::uint8_t>(value & kLineMask);
     if (lines == noted_) return;
+    if (noted_ != kNothingYet && ((lines | noted_) & kTrackPowerLine) == 0) return;
     if (used_ == capacity_) [[unlikely]] FeedDecoder();
     changes_[used_++] = (static_cast<std::uint64_t>(Now()) << 2) | lines;
     noted_ = lines;
