@@ -33,8 +33,9 @@ std::vector<BitCells> VerifyBytePacket(std::uint8_t value);
 std::vector<BitCells> VerifyBitPacket(int position, bool value);
 
 // How a decoder is asked, as service mode wants it: reset packets that put
-// it in service mode, the verify packets, then reset packets for the time it
-// needs to answer and recover. Every packet has the long preamble of
+// it in service mode (3 at least), the verify packets (5 at least), then
+// reset packets for the time it needs to answer and recover (6 at least);
+// a few more of the first two, so one spoilt by the machine costs nothing. Every packet has the long preamble of
 // service mode and is followed by zero-bits during which the line is read:
 // ten milliseconds and more, so a whole answer fits after any packet.
 struct AskingFrame {
@@ -44,7 +45,7 @@ struct AskingFrame {
   int verifies;
   int resetsAfter;
 };
-inline constexpr AskingFrame kAsking{30, 30, 3, 5, 6};
+inline constexpr AskingFrame kAsking{30, 30, 5, 8, 6};
 
 // Sends one verify with its resets around it and judges what the line did
 // from the end of the first verify packet on. `heard` keeps the readings.

@@ -97,6 +97,7 @@ void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
                       const track::decode::DecodeResult& result) {
   out << runs.packets() << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont " << runs.badPackets()
       << " mauvais ; " << (result.powerWire ? "avec" : "sans") << " fil d'alimentation ; ";
+  if (result.ackWire) out << "avec fil d'acquittement ; ";
   if (result.samplePeriod == 0) {
     out << "temps exacts.\n";
   } else {

@@ -45,8 +45,6 @@ std::uint8_t AckLine::Register(bool active) const {
   return static_cast<std::uint8_t>(bitSet ? (kIdleStatus | info.bit) : (kIdleStatus & ~info.bit));
 }
 
-std::string AckLine::Name() const { return (activeLow ? "!" : "") + std::string(InfoOf(line).name); }
-
 std::optional<AckLine> ParseAckLine(std::string_view text) {
   AckLine ack;
   if (text.starts_with('!')) {

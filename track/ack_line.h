@@ -26,9 +26,6 @@ struct AckLine {
   // input floating high, as a port with only the sensor wired reads.
   std::uint8_t Register(bool active) const;
 
-  // "ack" or "!busy", as the user names it.
-  std::string Name() const;
-
   bool operator==(const AckLine&) const = default;
 };
 

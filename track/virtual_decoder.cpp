@@ -26,6 +26,7 @@ VirtualDecoder::VirtualDecoder(int address, bool answers)
 }
 
 void VirtualDecoder::OnLines(std::int64_t time, std::uint8_t lines) {
+  latest_ = time;
   splitter_.OnStep({time * kPicosecondsPerNanosecond, lines});
 }
 
@@ -38,6 +39,7 @@ void VirtualDecoder::OnPacket(const decode::Packet& packet) {
     ++badPackets_;
     return;
   }
+  ++goodPackets_;
   const auto payload = packet.bytes().first(packet.size - 1u);
   if (IsReset(payload)) {
     serviceMode_ = true;
@@ -95,7 +97,9 @@ bool VirtualDecoder::Matches(std::span<const std::uint8_t> bytes) {
 
 void VirtualDecoder::Answer(const decode::Packet& packet) {
   if (!answers_) return;
-  const std::int64_t from = packet.end / kPicosecondsPerNanosecond + kAnswerDelay;
+  // The reading of a packet may settle only some half-bits after its end:
+  // the answer begins once the decoder has it, never before.
+  const std::int64_t from = std::max(packet.end / kPicosecondsPerNanosecond + kAnswerDelay, latest_);
   // One answer at a time: a pulse is not drawn again while it lasts.
   if (Answering(from)) return;
   answerFrom_ = from;

@@ -25,6 +25,7 @@ void VirtualPort::FeedDecoder() {
 
 std::uint8_t VirtualPort::ReadStatus() {
   FeedDecoder();
+  decoder_.TakeFinishedPackets();
   return ack_.Register(decoder_.Answering(Now()));
 }
 

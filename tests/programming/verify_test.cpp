@@ -24,6 +24,10 @@ struct ModelDecoder {
   explicit ModelDecoder(testing_support::RecordedSignal& signal, std::uint8_t held) : cv1(held) {
     signal.onEvent = [this, &signal](const SignalEvent& event) {
       if (event.kind == SignalEvent::Kind::kPacket && answers && Matches(event)) {
+        if (deafTo > 0) {
+          --deafTo;
+          return;
+        }
         pulseFrom = signal.now() + kMillisecond;
       }
     };
@@ -44,6 +48,7 @@ struct ModelDecoder {
 
   std::uint8_t cv1;
   bool answers = true;
+  int deafTo = 0;  // matching packets it misses first
   std::optional<std::int64_t> pulseFrom;
 };
 
@@ -67,8 +72,8 @@ TEST(AskDecoder, ResetsThenVerifiesThenResetsWithTheLineReadAfterEveryPacket) {
   programming::AskDecoder(signal, signal, programming::VerifyBytePacket(5), heard);
   const std::string reset = "packet 30 00000000 00000000 00000000 + listened gap 30";
   const std::string verify = "packet 30 01110100 00000000 00000101 01110001 + listened gap 30";
-  EXPECT_EQ(Steps(signal.events()), (std::vector<Step>{{reset, 3}, {verify, 5}, {reset, 6}}));
-  EXPECT_EQ(heard.size(), 14u * 30u);
+  EXPECT_EQ(Steps(signal.events()), (std::vector<Step>{{reset, 5}, {verify, 8}, {reset, 6}}));
+  EXPECT_EQ(heard.size(), 19u * 30u);
 }
 
 TEST(AskDecoder, HearsADecoderThatHoldsTheValueAndOnlyThen) {
@@ -173,6 +178,18 @@ TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
   EXPECT_EQ(bitVerifies, 8 * programming::kAsking.verifies);
 }
 
+TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
+  ModelDecoder decoder(signal, 9);
+  decoder.deafTo = programming::kAsking.verifies;  // bit 0 goes unheard the first time
+  Read();
+  EXPECT_EQ(window.lines, std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
+  int byteVerifies = 0;
+  for (const auto& packet : signal.packets()) {
+    byteVerifies += testing_support::CellText(packet.bytes[0]) == "01110100" ? 1 : 0;
+  }
+  EXPECT_EQ(byteVerifies, 2 * programming::kAsking.verifies) << "of 8, denied, then of 9";
+}
+
 TEST_F(DecoderAddress, ADecoderThatDoesNotAnswerIsNotReadAsZero) {
   ModelDecoder decoder(signal, 9);
   decoder.answers = false;
@@ -190,7 +207,7 @@ TEST_F(DecoderAddress, AStuckLineStopsTheReadAtOnce) {
   Read();
   ASSERT_EQ(window.lines.size(), 1u);
   EXPECT_NE(window.lines[0].find("restée active"), std::string::npos) << window.lines[0];
-  EXPECT_EQ(signal.packets().size(), 14u);
+  EXPECT_EQ(signal.packets().size(), 19u);
   EXPECT_EQ(signal.level(), 0);
 }
 

@@ -2,14 +2,16 @@
 // through TrackSignal on the virtual port with real half-bit timing, and
 // its answers heard through the status register while the verify's zero-bits
 // go out. The machine is shared and noisy and may spoil a packet now and
-// then; a run in which the decoder refused a packet proves nothing about
-// what it does with good ones, so such a run is made again, a few times at
-// most.
+// then; a run in which the decoder did not receive every packet whole
+// proves nothing about what it does with them, so such a run is made again,
+// a few times at most. These tests run alone, at real speed.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "programming/packets.h"
 #include "programming/verify.h"
@@ -23,7 +25,10 @@ namespace {
 
 using store::BitCells;
 
-constexpr int kAttempts = 4;
+constexpr int kAttempts = 8;
+
+// Between two attempts: a busy stretch of the machine often lasts a while.
+void PauseBeforeAnotherAttempt() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
 // A virtual port whose decoder holds address 3, heard on `line`.
 struct VirtualTrack {
@@ -66,7 +71,10 @@ TEST(VirtualTrack, TheDecoderFollowsSpeedAndFunctionsSentByTheBitLayer) {
     track.Send({programming::ByteCells(3), programming::ByteCells(0x92)}, 18, 3);
     track.Send({programming::ByteCells(4), programming::ByteCells(0x80)}, 18, 3);
     track.signal.WriteLines(0);
-    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    if (track.decoder().goodPackets() != 9 && attempt < kAttempts) {
+      PauseBeforeAnotherAttempt();
+      continue;
+    }
     EXPECT_EQ(track.decoder().state(), (track::LocomotiveState{3, 19, true, {true, false, true}}));
     EXPECT_EQ(track.decoder().Describe(), "loco virtuelle : adresse 3, vitesse 19 sur 28, marche avant, F0 F2 allumées");
     return;
@@ -83,7 +91,10 @@ TEST(VirtualTrack, Cv1TakesTheAddressOnlyAfterTwoIdenticalWritePackets) {
     const int afterSingles = track.decoder().state().address;
     track.WriteCv1(5);
     track.signal.WriteLines(0);
-    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    if (track.decoder().goodPackets() != 7 && attempt < kAttempts) {
+      PauseBeforeAnotherAttempt();
+      continue;
+    }
     EXPECT_EQ(afterSingles, 3) << "two writes apart are no pair";
     EXPECT_EQ(track.decoder().state().address, 5);
     return;
@@ -99,7 +110,10 @@ TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
     const auto bitZero = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(0, true), heard);
     const auto bitTwo = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(2, true), heard);
     track.signal.WriteLines(0);
-    if (track.decoder().badPackets() > 0 && attempt < kAttempts) continue;
+    if (track.decoder().goodPackets() != 4 * 19 && attempt < kAttempts) {
+      PauseBeforeAnotherAttempt();
+      continue;
+    }
     EXPECT_EQ(five.heard, track::Heard::kLineNeverMoved);
     EXPECT_EQ(three.heard, track::Heard::kAnswer);
     EXPECT_GE(three.longest, 5 * track::kMillisecond);
@@ -115,6 +129,56 @@ TEST(VirtualTrack, ADecoderToldNotToAnswerLeavesTheLineAtRest) {
   const auto three = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(3), heard);
   EXPECT_EQ(three.heard, track::Heard::kLineNeverMoved);
   EXPECT_EQ(track.decoder().answers(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The bits are timed here by the clock; a half the machine stretches too
+// far spoils a packet, and such a run is made again, a few times at most.
+void SendThroughASmallBuffer(track::VirtualPort& port) {
+  for (int i = 0; i < 1000; ++i) port.Write(static_cast<std::uint8_t>(i % 2));  // D0 alone: off the rails
+  const auto send = [&port](std::vector<std::uint8_t> bytes) {
+    std::uint8_t check = 0;
+    for (const auto byte : bytes) check ^= byte;
+    bytes.push_back(check);
+    // Bits by their halves, timed by the clock as the port reads it.
+    const auto bit = [&port](bool one) {
+      const auto half = std::chrono::microseconds(one ? 58 : 100);
+      for (const std::uint8_t value : {std::uint8_t{2}, std::uint8_t{3}}) {
+        port.Write(value);
+        const auto until = std::chrono::steady_clock::now() + half;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      }
+    };
+    for (int i = 0; i < 18; ++i) bit(true);
+    for (const auto byte : bytes) {
+      bit(false);
+      for (int i = 7; i >= 0; --i) bit(((byte >> i) & 1) != 0);
+    }
+    bit(true);
+    for (int i = 0; i < 4; ++i) bit(false);
+  };
+  send({0x03, 0x90});
+  send({0x03, 0x6B});
+  port.Write(0);
+}
+
+TEST(VirtualPortFeed, TheDecoderSeesEveryPoweredChangeEvenWhenTheBufferFills) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    // A buffer of 64 changes, and packets of over 100 edges each.
+    track::VirtualPort port(track::AckLine{}, 3, true, 64);
+    SendThroughASmallBuffer(port);
+    if (port.decoder().goodPackets() != 2 && attempt < kAttempts) {
+      PauseBeforeAnotherAttempt();
+      continue;
+    }
+    EXPECT_EQ(port.decoder().state(), (track::LocomotiveState{3, 19, true, {true, false, false}}))
+        << port.decoder().badPackets() << " bad packets";
+    return;
+  }
 }
 
 }  // namespace

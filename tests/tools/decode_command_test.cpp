@@ -85,6 +85,8 @@ TEST_F(DecodeCommand, AnAcknowledgementIsReportedWithThePacketsItAnswered) {
             std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("avec fil d'alimentation ; avec fil d'acquittement ; temps exacts."), std::string::npos)
+      << outcome.out;
   const auto json = Run({"--json", "--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
   EXPECT_NE(json.out.find("\"acks\":1,\"longest_ack_us\":6000"), std::string::npos) << json.out;
 }

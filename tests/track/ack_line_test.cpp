@@ -51,7 +51,6 @@ TEST(AckLine, TheRegisterMadeForALineReadsBackOnThatLineAlone) {
   for (const char* name : {"ack", "!ack", "busy", "!busy", "paper", "!paper", "select", "!select",
                            "error", "!error"}) {
     const AckLine ack = *track::ParseAckLine(name);
-    EXPECT_EQ(ack.Name(), name);
     EXPECT_TRUE(ack.Active(ack.Register(true))) << name;
     EXPECT_FALSE(ack.Active(ack.Register(false))) << name;
     // Only the line itself moves; the other inputs float high.

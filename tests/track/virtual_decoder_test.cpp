@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
-
-#include "track/virtual_port.h"
 
 namespace {
 
@@ -178,53 +175,6 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
   EXPECT_EQ(decoder.badPackets(), 1);
   EXPECT_EQ(decoder.state().speedStep, 0);
   EXPECT_TRUE(decoder.state().functions[0]);
-}
-
-}  // namespace
-
-namespace {
-
-// The bits are timed here by the clock; a half the machine stretches too
-// far spoils a packet, and such a run is made again, a few times at most.
-void SendThroughASmallBuffer(track::VirtualPort& port) {
-  for (int i = 0; i < 1000; ++i) port.Write(static_cast<std::uint8_t>(i % 2));  // D0 alone: off the rails
-  const auto send = [&port](std::vector<std::uint8_t> bytes) {
-    std::uint8_t check = 0;
-    for (const auto byte : bytes) check ^= byte;
-    bytes.push_back(check);
-    // Bits by their halves, timed by the clock as the port reads it.
-    const auto bit = [&port](bool one) {
-      const auto half = std::chrono::microseconds(one ? 58 : 100);
-      for (const std::uint8_t value : {std::uint8_t{2}, std::uint8_t{3}}) {
-        port.Write(value);
-        const auto until = std::chrono::steady_clock::now() + half;
-        while (std::chrono::steady_clock::now() < until) {
-        }
-      }
-    };
-    for (int i = 0; i < 18; ++i) bit(true);
-    for (const auto byte : bytes) {
-      bit(false);
-      for (int i = 7; i >= 0; --i) bit(((byte >> i) & 1) != 0);
-    }
-    bit(true);
-    for (int i = 0; i < 4; ++i) bit(false);
-  };
-  send({0x03, 0x90});
-  send({0x03, 0x6B});
-  port.Write(0);
-}
-
-TEST(VirtualPortFeed, TheDecoderSeesEveryPoweredChangeEvenWhenTheBufferFills) {
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    // A buffer of 64 changes, and packets of over 100 edges each.
-    track::VirtualPort port(track::AckLine{}, 3, true, 64);
-    SendThroughASmallBuffer(port);
-    if (port.decoder().badPackets() > 0 && attempt < 3) continue;
-    EXPECT_EQ(port.decoder().state(), (LocomotiveState{3, 19, true, {true, false, false}}))
-        << port.decoder().badPackets() << " bad packets";
-    return;
-  }
 }
 
 }  // namespace

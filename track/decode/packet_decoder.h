@@ -50,6 +50,12 @@ class PacketDecoder final : public LineListener {
   void OnPowerOn(Picoseconds at) override;
   void OnEnd(Picoseconds at) override;
 
+  // Sends out now every good packet held back for a rival reading: a
+  // listener that must act on a packet soon after its end (a decoder's
+  // answer) calls this. A whole good packet is never the worse of two
+  // readings, so nothing is lost by not waiting.
+  void SendGoodPacketsNow();
+
  private:
   void Take(int reader, const Packet& packet);
   void Settle(bool everythingRead);
