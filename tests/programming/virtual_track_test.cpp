@@ -115,7 +115,8 @@ TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
       continue;
     }
     EXPECT_EQ(five.heard, track::Heard::kLineNeverMoved);
-    EXPECT_EQ(three.heard, track::Heard::kAnswer);
+    EXPECT_EQ(three.heard, track::Heard::kAnswer) << track.decoder().goodPackets() << " good packets of 76, "
+                                                  << track.decoder().answers() << " answers";
     EXPECT_GE(three.longest, 5 * track::kMillisecond);
     EXPECT_EQ(bitZero.heard, track::Heard::kAnswer);
     EXPECT_EQ(bitTwo.heard, track::Heard::kLineNeverMoved);
