@@ -95,15 +95,20 @@ TEST(ProgrammingEndToEnd, WithTheAckLineTheVirtualDecoderAnswersTheVerifyOfItsNe
   tolerant.samplePeriod = track::decode::Microseconds(20);
   int verifiesOfFive = 0;
   int answered = 0;
+  std::string seen;  // the service-mode runs, for a failure
   for (const auto& event : track::decode::DecodeEventsOfFile(program.trace(), tolerant)) {
     const auto* run = std::get_if<track::decode::PacketRun>(&event);
-    if (run == nullptr || run->meaning != "mode service : vérification du CV 1 = 5") continue;
+    if (run == nullptr || !run->meaning.starts_with("mode service")) continue;
+    seen += run->meaning + " x" + std::to_string(run->count) + ", " + std::to_string(run->acks) + " acks\n";
+    if (run->meaning != "mode service : vérification du CV 1 = 5") continue;
     verifiesOfFive += run->count;
     answered += run->acks;
-    EXPECT_GE(run->longestAck, 4 * track::decode::kMicrosecond * 1000) << "an answer, not a blip";
+    if (run->acks > 0) {
+      EXPECT_GE(run->longestAck, 4'000 * track::decode::kMicrosecond) << "an answer, not a blip";
+    }
   }
-  EXPECT_GE(verifiesOfFive, 3) << "of the 5 verify packets";
-  EXPECT_GE(answered, 1) << "no pulse on the ACK wire after them";
+  EXPECT_GE(verifiesOfFive, 3) << "of the 8 verify packets\n" << seen;
+  EXPECT_GE(answered, 1) << "no pulse on the ACK wire after them\n" << seen;
   EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00");
 }
 
