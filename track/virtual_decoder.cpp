@@ -14,8 +14,12 @@ bool IsReset(std::span<const std::uint8_t> payload) {
   return payload.size() == 2 && payload[0] == 0x00 && payload[1] == 0x00;
 }
 
+// A direct-mode packet, 0111CCAA and two more bytes. Outside service mode
+// only the long preamble tells one from a packet to locomotives 112 to 127;
+// once in service mode, a decoder takes the form alone, so one write whose
+// preamble the machine shortened does not throw it out of service mode.
 bool IsServicePacket(const decode::Packet& packet) {
-  return packet.preamble >= decode::kServiceModePreamble && packet.size == 4 && (packet.data[0] & 0xF0) == 0x70;
+  return packet.size == 4 && (packet.data[0] & 0xF0) == 0x70;
 }
 
 }  // namespace

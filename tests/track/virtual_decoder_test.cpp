@@ -178,3 +178,17 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualDecoder, AWriteWithAShortPreambleKeepsItInServiceMode) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Reset();
+  track.Packet({kWriteCv1, 0x00, 0x05}, 14);  // a preamble the machine shortened
+  EXPECT_TRUE(decoder.inServiceMode());
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 5);
+}
+
+}  // namespace
