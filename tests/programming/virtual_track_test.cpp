@@ -71,11 +71,14 @@ TEST(VirtualTrack, TheDecoderFollowsSpeedAndFunctionsSentByTheBitLayer) {
     track.Send({programming::ByteCells(3), programming::ByteCells(0x92)}, 18, 3);
     track.Send({programming::ByteCells(4), programming::ByteCells(0x80)}, 18, 3);
     track.signal.WriteLines(0);
-    if (track.decoder().goodPackets() != 9 && attempt < kAttempts) {
+    // Each packet goes out three times: one whole copy of each is enough.
+    const track::LocomotiveState expected{3, 19, true, {true, false, true}};
+    const bool whole = track.decoder().goodPackets() == 9;
+    if (!whole && track.decoder().state() != expected && attempt < kAttempts) {
       PauseBeforeAnotherAttempt();
       continue;
     }
-    EXPECT_EQ(track.decoder().state(), (track::LocomotiveState{3, 19, true, {true, false, true}}));
+    EXPECT_EQ(track.decoder().state(), expected) << track.decoder().goodPackets() << " good packets of 9";
     EXPECT_EQ(track.decoder().Describe(), "loco virtuelle : adresse 3, vitesse 19 sur 28, marche avant, F0 F2 allumées");
     return;
   }
