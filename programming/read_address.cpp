@@ -12,9 +12,9 @@ namespace programming {
 
 namespace {
 
-// A reading whose byte verify goes unanswered is made once more: an answer
+// A reading whose byte verify goes unanswered is made again: an answer
 // missed on one bit gives a wrong value, which the decoder then denies.
-constexpr int kReadings = 2;
+constexpr int kReadings = 3;
 
 struct Reading {
   std::uint8_t value = 0;

@@ -12,7 +12,7 @@ namespace programming {
 // beside the one stored in loco1.txt. CV 1 is read with bit verifies, one
 // per bit ("is bit n a 1?"), then the value found is confirmed with a byte
 // verify, so a decoder that never answers is not read as address 0; a value
-// the decoder denies is read once more before it is given up. The
+// the decoder denies is read again, three readings at most. The
 // track is cut at the end; a decoder that does not answer is said on the
 // line, since the stored address is still there to program from.
 void ReadDecoderAddress(operation::WindowServices& services, track::Signal& signal,
