@@ -14,6 +14,9 @@ constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
 constexpr std::string_view kTiming = "--timing";
+constexpr std::string_view kAck = "--ack";
+constexpr std::string_view kVirtualAddress = "--virtual-address";
+constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
 CommandLine Refuse(std::string error) {
@@ -34,6 +37,18 @@ std::optional<Options::Timing> TimingFor(std::string_view value) {
   return std::nullopt;
 }
 
+// 1 to 127, the short addresses a decoder can hold.
+std::optional<int> ShortAddress(std::string_view text) {
+  int value = 0;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  if (value < 1 || value > 127) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
@@ -41,6 +56,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   bool virtualPort = false;
   bool portNamed = false;
   bool timingNamed = false;
+  std::optional<int> decoderAddress;
+  bool decoderSilent = false;
   store::CommandWords words(arguments);
   while (!words.Done()) {
     const std::string_view argument = words.Take();
@@ -80,6 +97,23 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       }
       timingNamed = true;
       line.options.timing = *timing;
+    } else if (words.Names(kAck)) {
+      if (line.options.ack) return Refuse("l'option --ack est donnée deux fois.");
+      const auto value = words.Value(kAck);
+      const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
+      if (!ack) {
+        return Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
+                      track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
+      }
+      line.options.ack = ack;
+    } else if (words.Names(kVirtualAddress)) {
+      if (decoderAddress) return Refuse("l'option --virtual-address est donnée deux fois.");
+      const auto value = words.Value(kVirtualAddress);
+      decoderAddress = value ? ShortAddress(*value) : std::nullopt;
+      if (!decoderAddress) return Refuse("l'option --virtual-address attend une adresse courte, de 1 à 127.");
+    } else if (argument == kVirtualSilent) {
+      if (decoderSilent) return Refuse("l'option --virtual-silent est donnée deux fois.");
+      decoderSilent = true;
     } else if (argument.starts_with("-")) {
       return Refuse("option inconnue « " + std::string(argument) + " ».");
     } else {
@@ -89,17 +123,30 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
     }
   }
+  if ((decoderAddress || decoderSilent) && !virtualPort) {
+    return Refuse("les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
+                  "virtuelle : elles demandent --virtual.");
+  }
+  line.options.port.decoderAddress = decoderAddress.value_or(line.options.port.decoderAddress);
+  line.options.port.decoderAnswers = !decoderSilent;
   return line;
 }
 
 std::string UsageText() {
-  return "Usage : quendra [--virtual | --port PORT] [--trace FICHIER] [--timing clock|count]\n"
+  return "Usage : quendra [--virtual [--virtual-address N] [--virtual-silent] | --port PORT]\n"
+         "               [--trace FICHIER] [--ack LIGNE] [--timing clock|count]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (courant de la voie) du port parallèle.\n"
          "\n"
          "Options :\n"
-         "  --virtual         aucun matériel : un port virtuel reçoit les écritures\n"
+         "  --virtual         aucun matériel : un port virtuel reçoit les écritures, et un\n"
+         "                    décodeur virtuel les lit ; la barre d'état montre à la fin de\n"
+         "                    chaque opération ce que fait sa locomotive\n"
+         "  --virtual-address N\n"
+         "                    l'adresse (CV 1) du décodeur virtuel au départ, de 1 à 127\n"
+         "                    (3 sans cette option)\n"
+         "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne d'acquittement\n"
          "  --port PORT       le port à piloter : /dev/parportN (ppdev), ou « io » pour\n"
          "                    l'accès direct à l'adresse 888 (droits root nécessaires)\n"
          "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"
@@ -109,6 +156,12 @@ std::string UsageText() {
          "                    57,5 µs pour un bit 1, trois fois plus pour un bit 0\n"
          "  --timing count    chaque demi-bit compté en tours de boucle : q1 de freq.txt\n"
          "                    pour un bit 1, trois fois q1 pour un bit 0\n"
+         "  --ack LIGNE       la ligne d'état du port où le capteur de courant de la voie de\n"
+         "                    programmation signale la réponse du décodeur : ack (broche 10),\n"
+         "                    busy (11), paper (12), select (13) ou error (15) ; « ! » devant\n"
+         "                    le nom quand le capteur tire la broche à 0 (--ack '!busy').\n"
+         "                    La programmation vérifie alors l'adresse écrite, et l'entrée en\n"
+         "                    mode service lit l'adresse que le décodeur détient.\n"
          "  --help            affiche cette aide\n"
          "  --version         affiche la version et la licence\n"
          "\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "track/ack_line.h"
 #include "track/port_choice.h"
 
 namespace app {
@@ -20,6 +21,8 @@ struct Options {
   track::PortChoice port;
   std::optional<std::filesystem::path> trace;
   Timing timing = Timing::kClock;
+  // The status line of the current sensor; none: the decoder is not heard.
+  std::optional<track::AckLine> ack;
 };
 
 struct CommandLine {

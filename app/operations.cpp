@@ -7,6 +7,8 @@
 #include "operation/locomotive_address.h"
 #include "operation/operation_mode.h"
 #include "programming/address_programming.h"
+#include "programming/read_address.h"
+#include "programming/read_address.h"
 
 namespace app {
 namespace {
@@ -33,7 +35,7 @@ void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
 }  // namespace
 
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
-                                  const store::DataFolder& folder) {
+                                  const store::DataFolder& folder, track::AckListening* listening) {
   window::Operations operations;
   operations.operationMode = [&signal, &folder](operation::WindowServices& services) {
     // Opened at the click, before any file is read or bit sent: without an X
@@ -41,9 +43,14 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
     const auto keys = operation::OpenKeyState();
     operation::RunOperationMode(services, signal, *keys, folder);
   };
-  operations.addressProgramming = [&signal, &folder](operation::WindowServices& services) {
-    programming::RunAddressProgramming(services, signal, folder);
+  operations.addressProgramming = [&signal, &folder, listening](operation::WindowServices& services) {
+    programming::RunAddressProgramming(services, signal, folder, listening);
   };
+  if (listening != nullptr) {
+    operations.decoderAddress = [&signal, &folder, listening](operation::WindowServices& services) {
+      programming::ReadDecoderAddress(services, signal, *listening, folder);
+    };
+  }
   operations.calibration = [&port, &folder](operation::WindowServices& services) {
     calibration::SteadyClock clock;
     calibration::CalibrateDelayCount(services, port, clock, folder);

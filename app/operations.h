@@ -1,15 +1,18 @@
 #pragma once
 
 #include "store/data_files.h"
+#include "track/listening.h"
 #include "track/track_port.h"
 #include "track/signal.h"
 #include "window/frm_main.h"
 
 namespace app {
 
-// What the window's buttons do, bound to the program's one port and to the
-// data files of the working directory.
+// The operations of the window's buttons, bound to the program's one port
+// and to the data files of the working directory. With `listening` (a
+// current sensor), the programming verifies what it wrote and Command1
+// reads the decoder's address.
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
-                                  const store::DataFolder& folder);
+                                  const store::DataFolder& folder, track::AckListening* listening = nullptr);
 
 }  // namespace app

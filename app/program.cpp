@@ -10,33 +10,24 @@
 
 #include "app/command_line.h"
 #include "app/display_watch.h"
-#include "app/operations.h"
+#include "app/station.h"
 #include "quendra_version.h"
-#include "track/clocked_track_signal.h"
 #include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
 #include "window/frm_main.h"
 
 namespace app {
 namespace {
 
-std::unique_ptr<track::Signal> MakeSignal(Options::Timing timing, track::TrackPort& port) {
-  if (timing == Options::Timing::kCount) return std::make_unique<track::TrackSignal>(port);
-  return std::make_unique<track::ClockedTrackSignal>(port);
-}
-
-int RunWindow(track::TrackPort& port, const Options& options, char* programName) {
+int RunWindow(Station& station, char* programName) {
   // Qt sees no argument of ours: the command line is the program's alone.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
   const WindowDisplayWatch displayWatch;
-  const auto signal = MakeSignal(options.timing, port);
   const store::DataFolder workingDirectory;
-  window::FrmMain frmMain(port, MakeOperations(port, *signal, workingDirectory));
+  window::FrmMain frmMain(station.port(), station.Operations(workingDirectory));
   frmMain.show();
   return QApplication::exec();
 }
@@ -63,18 +54,20 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<track::Trace> trace;
   if (line.options.trace) {
     try {
-      trace = std::make_unique<track::Trace>(*line.options.trace);
+      trace = std::make_unique<track::Trace>(*line.options.trace, track::Trace::kDefaultCapacity,
+                                             track::Trace::kDefaultDrainEvery,
+                                             line.options.ack.has_value());
     } catch (const std::exception& error) {
       std::cerr << "quendra : " << error.what() << "\n";
       return kExitRefused;
     }
   }
-  track::TrackPort port(track::MakePort(line.options.port), std::move(trace));
-  const track::StopOnSignals stop(port);
-  const track::CutOnFatalEnds crashOrExit(port, ExplainUnplannedExit);
-  const int status = RunWindow(port, line.options, argv[0]);
+  Station station(line.options, std::move(trace));
+  const track::StopOnSignals stop(station.port());
+  const track::CutOnFatalEnds crashOrExit(station.port(), ExplainUnplannedExit);
+  const int status = RunWindow(station, argv[0]);
   try {
-    port.Release();
+    station.port().Release();
   } catch (const std::exception& error) {
     std::cerr << "quendra : " << error.what() << "\n";
   }

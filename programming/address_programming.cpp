@@ -6,6 +6,7 @@
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
+#include "programming/verify.h"
 #include "store/address_entry.h"
 #include "track/timing.h"
 
@@ -28,6 +29,33 @@ void Prepare(ProgrammingRun& run) {
   run.services.PrintLine("paquets F1 on");
 }
 
+// The decoder in service mode again, asked whether CV 1 holds the new
+// address. Said on the text area either way; a decoder that did not confirm
+// stops the run with the track cut.
+void Confirm(ProgrammingRun& run) {
+  run.services.ClearTextArea();
+  run.services.PrintLine("vérification de l'adresse " + std::to_string(run.newAddress));
+  std::vector<track::AckSample> heard;
+  track::Hearing hearing = AskDecoder(run.signal, *run.listening,
+                                      VerifyBytePacket(static_cast<std::uint8_t>(run.newAddress)), heard);
+  if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
+    hearing.heard = track::Heard::kNoAnswer;
+  }
+  if (hearing.heard == track::Heard::kAnswer) {
+    run.services.PrintLine("le décodeur a confirmé l'adresse " + std::to_string(run.newAddress));
+    return;
+  }
+  run.signal.WriteLines(kPowerOff);
+  const std::string said = "le décodeur n'a pas confirmé l'adresse " + std::to_string(run.newAddress) +
+                           " : " + DescribeHearing(hearing);
+  run.services.PrintLine(said);
+  throw NotConfirmed("Programmation non confirmée : " + said +
+                     ".\nLe circuit est coupé. loco1.txt contient déjà l'adresse " +
+                     std::to_string(run.newAddress) +
+                     ", mais le décodeur a peut-être gardé l'ancienne : vérifiez la locomotive "
+                     "sur la voie de programmation, puis recommencez.");
+}
+
 // The power goes off before the message box, which waits for the user.
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
@@ -45,11 +73,13 @@ void OpenAddressProgramming(operation::WindowServices& services, const store::Da
 }
 
 void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
-                           const store::DataFolder& folder) {
+                           const store::DataFolder& folder, track::AckListening* listening) {
   ProgrammingRun run{services, signal, folder};
+  run.listening = listening;
   Prepare(run);
   try {
     for (const Phase& phase : Script()) RunPhase(run, phase);
+    if (listening != nullptr) Confirm(run);
   } catch (...) {
     operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
     throw;

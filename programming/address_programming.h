@@ -1,15 +1,19 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
+#include "track/listening.h"
 #include "track/signal.h"
 
 // programming/: writing a new short address into the decoder of the
 // locomotive on the programming track. The run is one fixed script of
 // function, reset and service-mode write packets with a cut of the track
 // power in the middle; it is written as a table of phases (script.h) run by
-// a small loop. It never learns whether the decoder took the address: the
-// packets carry no answer back.
+// a small loop. Without a current sensor it never learns whether the
+// decoder took the address; with one, it ends with a verify of CV 1 and
+// hears the decoder's answer.
 //
 // It sees the window, the track and the data files only through the
 // interfaces it is given, so the whole run can be recorded in a test.
@@ -33,7 +37,17 @@ void OpenAddressProgramming(operation::WindowServices& services, const store::Da
 // make good the packets the machine spoilt cuts the power and throws
 // track::TimingLost. Every run that sent bits ends with a line counting the
 // spoilt packets in the text area, when there were some.
+//
+// With `listening` (a current sensor on the programming track), the eight
+// phases are followed by a verify of CV 1 for the new address: the text area
+// says whether the decoder confirmed it, and one that did not cuts the track
+// and throws NotConfirmed, leaving the controls as they are for another try.
 void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
-                           const store::DataFolder& folder);
+                           const store::DataFolder& folder, track::AckListening* listening = nullptr);
+
+class NotConfirmed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace programming

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
@@ -69,6 +70,24 @@ void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
                          });
 }
 
+// With a current sensor, the line is read in the zero-bits after each write
+// packet: a line that moves there shows a sensor is wired, even before any
+// verify.
+void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
+  const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
+                         run.WriteCheckCells};
+  if (run.listening == nullptr) return SendRepeatedly(run, phase, kWriteFrame, bytes);
+  std::vector<track::AckSample> heard;
+  heard.reserve(kWriteFrame.zeroBitsAfter);
+  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, [&] {
+    const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
+    heard.clear();
+    run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);
+    for (const auto& sample : heard) run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
+    return whole;
+  });
+}
+
 void Send(ProgrammingRun& run, const Phase& phase) {
   switch (phase.sends) {
     case Sends::kFunctionPacket: {
@@ -79,11 +98,8 @@ void Send(ProgrammingRun& run, const Phase& phase) {
       constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
       return SendRepeatedly(run, phase, kResetFrame, bytes);
     }
-    case Sends::kWritePacket: {
-      const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
-                             run.WriteCheckCells};
-      return SendRepeatedly(run, phase, kWriteFrame, bytes);
-    }
+    case Sends::kWritePacket:
+      return SendWritePackets(run, phase);
     case Sends::kPowerCut:
       for (int i = 0; i < phase.times; ++i) run.signal.WriteLines(kPowerOff);
       return;

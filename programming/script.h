@@ -7,6 +7,7 @@
 #include "operation/shared/window_services.h"
 #include "track/bit_cells.h"
 #include "store/data_files.h"
+#include "track/listening.h"
 #include "track/signal.h"
 
 namespace programming {
@@ -53,6 +54,12 @@ struct ProgrammingRun {
   BitCells FunctionCheckCells{};
   BitCells NewAddressCells{};
   BitCells WriteCheckCells{};
+  // With a current sensor: the line is read in the zero-bits after the
+  // write packets, where a decoder may answer each write, so that a verify
+  // that hears nothing can tell a silent decoder from a line that never
+  // moves.
+  track::AckListening* listening = nullptr;
+  bool lineMovedWhileWriting = false;
 };
 
 void ComputeFunctionCheckCells(ProgrammingRun& run);

@@ -59,6 +59,10 @@ void TextReport::OnRun(const track::decode::PacketRun& run) {
   out_ << run.meaning;
   if (run.count > 1) out_ << "  ×" << run.count;
   if (!run.first.ok()) out_ << "  — mauvais : " << run.reason;
+  if (run.acks > 0) {
+    out_ << "  — acquitté" << (run.acks > 1 ? " " + std::to_string(run.acks) + " fois" : "") << " ("
+         << (run.acks > 1 ? "jusqu'à " : "") << Milliseconds(run.longestAck) << ")";
+  }
   out_ << '\n';
 }
 
@@ -78,6 +82,7 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
   out_ << "],\"ok\":" << (run.first.ok() ? "true" : "false") << ",\"count\":" << run.count
        << ",\"meaning\":" << JsonString(run.meaning);
   if (!run.first.ok()) out_ << ",\"reason\":" << JsonString(run.reason);
+  if (run.acks > 0) out_ << ",\"acks\":" << run.acks << ",\"longest_ack_us\":" << Json(ToMicroseconds(run.longestAck));
   out_ << ",\"preamble\":" << run.first.preamble << ",\"last_time_us\":" << Json(ToMicroseconds(run.lastStart))
        << "}\n";
 }
@@ -92,6 +97,7 @@ void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
                       const track::decode::DecodeResult& result) {
   out << runs.packets() << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont " << runs.badPackets()
       << " mauvais ; " << (result.powerWire ? "avec" : "sans") << " fil d'alimentation ; ";
+  if (result.ackWire) out << "avec fil d'acquittement ; ";
   if (result.samplePeriod == 0) {
     out << "temps exacts.\n";
   } else {

@@ -11,18 +11,26 @@
 
 namespace track {
 
+#ifdef QUENDRA_HAS_PORT_IO
+namespace {
+
+constexpr unsigned long kRegisters = 2;  // data, then status
+
+}  // namespace
+#endif
+
 DirectIoPort::~DirectIoPort() { Close(); }
 
 void DirectIoPort::Close() {
 #ifdef QUENDRA_HAS_PORT_IO
-  if (granted_) ::ioperm(kPortAddress, 1, 0);
+  if (granted_) ::ioperm(kPortAddress, kRegisters, 0);
 #endif
   granted_ = false;
 }
 
 void DirectIoPort::Open() {
 #ifdef QUENDRA_HAS_PORT_IO
-  if (::ioperm(kPortAddress, 1, 1) == 0) {
+  if (::ioperm(kPortAddress, kRegisters, 1) == 0) {
     granted_ = true;
     return;
   }
@@ -46,6 +54,14 @@ void DirectIoPort::Write(std::uint8_t value) {
   ::outb(value, kPortAddress);
 #else
   (void)value;
+#endif
+}
+
+std::uint8_t DirectIoPort::ReadStatus() {
+#ifdef QUENDRA_HAS_PORT_IO
+  return ::inb(kStatusAddress);
+#else
+  return kIdleStatus;
 #endif
 }
 

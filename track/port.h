@@ -28,6 +28,11 @@ class Port {
   // The same from a signal handler: no exception, no allocation; a failure
   // is ignored, as the program is ending and nothing is left to tell.
   virtual void WriteFromSignal(std::uint8_t value) noexcept = 0;
+  // The status register, the one after the data register: the input pins
+  // 10 to 13 and 15 as the port reads them (busy, pin 11, inverted). Read
+  // only where a decoder's answer is listened for, never on the timing
+  // path. Throws PortError.
+  virtual std::uint8_t ReadStatus() = 0;
   // Lets the device go; Open may be called again afterwards.
   virtual void Close() = 0;
   // The device as the user names it, for messages.
@@ -35,6 +40,11 @@ class Port {
 };
 
 inline constexpr unsigned kPortAddress = 888;
+inline constexpr unsigned kStatusAddress = kPortAddress + 1;
+
+// The status register of a port with nothing on its inputs: the pins float
+// high, which busy shows as 0.
+inline constexpr std::uint8_t kIdleStatus = 0x78;
 
 // D1: set while bits go out, cleared to cut the track.
 inline constexpr std::uint8_t kTrackPowerLine = 2;

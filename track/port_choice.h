@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "track/ack_line.h"
 #include "track/port.h"
 
 namespace track {
@@ -13,8 +14,13 @@ struct PortChoice {
   enum class Kind { kPpdev, kDirectIo, kVirtual };
   Kind kind = Kind::kPpdev;
   std::filesystem::path device;  // for ppdev; empty: the port at address 888
+  // The decoder on the virtual track: its CV 1 at start, and whether it
+  // answers service-mode packets.
+  int decoderAddress = 3;
+  bool decoderAnswers = true;
 };
 
-std::unique_ptr<Port> MakePort(const PortChoice& choice);
+// `ack`: where the virtual port shows its acknowledgement line.
+std::unique_ptr<Port> MakePort(const PortChoice& choice, const AckLine& ack = {});
 
 }  // namespace track

@@ -97,6 +97,12 @@ void PpdevPort::WriteFromSignal(std::uint8_t value) noexcept {
   ::ioctl(fd_, PPWDATA, &byte);
 }
 
+std::uint8_t PpdevPort::ReadStatus() {
+  unsigned char status = 0;
+  if (::ioctl(fd_, PPRSTATUS, &status) != 0) ThrowPortErrno(Name(), "de lire l'état de", errno);
+  return status;
+}
+
 std::string PpdevPort::Name() const {
   return device_.empty() ? "le port parallèle à l'adresse 888" : device_.string();
 }

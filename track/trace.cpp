@@ -17,11 +17,13 @@
 namespace track {
 namespace {
 
-constexpr char kHeader[] =
+constexpr char kHeaderStart[] =
     "$timescale 1 ns $end\n"
     "$scope module port $end\n"
     "$var wire 1 ! D0 $end\n"
-    "$var wire 1 \" D1 $end\n"
+    "$var wire 1 \" D1 $end\n";
+constexpr char kAckWire[] = "$var wire 1 # ACK $end\n";
+constexpr char kHeaderEnd[] =
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
@@ -62,11 +64,15 @@ std::string ThreeDigits(std::int64_t value) {
 }  // namespace
 
 Trace::Trace(std::filesystem::path file, std::size_t capacity,
-             std::chrono::milliseconds drainEvery)
-    : file_(std::move(file)), drainEvery_(drainEvery), capacity_(std::bit_ceil(capacity)) {
+             std::chrono::milliseconds drainEvery, bool ackWire)
+    : file_(std::move(file)),
+      drainEvery_(drainEvery),
+      capacity_(std::bit_ceil(capacity)),
+      ackWire_(ackWire) {
   fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowTraceError(file_, "de créer", errno);
-  if (const int error = WriteAll(fd_, kHeader, sizeof kHeader - 1)) {
+  const std::string header = std::string(kHeaderStart) + (ackWire_ ? kAckWire : "") + kHeaderEnd;
+  if (const int error = WriteAll(fd_, header.data(), header.size())) {
     ::close(fd_);
     ThrowTraceError(file_, "d'écrire", error);
   }
@@ -179,11 +185,12 @@ void Trace::TakeRecorded() {
 }
 
 void Trace::WriteEntry(std::uint64_t entry) {
-  const auto raw = static_cast<std::int64_t>(entry >> 2);
-  const auto lines = static_cast<std::uint8_t>(entry & kLineMask);
+  const auto raw = static_cast<std::int64_t>(entry >> kPackShift);
+  const auto lines = static_cast<std::uint8_t>(entry & (kLineMask | kAckLine));
   if (written_ == kNothingYet) origin_ = raw;
   AppendTime(raw - origin_);
-  for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}}) {
+  for (const auto& [bit, id] : {std::pair{1, '!'}, std::pair{2, '"'}, std::pair{4, '#'}}) {
+    if (bit == kAckLine && !ackWire_) continue;
     const bool level = (lines & bit) != 0;
     if (written_ == kNothingYet || level != ((written_ & bit) != 0)) {
       const char change[] = {level ? '1' : '0', id, '\n'};

@@ -29,30 +29,27 @@ namespace track {
 // stops there for good rather than leave a hole that would read as a held
 // level; the trace keeps what it had, and every WriteOut from then on says
 // so. Write failures are kept until WriteOut reports them.
+//
+// With `ackWire`, a third wire, ACK, shows the acknowledgement line of the
+// programming track's current sensor as the program read it: it changes
+// only where a verify listens, at each reading. Both go through the one
+// ring, from the thread that drives the track.
 class Trace {
  public:
   // Creates (or empties) the file and writes its header. Throws FileError.
   explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity,
-                 std::chrono::milliseconds drainEvery = kDefaultDrainEvery);
+                 std::chrono::milliseconds drainEvery = kDefaultDrainEvery, bool ackWire = false);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
   void Record(std::uint8_t value) {
-    const auto lines = static_cast<std::uint8_t>(value & kLineMask);
-    if (lines == last_) return;
-    const std::uint64_t head = head_.load(std::memory_order_relaxed);
-    if (head - tailSeen_ == capacity_) [[unlikely]] {
-      if (!Room(head)) {
-        last_ = lines;
-        return;
-      }
-    }
-    buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
-    // A stop signal may land anywhere in here: an entry counts only once it
-    // is whole, and the handler's own entry then takes its place.
-    head_.store(head + 1, std::memory_order_release);
-    last_ = lines;
+    Store(static_cast<std::uint8_t>((value & kLineMask) | (last_ & kAckLine)));
+  }
+
+  // The acknowledgement line as just read; never on the timing path.
+  void RecordAck(bool active) {
+    Store(static_cast<std::uint8_t>((last_ & kLineMask) | (active ? kAckLine : 0)));
   }
 
   // Waits until the file holds everything recorded so far, then a time line
@@ -74,7 +71,25 @@ class Trace {
 
  private:
   static constexpr std::uint8_t kLineMask = 3;
-  static constexpr std::uint8_t kNothingYet = 0xff;
+  static constexpr std::uint8_t kAckLine = 4;
+  static constexpr int kPackShift = 3;
+  static constexpr std::uint8_t kNothingYet = 0x80;  // no line recorded: no bit of the lines set
+
+  void Store(std::uint8_t lines) {
+    if (lines == last_) return;
+    const std::uint64_t head = head_.load(std::memory_order_relaxed);
+    if (head - tailSeen_ == capacity_) [[unlikely]] {
+      if (!Room(head)) {
+        last_ = lines;
+        return;
+      }
+    }
+    buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
+    // A stop signal may land anywhere in here: an entry counts only once it
+    // is whole, and the handler's own entry then takes its place.
+    head_.store(head + 1, std::memory_order_release);
+    last_ = lines;
+  }
 
   static std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -82,7 +97,7 @@ class Trace {
         .count();
   }
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
-    return (static_cast<std::uint64_t>(time) << 2) | lines;
+    return (static_cast<std::uint64_t>(time) << kPackShift) | lines;
   }
   // Whether the ring has room after all; when it has none, the recording
   // stops.
@@ -136,6 +151,7 @@ class Trace {
   std::size_t textUsed_ = 0;
 
   std::unique_ptr<BackgroundThread> writer_;  // started once everything above is ready
+  bool ackWire_;
 };
 
 }  // namespace track

@@ -36,6 +36,18 @@ class TrackPort {
     if (trace_) trace_->Record(value);
   }
 
+  // The status register, for a verify listening to the decoder's answer;
+  // never on the timing path. Opens the driver like a write.
+  std::uint8_t ReadStatus() {
+    if (!open_) Open();
+    return driver_->ReadStatus();
+  }
+
+  // Notes the acknowledgement line as just read in the trace, if any.
+  void RecordAck(bool active) {
+    if (trace_) trace_->RecordAck(active);
+  }
+
   // While an operation runs, every way it can end must leave the lines at 0
   // (the calibration's test level D0 included) or at the level the user
   // had chosen with the test buttons before it; outside of one the lines

@@ -19,6 +19,7 @@ class TrackSignal final : public Signal {
   bool SendPacket(int preamble, std::span<const BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
+  const Timing& timing() const { return timing_; }
 
   void SendOne() { SendBit(timing_.oneHalf); }
   void SendZero() { SendBit(timing_.zeroHalf); }

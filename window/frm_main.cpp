@@ -87,7 +87,7 @@ void FrmMain::ConnectButtons() {
       {"Command4", &Operations::rateTest, &FrmMain::RunOperation},
       {"Command8", &Operations::addressLoad, &FrmMain::RunStep},
       {"Command9", &Operations::addressValidation, &FrmMain::RunStep},
-      {"Command1", &Operations::programmingEntry, &FrmMain::RunStep},
+      {"Command1", &Operations::programmingEntry, &FrmMain::RunProgrammingEntry},
       {"Command6", &Operations::testLevelHigh, &FrmMain::RunStep},
       {"Command7", &Operations::testLevelLow, &FrmMain::RunStep},
   };
@@ -173,6 +173,24 @@ void FrmMain::RunOperation(const Operation& operation) {
   if (!operation) return;
   const track::TrackPort::OperationRunning running(port_);
   guard_.Run([&] { operation(services_); });
+  ShowVirtualLocomotive();
+}
+
+// The decoder is read only once the stored address is in Text1: a
+// loco1.txt that cannot be read stops the click before the track is powered.
+void FrmMain::RunProgrammingEntry(const Operation& entry) {
+  if (!entry) return;
+  const track::TrackPort::OperationRunning running(port_);
+  guard_.Run([&] {
+    entry(services_);
+    if (operations_.decoderAddress) operations_.decoderAddress(services_);
+  });
+  ShowVirtualLocomotive();
+}
+
+void FrmMain::ShowVirtualLocomotive() {
+  if (!operations_.virtualLocomotive) return;
+  statusBar_->panel(0).setText(QString::fromStdString(operations_.virtualLocomotive()));
 }
 
 void FrmMain::ShowTestButtons() {

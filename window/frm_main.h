@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "operation/shared/window_services.h"
@@ -45,6 +46,12 @@ struct Operations {
   Operation programmingEntry;
   Operation testLevelHigh;
   Operation testLevelLow;
+  // Command1, after it has opened the programming controls: reads the
+  // address the decoder holds. Only with a current sensor.
+  Operation decoderAddress;
+  // What the locomotive on the virtual track does, shown in the status bar's
+  // first panel at the end of every operation. Only with the virtual port.
+  std::function<std::string()> virtualLocomotive;
 };
 
 class FrmMain final : public QWidget {
@@ -87,6 +94,8 @@ class FrmMain final : public QWidget {
   void RunStep(const Operation& step);
   void RunOperation(const Operation& operation);
   void ShowTestButtons();
+  void RunProgrammingEntry(const Operation& entry);
+  void ShowVirtualLocomotive();
 
   track::TrackPort& port_;
   Operations operations_;

@@ -115,6 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--timing", "fast"}, "--timing attend « clock » (horloge) ou « count »"},
                       RefusedCase{{"--timing=fast"}, "pas « fast »"},
                       RefusedCase{{"--timing"}, "--timing attend"},
-                      RefusedCase{{"--timing", "count", "--timing=clock"}, "deux fois"}));
+                      RefusedCase{{"--timing", "count", "--timing=clock"}, "deux fois"},
+                      RefusedCase{{"--ack"}, "--ack attend"},
+                      RefusedCase{{"--ack", "strobe"}, "ack (broche 10), busy (broche 11)"},
+                      RefusedCase{{"--ack=pin10"}, "error (broche 15)"},
+                      RefusedCase{{"--ack", "ack", "--ack", "busy"}, "deux fois"},
+                      RefusedCase{{"--virtual-address", "5"}, "demandent --virtual"},
+                      RefusedCase{{"--port", "io", "--virtual-silent"}, "demandent --virtual"},
+                      RefusedCase{{"--virtual", "--virtual-address", "0"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address=128"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address", "5x"}, "de 1 à 127"},
+                      RefusedCase{{"--virtual", "--virtual-address"}, "de 1 à 127"}));
+
+TEST(CommandLine, TheVirtualDecoderHoldsAddress3AndAnswersUnlessToldOtherwise) {
+  const auto plain = Parse({"--virtual"});
+  EXPECT_EQ(plain.options.port.decoderAddress, 3);
+  EXPECT_TRUE(plain.options.port.decoderAnswers);
+  const auto told = Parse({"--virtual-silent", "--virtual-address", "127", "--virtual"});
+  ASSERT_EQ(told.action, CommandLine::Action::kRun) << told.error;
+  EXPECT_EQ(told.options.port.decoderAddress, 127);
+  EXPECT_FALSE(told.options.port.decoderAnswers);
+}
+
+TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
+  EXPECT_FALSE(Parse({"--virtual"}).options.ack.has_value());
+  const auto line = Parse({"--ack", "!busy", "--virtual"});
+  ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
+  EXPECT_EQ(line.options.ack, (track::AckLine{track::StatusLine::kBusy, true}));
+  EXPECT_EQ(Parse({"--ack=select"}).options.ack, (track::AckLine{track::StatusLine::kSelect, false}));
+  EXPECT_NE(app::UsageText().find("--ack"), std::string::npos);
+}
 
 }  // namespace

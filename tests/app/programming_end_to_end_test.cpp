@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <thread>
+
 #include "tests/app/end_to_end_fixture.h"
 #include "tests/support/sent_packets.h"
+#include "track/decode/decode.h"
 
 namespace app_testing {
 namespace {
@@ -47,6 +52,60 @@ TEST_F(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) 
       EXPECT_EQ(packet.zerosBefore, 0) << "nothing before phase 7";
     }
   }
+}
+
+// Whether the program has finished an operation that powered the track:
+// its trace, written out at the end of every operation, shows packets and
+// the track off.
+bool TrackRanAndStopped(const std::filesystem::path& trace) {
+  try {
+    const auto track = testing_support::ReadSentTrack(trace);
+    return !track.packets.empty() && track.lastLevels == "00";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TEST(ProgrammingWithAckEndToEnd, WithTheAckLineTheVirtualDecoderAnswersTheVerifyOfItsNewAddress) {
+  SKIP_WITHOUT_X();
+  testing_support::TempFolder folder;
+  WriteDataFiles(folder);
+  testing_support::XvfbServer server("1024x768x24");
+  RunningProgram program(server, folder.path(), {"--ack", "ack"});
+
+  program.Click("Command1");
+  // Keys given while the decoder is read would be dropped with the rest of
+  // what came in while the window was busy.
+  for (auto waited = 0ms; waited < 60s && !TrackRanAndStopped(program.trace()); waited += 100ms) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(TrackRanAndStopped(program.trace())) << "the decoder was not read";
+  program.TypeInto("Text1", "5");
+  program.Click("Command2");
+  ASSERT_TRUE(program.WaitForMessageBox(180s)) << "no message at the end of the script";
+  program.CloseMessageBox();
+  const int status = program.Close();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.errorOutput();
+
+  track::decode::DecodeOptions tolerant;
+  tolerant.samplePeriod = track::decode::Microseconds(20);
+  int verifiesOfFive = 0;
+  int answered = 0;
+  std::string seen;  // the service-mode runs, for a failure
+  for (const auto& event : track::decode::DecodeEventsOfFile(program.trace(), tolerant)) {
+    const auto* run = std::get_if<track::decode::PacketRun>(&event);
+    if (run == nullptr || !run->meaning.starts_with("mode service")) continue;
+    seen += run->meaning + " x" + std::to_string(run->count) + ", " + std::to_string(run->acks) + " acks\n";
+    if (run->meaning != "mode service : vérification du CV 1 = 5") continue;
+    verifiesOfFive += run->count;
+    answered += run->acks;
+    if (run->acks > 0) {
+      EXPECT_GE(run->longestAck, 4'000 * track::decode::kMicrosecond) << "an answer, not a blip";
+    }
+  }
+  EXPECT_GE(verifiesOfFive, 3) << "of the 8 verify packets\n" << seen;
+  EXPECT_GE(answered, 1) << "no pulse on the ACK wire after them\n" << seen;
+  EXPECT_EQ(testing_support::ReadSentTrack(program.trace()).lastLevels, "00");
 }
 
 }  // namespace

@@ -60,10 +60,12 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const testing_support::XvfbServer& server, const std::filesystem::path& folder)
+RunningProgram::RunningProgram(const testing_support::XvfbServer& server, const std::filesystem::path& folder,
+                               const std::vector<std::string>& options)
     : server_(server), folder_(folder) {
   WriteSettings(folder_ / "config");
   std::vector<std::string> arguments{QUENDRA_PROGRAM, "--virtual", "--trace", trace().string()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<std::string> environment = Environment(server.display(), folder_ / "config");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -12,13 +12,15 @@
 
 namespace app_testing {
 
-// The program itself, build/bin/quendra --virtual --trace trace.vcd, run in
+// The program itself, build/bin/quendra --virtual --trace trace.vcd and the
+// `options` of the test, run in
 // a folder of the test's on an X server of the test's, its window at the
 // top-left corner of the screen at its designed size; driven with xdotool
 // as a user would.
 class RunningProgram {
  public:
-  RunningProgram(const testing_support::XvfbServer& server, const std::filesystem::path& folder);
+  RunningProgram(const testing_support::XvfbServer& server, const std::filesystem::path& folder,
+                 const std::vector<std::string>& options = {});
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

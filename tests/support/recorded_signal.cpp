@@ -23,6 +23,7 @@ SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes) {
   return {SignalEvent::Kind::kPacket, preamble, std::move(bytes), 0, 0};
 }
 SignalEvent Gap(int zeroBits) { return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0}; }
+SignalEvent ListenedGap(int zeroBits) { return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0, false, true}; }
 SignalEvent Write(std::uint8_t value, int times) {
   return {SignalEvent::Kind::kWrite, times, {}, value, 0};
 }
@@ -30,7 +31,7 @@ SignalEvent Write(std::uint8_t value, int times) {
 std::string Describe(const SignalEvent& event) {
   switch (event.kind) {
     case SignalEvent::Kind::kStart: return "start q1=" + store::FormatNumber(event.q1);
-    case SignalEvent::Kind::kGap: return "gap " + std::to_string(event.count);
+    case SignalEvent::Kind::kGap: return (event.listened ? "listened gap " : "gap ") + std::to_string(event.count);
     case SignalEvent::Kind::kWrite:
       return "write " + std::to_string(event.value) + " x" + std::to_string(event.count);
     case SignalEvent::Kind::kPacket: break;
@@ -47,6 +48,11 @@ void RecordedSignal::Start(const track::Timing& timing) {
 
 bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
   level_ = 3;
+  now_ += (preamble + 1) * kOneBit;
+  for (const auto& byte : bytes) {
+    now_ += kZeroBit;
+    for (const auto cell : byte) now_ += cell == 0 ? kZeroBit : kOneBit;
+  }
   SignalEvent packet = Packet(preamble, {bytes.begin(), bytes.end()});
   ++packetsSent_;
   packet.spoilt = spoils && spoils(packetsSent_);
@@ -58,7 +64,18 @@ bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> b
 
 void RecordedSignal::SendGap(int zeroBits) {
   if (zeroBits > 0) level_ = 3;
+  now_ += zeroBits * kZeroBit;
   Add(Gap(zeroBits));
+}
+
+void RecordedSignal::SendGapListening(int zeroBits, std::vector<track::AckSample>& heard) {
+  if (zeroBits > 0) level_ = 3;
+  for (int i = 0; i < zeroBits; ++i) {
+    const std::int64_t reading = now_ + kZeroBit * 3 / 4;
+    heard.push_back({reading, ackLine(reading)});
+    now_ += kZeroBit;
+  }
+  Add(ListenedGap(zeroBits));
 }
 
 void RecordedSignal::WriteLines(std::uint8_t value) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/journal.h"
+#include "track/listening.h"
 #include "track/signal.h"
 
 namespace testing_support {
@@ -19,6 +20,7 @@ struct SignalEvent {
   std::uint8_t value = 0;  // of a write
   double q1 = 0;           // of a start
   bool spoilt = false;     // a packet the signal reported spoilt
+  bool listened = false;   // a gap during which the acknowledgement line was read
 
   bool operator==(const SignalEvent&) const = default;
 };
@@ -29,6 +31,7 @@ std::string CellText(const track::BitCells& cells);
 
 SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes);
 SignalEvent Gap(int zeroBits);
+SignalEvent ListenedGap(int zeroBits);
 SignalEvent Write(std::uint8_t value, int times = 1);
 
 // A Signal that records instead of sending. Writes of the same value in a
@@ -38,7 +41,11 @@ SignalEvent Write(std::uint8_t value, int times = 1);
 // `spoils`, when set, is asked with the number of each packet (from 1, in
 // the order sent) whether that packet is to be reported spoilt, as the
 // machine may spoil it on the real track.
-class RecordedSignal final : public track::Signal {
+//
+// It keeps a model time too, each bit taking its nominal length (a one-bit
+// 116 µs, a zero-bit 348 µs), and reads the acknowledgement line `ackLine`
+// at that time halfway through the high half of each listened zero-bit.
+class RecordedSignal final : public track::Signal, public track::AckListening {
  public:
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
 
@@ -48,6 +55,14 @@ class RecordedSignal final : public track::Signal {
   void WriteLines(std::uint8_t value) override;
   bool NeedsDelayCount() const override { return needsDelayCount; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
+  void SendGapListening(int zeroBits, std::vector<track::AckSample>& heard) override;
+
+  // The model time in nanoseconds: the end of what has gone out.
+  std::int64_t now() const { return now_; }
+  std::function<bool(std::int64_t time)> ackLine = [](std::int64_t) { return false; };
+
+  static constexpr std::int64_t kOneBit = 116'000;
+  static constexpr std::int64_t kZeroBit = 348'000;
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
@@ -69,6 +84,7 @@ class RecordedSignal final : public track::Signal {
   std::uint8_t level_ = 0;
   long packetsSent_ = 0;
   std::int64_t spoilt_ = 0;  // since Start
+  std::int64_t now_ = 0;
 };
 
 std::string Describe(const SignalEvent& event);

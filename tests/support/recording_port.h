@@ -16,10 +16,17 @@ class RecordingPort final : public track::Port {
   void Open() override;
   void Write(std::uint8_t value) override { writes_.push_back(value); }
   void WriteFromSignal(std::uint8_t value) noexcept override { writes_.push_back(value); }
+  // The status register a test sets; an idle port's until then.
+  std::uint8_t ReadStatus() override {
+    writesBeforeRead.push_back(writes_.size());
+    return status;
+  }
   void Close() override { ++closes_; }
   std::string Name() const override { return "le port d'essai"; }
 
   void FailOpenWith(int error) { openError_ = error; }
+  std::uint8_t status = track::kIdleStatus;
+  std::vector<std::size_t> writesBeforeRead;  // at each status read
   int opens() const { return opens_; }
   int closes() const { return closes_; }
 

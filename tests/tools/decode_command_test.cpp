@@ -45,6 +45,61 @@ class DecodeCommand : public ::testing::Test {
   TempFolder folder;
 };
 
+// Resets, then verifies of CV 1 = 5 with a pulse of `ackMs` on the ACK wire
+// 1 ms after the last one ends.
+std::string VerifyTraceWithAck(double ackMs) {
+  SyntheticTrace trace;
+  for (int i = 0; i < 3; ++i) trace.CheckedPacket({0x00, 0x00}, 20).Zeros(20);
+  for (int i = 0; i < 3; ++i) trace.CheckedPacket({0x74, 0x00, 0x05}, 30).Zeros(20);
+  const auto afterVerifies = static_cast<long long>(trace.now() * 1000);
+  trace.Zeros(60);
+  std::string text = trace.Text();
+  text.replace(text.find("$upscope"), 0, "$var wire 1 # ACK $end\n");
+  const auto rise = afterVerifies - 4'000'000 + 1'000'000;
+  const auto fall = rise + static_cast<long long>(ackMs * 1e6);
+  // The pulse goes in among the changes of the signal, in time order.
+  std::istringstream in(text);
+  std::string merged;
+  bool risen = false, fallen = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > 1 && line[0] == '#' && std::isdigit(static_cast<unsigned char>(line[1]))) {
+      const long long time = std::stoll(line.substr(1));
+      if (!risen && time > rise) {
+        merged += "#" + std::to_string(rise) + "\n1#\n";
+        risen = true;
+      }
+      if (!fallen && time > fall) {
+        merged += "#" + std::to_string(fall) + "\n0#\n";
+        fallen = true;
+      }
+    }
+    merged += line + "\n";
+  }
+  return merged;
+}
+
+TEST_F(DecodeCommand, AnAcknowledgementIsReportedWithThePacketsItAnswered) {
+  const auto outcome = Run({"--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
+  EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
+  EXPECT_NE(outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6.000 ms)\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("avec fil d'alimentation ; avec fil d'acquittement ; temps exacts."), std::string::npos)
+      << outcome.out;
+  const auto json = Run({"--json", "--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
+  EXPECT_NE(json.out.find("\"acks\":1,\"longest_ack_us\":6000"), std::string::npos) << json.out;
+}
+
+TEST_F(DecodeCommand, ATraceWithoutAnAckWireReportsNoAcknowledgement) {
+  std::string text = VerifyTraceWithAck(6);
+  for (std::size_t at; (at = text.find("#\n")) != std::string::npos;) text.erase(at - 1, 3);
+  text.erase(text.find("$var wire 1 # ACK $end\n"), 23);
+  const auto outcome = Run({"--sample-period", "0", File("plain.vcd", text)});
+  EXPECT_EQ(outcome.out.find("acquitté"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("vérification du CV 1 = 5  ×3\n"), std::string::npos) << outcome.out;
+}
+
 TEST_F(DecodeCommand, GoodTraceShowsEachRunOnceAndEndsWithStatusZero) {
   const auto outcome = Run({"--sample-period", "0", File("good.vcd", GoodTrace())});
   EXPECT_EQ(outcome.status, tools::kAllGood);

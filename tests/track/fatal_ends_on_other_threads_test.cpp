@@ -34,6 +34,7 @@ class SharedLatchPort final : public track::Port {
   void Open() override {}
   void Write(std::uint8_t value) override { *latch_ = value; }
   void WriteFromSignal(std::uint8_t value) noexcept override { *latch_ = value; }
+  std::uint8_t ReadStatus() override { return track::kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "un verrou partagé"; }
 

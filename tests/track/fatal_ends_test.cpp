@@ -150,6 +150,7 @@ class FaultingPort final : public track::Port {
     volatile std::uint8_t* volatile nowhere = nullptr;
     *nowhere = value;
   }
+  std::uint8_t ReadStatus() override { return track::kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "un port qui plante"; }
 };

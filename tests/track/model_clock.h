@@ -66,6 +66,7 @@ class ModelPort final : public track::Port {
     writes_.emplace_back(time_.now(), value);
   }
   void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
+  std::uint8_t ReadStatus() override { return track::kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "le port modèle"; }
 

@@ -158,6 +158,53 @@ TEST(Trace, AWriteThatFailsOnTheWriterThreadIsReportedByWriteOut) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unsaid; 2: not EFBIG, or the file unnamed";
 }
 
+TEST(Trace, TheAckWireShowsTheLineAsReadBesideD0AndD1) {
+  TempFolder folder;
+  {
+    track::Trace trace(folder / "run.vcd", track::Trace::kDefaultCapacity, track::Trace::kDefaultDrainEvery, true);
+    trace.Record(2);
+    trace.Record(3);
+    trace.RecordAck(true);
+    trace.RecordAck(true);
+    trace.Record(2);
+    trace.Record(3);
+    trace.RecordAck(false);
+    trace.Record(0);
+    trace.WriteOut();
+  }
+  const std::string text = folder.Read("run.vcd");
+  const std::string header = "$var wire 1 \" D1 $end\n$var wire 1 # ACK $end\n$upscope $end\n";
+  ASSERT_NE(text.find(header), std::string::npos) << text;
+  // D0, D1 and ACK after each time line.
+  std::vector<std::string> levels;
+  std::string now = "???";
+  std::istringstream in(text.substr(text.find("$enddefinitions $end\n") + 22));
+  for (std::string token; in >> token;) {
+    if (token[0] == '#') {
+      if (now.find('?') == std::string::npos && (levels.empty() || levels.back() != now)) levels.push_back(now);
+      continue;
+    }
+    now[token[1] == '!' ? 0 : token[1] == '"' ? 1 : 2] = token[0];
+  }
+  if (levels.back() != now) levels.push_back(now);
+  EXPECT_EQ(levels, (std::vector<std::string>{"010", "110", "111", "011", "111", "110", "000"}));
+}
+
+TEST(Trace, WithoutTheAckWireReadingsLeaveNoMark) {
+  TempFolder folder;
+  {
+    track::Trace trace(folder / "run.vcd");
+    trace.Record(3);
+    trace.RecordAck(true);
+    trace.Record(2);
+    trace.WriteOut();
+  }
+  const std::string text = folder.Read("run.vcd");
+  EXPECT_TRUE(text.starts_with(kHeader));
+  EXPECT_EQ(text.find(" # "), std::string::npos);
+  EXPECT_EQ(text.find("1#"), std::string::npos) << text;
+}
+
 TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
   TempFolder folder;
   { track::Trace trace(folder / "run.vcd"); trace.WriteOut(); }

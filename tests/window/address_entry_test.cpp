@@ -166,5 +166,29 @@ TEST_F(AddressEntry, ProgrammingEntryOpensItsControlsInPlaceOfItsButton) {
   EXPECT_FALSE(Shown("Command1"));
 }
 
+TEST_F(AddressEntry, TheDecoderIsReadOnceTheStoredAddressIsInText1) {
+  folder.Write("loco1.txt", AddressFile("0011"));
+  std::vector<std::string> text1WhenRead;
+  window::Operations operations = ProgramOperations();
+  operations.decoderAddress = [&](operation::WindowServices& services) {
+    text1WhenRead.push_back(services.NewAddressText());
+  };
+  Open(operations);
+  Click("Command1");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(text1WhenRead, std::vector<std::string>{"3"});
+}
+
+TEST_F(AddressEntry, AStoredAddressThatCannotBeReadLeavesTheDecoderAlone) {
+  std::filesystem::remove(folder / "loco1.txt");
+  bool read = false;
+  window::Operations operations = ProgramOperations();
+  operations.decoderAddress = [&](operation::WindowServices&) { read = true; };
+  Open(operations);
+  Click("Command1");
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_FALSE(read);
+}
+
 }  // namespace
 }  // namespace window_test

@@ -16,6 +16,25 @@ namespace {
 // Enough changes to see the sampling grid, few enough to hold.
 constexpr std::size_t kGridSteps = 4096;
 
+constexpr std::uint8_t kAckLine = 4;
+
+// The pulses of the acknowledgement wire, told as they end.
+class AckWire {
+ public:
+  explicit AckWire(DecodeListener& out) : out_(out) {}
+  void OnStep(const LevelStep& step) {
+    const bool active = (step.levels & kAckLine) != 0;
+    if (active && !active_) start_ = step.time;
+    if (!active && active_) out_.OnAck({start_, step.time});
+    active_ = active;
+  }
+
+ private:
+  DecodeListener& out_;
+  bool active_ = false;
+  Picoseconds start_ = 0;
+};
+
 [[noreturn]] void ThrowUnreadable(const std::string& source, const std::string& cause) {
   throw store::FileError(source, 0, "Impossible de lire la trace " + source + " : " + cause + ".");
 }
@@ -27,6 +46,7 @@ DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptio
   if (options.power && !result.powerWire) {
     ThrowUnreadable(source, "elle n'a pas de fil « " + *options.power + " »");
   }
+  result.ackWire = reader.Follow(options.ack, 2);
   std::vector<LevelStep> early;
   early.reserve(kGridSteps);
   LevelStep step;
@@ -38,8 +58,13 @@ DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptio
   TimingStats stats(rules);
   PacketDecoder decoder(rules, out);
   HalfBitSplitter splitter(result.powerWire, {&decoder, &stats});
-  for (const auto& earlyStep : early) splitter.OnStep(earlyStep);
-  while (more && reader.Next(step)) splitter.OnStep(step);
+  AckWire ack(out);
+  const auto take = [&](const LevelStep& next) {
+    splitter.OnStep(next);
+    ack.OnStep(next);
+  };
+  for (const auto& earlyStep : early) take(earlyStep);
+  while (more && reader.Next(step)) take(step);
   result.end = reader.endTime();
   splitter.OnEnd(result.end);
   result.timing = stats.Summarize();

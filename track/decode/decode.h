@@ -25,11 +25,13 @@ namespace track::decode {
 struct DecodeOptions {
   std::string signal = "D0";
   std::optional<std::string> power;         // none: "D1" if the trace has it
+  std::string ack = "ACK";                  // the acknowledgement line, if the trace has it
   std::optional<Picoseconds> samplePeriod;  // none: from the grid of the changes
 };
 
 struct DecodeResult {
   bool powerWire = false;
+  bool ackWire = false;
   Picoseconds samplePeriod = 0;
   Picoseconds end = 0;  // the last time of the trace
   TimingSummary timing;

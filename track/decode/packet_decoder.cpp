@@ -39,6 +39,20 @@ void PacketDecoder::OnEnd(Picoseconds at) {
   if (!powered_) out_.OnPowerCut({powerOffAt_, at, true});
 }
 
+void PacketDecoder::SendGoodPacketsNow() {
+  Settle(false);
+  for (;;) {
+    int first = -1;
+    for (int reader = 0; reader < 2; ++reader) {
+      const auto& held = held_[reader];
+      if (held && held->ok() && (first < 0 || held->startBit < held_[first]->startBit)) first = reader;
+    }
+    if (first < 0) return;
+    out_.OnPacket(*held_[first]);
+    held_[first].reset();
+  }
+}
+
 void PacketDecoder::StopReaders(Picoseconds at, FaultKind why) {
   for (int reader = 0; reader < 2; ++reader) {
     if (auto packet = readers_[reader].Stop(at, why)) Take(reader, *packet);

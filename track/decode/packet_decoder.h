@@ -17,12 +17,21 @@ struct PowerCut {
   bool untilTraceEnd = false;
 };
 
-// What the track carried, in time order.
+// The acknowledgement line of a programming track's current sensor active
+// from `start` to `end`: a decoder's answer, or noise.
+struct AckPulse {
+  Picoseconds start = 0;
+  Picoseconds end = 0;
+};
+
+// What the track carried, in time order. A pulse of the acknowledgement
+// line is told when it ends, after the packets it followed.
 class DecodeListener {
  public:
   virtual ~DecodeListener() = default;
   virtual void OnPacket(const Packet& packet) = 0;
   virtual void OnPowerCut(const PowerCut& cut) = 0;
+  virtual void OnAck(const AckPulse&) {}
 };
 
 // The packets on the line. Two readers pair the half-bits both ways; a
@@ -40,6 +49,12 @@ class PacketDecoder final : public LineListener {
   void OnPowerOff(Picoseconds at) override;
   void OnPowerOn(Picoseconds at) override;
   void OnEnd(Picoseconds at) override;
+
+  // Sends out now every good packet held back for a rival reading: a
+  // listener that must act on a packet soon after its end (a decoder's
+  // answer) calls this. A whole good packet is never the worse of two
+  // readings, so nothing is lost by not waiting.
+  void SendGoodPacketsNow();
 
  private:
   void Take(int reader, const Packet& packet);

@@ -31,6 +31,12 @@ void RunGrouper::OnPowerCut(const PowerCut& cut) {
   out_.OnPowerCut(cut);
 }
 
+void RunGrouper::OnAck(const AckPulse& pulse) {
+  if (!run_) return;
+  ++run_->acks;
+  run_->longestAck = std::max(run_->longestAck, pulse.end - pulse.start);
+}
+
 void RunGrouper::Finish() {
   if (!run_) return;
   out_.OnRun(*run_);

@@ -18,6 +18,8 @@ struct PacketRun {
   Picoseconds lastStart = 0;  // start of the last packet of the run
   std::string meaning;
   std::string reason;  // empty for good packets
+  int acks = 0;        // pulses of the acknowledgement line that ended during the run
+  Picoseconds longestAck = 0;
 };
 
 using TrackEvent = std::variant<PacketRun, PowerCut>;
@@ -36,6 +38,8 @@ class RunGrouper final : public DecodeListener {
 
   void OnPacket(const Packet& packet) override;
   void OnPowerCut(const PowerCut& cut) override;
+  // Counts the pulse to the run in progress, the packets it answered.
+  void OnAck(const AckPulse& pulse) override;
   // Sends the run in progress; call once the trace is read.
   void Finish();
 

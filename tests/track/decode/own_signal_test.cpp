@@ -10,15 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <set>
 
+#include "tests/support/delay_count.h"
 #include "tests/support/recorded_signal.h"
 #include "tests/support/temp_folder.h"
 #include "track/cells.h"
 #include "track/decode/decode.h"
-#include "track/delay.h"
 #include "track/track_port.h"
 #include "track/track_signal.h"
 #include "track/virtual_port.h"
@@ -29,21 +27,6 @@ using testing_support::Cells;
 using track::decode::PacketRun;
 using track::decode::PowerCut;
 
-// The delay count of a 57.5 µs half-bit on this machine, from the fastest
-// of a few timed runs of the loop (noise only ever makes a run slower).
-double HalfBitCount() {
-  constexpr std::int64_t kIterations = 200'000;
-  track::Delay(10 * kIterations);  // let the processor reach its working clock
-  double fastest = 1e300;
-  for (int run = 0; run < 7; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    track::Delay(kIterations);
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    fastest = std::min(fastest, took.count());
-  }
-  return 57.5 * static_cast<double>(kIterations) / fastest;
-}
-
 TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
   testing_support::TempFolder folder;
   const auto file = folder / "run.vcd";
@@ -53,7 +36,7 @@ TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(file));
     track::TrackSignal signal(port);
-    signal.Start(track::Timing::FromQ1(HalfBitCount()));
+    signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
     const std::vector<track::BitCells> speedPacket{address, speed, track::XorCells({address, speed})};
     const std::vector<track::BitCells> functionPacket{address, function, track::XorCells({address, function})};
     for (int pass = 0; pass < 40; ++pass) {

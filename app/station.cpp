@@ -1,0 +1,39 @@
+#include "app/station.h"
+
+#include "app/operations.h"
+#include "track/clocked_track_signal.h"
+#include "track/port_choice.h"
+#include "track/track_signal.h"
+
+namespace app {
+namespace {
+
+std::unique_ptr<track::Port> DriverFor(const Options& options) {
+  return track::MakePort(options.port, options.ack.value_or(track::AckLine{}));
+}
+
+std::unique_ptr<track::Signal> MakeSignal(Options::Timing timing, track::TrackPort& port) {
+  if (timing == Options::Timing::kCount) return std::make_unique<track::TrackSignal>(port);
+  return std::make_unique<track::ClockedTrackSignal>(port);
+}
+
+}  // namespace
+
+Station::Station(const Options& options, std::unique_ptr<track::Trace> trace)
+    : Station(DriverFor(options), options, std::move(trace)) {}
+
+Station::Station(std::unique_ptr<track::Port> driver, const Options& options, std::unique_ptr<track::Trace> trace)
+    : virtualPort_(dynamic_cast<track::VirtualPort*>(driver.get())), port_(std::move(driver), std::move(trace)),
+      signal_(MakeSignal(options.timing, port_)) {
+  if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
+}
+
+window::Operations Station::Operations(const store::DataFolder& folder) {
+  window::Operations operations = MakeOperations(port_, *signal_, folder, listening_ ? &*listening_ : nullptr);
+  if (virtualPort_ != nullptr) {
+    operations.virtualLocomotive = [port = virtualPort_] { return port->decoder().Describe(); };
+  }
+  return operations;
+}
+
+}  // namespace app

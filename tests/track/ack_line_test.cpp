@@ -1,0 +1,133 @@
+#include "track/ack_line.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+
+#include "tests/support/recording_port.h"
+#include "tests/support/temp_folder.h"
+#include "track/port_error.h"
+#include "track/listening.h"
+#include "track/ppdev_port.h"
+#include "track/track_port.h"
+#include "track/track_signal.h"
+#include "track/virtual_port.h"
+
+namespace {
+
+using track::AckLine;
+using track::StatusLine;
+
+struct RegisterCase {
+  const char* name;
+  std::uint8_t status;  // as the port reads it
+  bool active;
+};
+
+void PrintTo(const RegisterCase& test, std::ostream* out) {
+  *out << test.name << " on 0x" << std::hex << int{test.status};
+}
+
+class ReadsTheLine : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(ReadsTheLine, FromTheStatusRegister) {
+  const auto ack = track::ParseAckLine(GetParam().name);
+  ASSERT_TRUE(ack.has_value());
+  EXPECT_EQ(ack->Active(GetParam().status), GetParam().active);
+}
+
+// 0x78 is a port with every input floating high: busy reads 0 there.
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ReadsTheLine,
+    ::testing::Values(RegisterCase{"ack", 0x78, true}, RegisterCase{"ack", 0x38, false},
+                      RegisterCase{"!ack", 0x38, true}, RegisterCase{"busy", 0x78, true},
+                      RegisterCase{"busy", 0xF8, false}, RegisterCase{"!busy", 0xF8, true},
+                      RegisterCase{"paper", 0x58, false}, RegisterCase{"paper", 0x20, true},
+                      RegisterCase{"select", 0x68, false}, RegisterCase{"!select", 0x68, true},
+                      RegisterCase{"error", 0x70, false}, RegisterCase{"error", 0x08, true},
+                      RegisterCase{"!error", 0xFF & ~0x08, true}));
+
+TEST(AckLine, TheRegisterMadeForALineReadsBackOnThatLineAlone) {
+  for (const char* name : {"ack", "!ack", "busy", "!busy", "paper", "!paper", "select", "!select",
+                           "error", "!error"}) {
+    const AckLine ack = *track::ParseAckLine(name);
+    EXPECT_TRUE(ack.Active(ack.Register(true))) << name;
+    EXPECT_FALSE(ack.Active(ack.Register(false))) << name;
+    // Only the line itself moves; the other inputs float high.
+    EXPECT_EQ(std::popcount(static_cast<unsigned>(ack.Register(true) ^ ack.Register(false))), 1) << name;
+  }
+}
+
+TEST(AckLine, OnlyTheFiveStatusLinesAreNames) {
+  for (const char* name : {"", "!", "ACK", "strobe", "!!ack", "ack!", "pin10", " ack"}) {
+    EXPECT_FALSE(track::ParseAckLine(name).has_value()) << name;
+  }
+  const std::string choices = track::AckLineChoices();
+  for (const char* said : {"ack (broche 10)", "busy (broche 11)", "paper (broche 12)",
+                           "select (broche 13)", "error (broche 15)"}) {
+    EXPECT_NE(choices.find(said), std::string::npos) << choices;
+  }
+}
+
+TEST(StatusRead, TheVirtualPortShowsItsLineAtRest) {
+  for (const char* name : {"ack", "!busy", "error"}) {
+    const AckLine ack = *track::ParseAckLine(name);
+    track::VirtualPort port(ack);
+    EXPECT_FALSE(ack.Active(port.ReadStatus())) << name;
+  }
+}
+
+TEST(StatusRead, TheTrackPortOpensTheDriverAndPassesTheRegisterOn) {
+  std::vector<std::uint8_t> writes;
+  auto driver = std::make_unique<testing_support::RecordingPort>(writes);
+  auto& recording = *driver;
+  recording.status = 0x3F;
+  track::TrackPort port(std::move(driver));
+  EXPECT_EQ(port.ReadStatus(), 0x3F);
+  EXPECT_EQ(recording.opens(), 1);
+  EXPECT_TRUE(writes.empty()) << "reading writes nothing";
+}
+
+TEST(StatusRead, PpdevFailsNamingTheDeviceWhenTheRegisterCannotBeRead) {
+  testing_support::TempFolder folder;
+  track::PpdevPort port(folder / "parport5");
+  try {
+    port.ReadStatus();
+    FAIL() << "no error";
+  } catch (const track::PortError& error) {
+    EXPECT_EQ(error.error(), EBADF);
+    const std::string message = error.what();
+    EXPECT_NE(message.find("parport5"), std::string::npos) << message;
+    EXPECT_NE(message.find("lire l'état"), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrackListening, ReadsTheLineOnceInTheHighHalfOfEachZeroBit) {
+  std::vector<std::uint8_t> writes;
+  auto driver = std::make_unique<testing_support::RecordingPort>(writes);
+  auto& recording = *driver;
+  const AckLine ack = *track::ParseAckLine("!busy");
+  recording.status = ack.Register(true);
+  track::TrackPort port(std::move(driver));
+  track::TrackSignal signal(port);
+  signal.Start(track::Timing::FromQ1(1));
+  track::TrackListening listening(port, signal, ack);
+  std::vector<track::AckSample> heard;
+  listening.SendGapListening(3, heard);
+  EXPECT_EQ(writes, (std::vector<std::uint8_t>{2, 3, 2, 3, 2, 3}));
+  // After the rising edge of each bit, before the next falling one.
+  EXPECT_EQ(recording.writesBeforeRead, (std::vector<std::size_t>{2, 4, 6}));
+  ASSERT_EQ(heard.size(), 3u);
+  for (const auto& sample : heard) EXPECT_TRUE(sample.active);
+  EXPECT_LT(heard[0].time, heard[1].time);
+  recording.status = ack.Register(false);
+  listening.SendGapListening(1, heard);
+  EXPECT_FALSE(heard.back().active);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "track/virtual_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using track::LocomotiveState;
+using track::VirtualDecoder;
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// The lines as the bit layer writes them, with exact times: a one-bit is
+// 2 then 3 for 58 µs each, a zero-bit for 100 µs each.
+class ModelTrack {
+ public:
+  explicit ModelTrack(VirtualDecoder& decoder) : decoder_(decoder) {}
+
+  void Bit(bool one) {
+    const std::int64_t half = one ? 58'000 : 100'000;
+    decoder_.OnLines(now_, 2);
+    decoder_.OnLines(now_ + half, 3);
+    now_ += 2 * half;
+  }
+  // The bytes, error byte added, then six zero-bits; returns the end of the
+  // first half of the end bit, where a decoder has the packet.
+  std::int64_t Packet(std::vector<std::uint8_t> bytes, int preamble = 18) {
+    std::uint8_t check = 0;
+    for (const auto byte : bytes) check ^= byte;
+    bytes.push_back(check);
+    for (int i = 0; i < preamble; ++i) Bit(true);
+    for (const auto byte : bytes) {
+      Bit(false);
+      for (int i = 7; i >= 0; --i) Bit(((byte >> i) & 1) != 0);
+    }
+    const std::int64_t end = now_ + 58'000;
+    Bit(true);
+    for (int i = 0; i < 6; ++i) Bit(false);
+    return end;
+  }
+  void Reset() { Packet({0x00, 0x00}); }
+  std::int64_t Service(std::vector<std::uint8_t> bytes) { return Packet(std::move(bytes), 30); }
+  void PowerCut() {
+    decoder_.OnLines(now_, 0);
+    now_ += 100 * kMs;
+  }
+  std::int64_t now() const { return now_; }
+
+ private:
+  VirtualDecoder& decoder_;
+  std::int64_t now_ = 1'000 * kMs;
+};
+
+constexpr std::uint8_t kWriteCv1 = 0x7C;
+constexpr std::uint8_t kVerifyCv1 = 0x74;
+constexpr std::uint8_t kBitCv1 = 0x78;
+
+TEST(VirtualDecoder, FollowsSpeedDirectionAndFunctionsAtItsAddressAndBroadcast) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0x6B});  // 011 0 1011: forward, value 22, step 19
+  track.Packet({0x03, 0x93});  // F0, F1, F2 on
+  EXPECT_EQ(decoder.state(), (LocomotiveState{3, 19, true, {true, true, true}}));
+  track.Packet({0x04, 0x62});  // another locomotive
+  track.Packet({0x05, 0x80});
+  EXPECT_EQ(decoder.state(), (LocomotiveState{3, 19, true, {true, true, true}}));
+  track.Packet({0x03, 0x54});  // reverse, value 9, step 6
+  track.Packet({0x03, 0x82});  // F2 alone
+  EXPECT_EQ(decoder.state(), (LocomotiveState{3, 6, false, {false, false, true}}));
+  track.Packet({0x00, 0x61});  // broadcast: stop at once, forward
+  EXPECT_EQ(decoder.state().speedStep, 0);
+  EXPECT_TRUE(decoder.state().forward);
+  EXPECT_EQ(decoder.Describe(), "loco virtuelle : adresse 3, arrêt, marche avant, F2 allumée");
+  EXPECT_EQ(decoder.badPackets(), 0);
+}
+
+TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Service({kWriteCv1, 0x00, 0x05});
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 3) << "not in service mode: no reset came first";
+  track.Reset();
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 3) << "one write";
+  track.Service({kWriteCv1, 0x00, 0x06});
+  EXPECT_EQ(decoder.state().address, 3) << "two writes that differ";
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 3);
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 5);
+  EXPECT_EQ(decoder.answers(), 1) << "the write is answered";
+  track.PowerCut();
+  track.Packet({0x05, 0x81});
+  track.Packet({0x03, 0x90});
+  EXPECT_EQ(decoder.state().functions, (std::array{false, true, false})) << "it answers at 5, not at 3";
+  EXPECT_FALSE(decoder.inServiceMode());
+}
+
+TEST(VirtualDecoder, AnswersAMatchingVerifyFor6MsBeginning1MsAfterThePacket) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Reset();
+  const std::int64_t end = track.Service({kVerifyCv1, 0x00, 0x03});
+  for (int i = 0; i < 80; ++i) track.Bit(false);  // the decoder sees time pass
+  EXPECT_FALSE(decoder.Answering(end + kMs - 1));
+  EXPECT_TRUE(decoder.Answering(end + kMs));
+  EXPECT_TRUE(decoder.Answering(end + 7 * kMs - 1));
+  EXPECT_FALSE(decoder.Answering(end + 7 * kMs));
+}
+
+struct VerifyCase {
+  const char* what;
+  std::vector<std::uint8_t> bytes;
+  bool answered;
+};
+
+void PrintTo(const VerifyCase& test, std::ostream* out) { *out << test.what; }
+
+class Verifies : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(Verifies, AreAnsweredOnlyWhenTheyMatchCv1) {
+  VirtualDecoder decoder(5);  // 00000101
+  ModelTrack track(decoder);
+  track.Reset();
+  const std::int64_t end = track.Service(GetParam().bytes);
+  for (int i = 0; i < 80; ++i) track.Bit(false);
+  EXPECT_EQ(decoder.Answering(end + 2 * kMs), GetParam().answered);
+  EXPECT_EQ(decoder.state().address, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cv1Is5, Verifies,
+    ::testing::Values(VerifyCase{"byte 5", {kVerifyCv1, 0x00, 0x05}, true},
+                      VerifyCase{"byte 3", {kVerifyCv1, 0x00, 0x03}, false},
+                      VerifyCase{"byte 5 of CV 2", {kVerifyCv1, 0x01, 0x05}, false},
+                      VerifyCase{"bit 0 is 1", {kBitCv1, 0x00, 0xE8}, true},
+                      VerifyCase{"bit 1 is 1", {kBitCv1, 0x00, 0xE9}, false},
+                      VerifyCase{"bit 1 is 0", {kBitCv1, 0x00, 0xE1}, true},
+                      VerifyCase{"bit 2 is 1", {kBitCv1, 0x00, 0xEA}, true},
+                      VerifyCase{"bit 7 is 1", {kBitCv1, 0x00, 0xEF}, false}));
+
+TEST(VirtualDecoder, OutsideServiceModeAVerifyIsNoQuestion) {
+  VirtualDecoder decoder(5);
+  ModelTrack track(decoder);
+  const std::int64_t end = track.Service({kVerifyCv1, 0x00, 0x05});
+  for (int i = 0; i < 80; ++i) track.Bit(false);
+  EXPECT_FALSE(decoder.Answering(end + 2 * kMs));
+}
+
+TEST(VirtualDecoder, ToldNotToAnswerItStillTakesTheWrite) {
+  VirtualDecoder decoder(3, false);
+  ModelTrack track(decoder);
+  track.Reset();
+  track.Service({kWriteCv1, 0x00, 0x05});
+  const std::int64_t end = track.Service({kWriteCv1, 0x00, 0x05});
+  track.Service({kVerifyCv1, 0x00, 0x05});
+  for (int i = 0; i < 80; ++i) track.Bit(false);
+  EXPECT_EQ(decoder.state().address, 5);
+  EXPECT_FALSE(decoder.Answering(end + 2 * kMs));
+  EXPECT_EQ(decoder.answers(), 0);
+}
+
+TEST(VirtualDecoder, ABadPacketIsRefused) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  for (int i = 0; i < 18; ++i) track.Bit(true);
+  for (const std::uint8_t byte : std::initializer_list<std::uint8_t>{0x03, 0x6B, 0x00}) {  // wrong error byte
+    track.Bit(false);
+    for (int i = 7; i >= 0; --i) track.Bit(((byte >> i) & 1) != 0);
+  }
+  track.Bit(true);
+  track.Packet({0x03, 0x90});
+  EXPECT_EQ(decoder.badPackets(), 1);
+  EXPECT_EQ(decoder.state().speedStep, 0);
+  EXPECT_TRUE(decoder.state().functions[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VirtualDecoder, AWriteWithAShortPreambleKeepsItInServiceMode) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Reset();
+  track.Packet({kWriteCv1, 0x00, 0x05}, 14);  // a preamble the machine shortened
+  EXPECT_TRUE(decoder.inServiceMode());
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 5);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace track {
+
+// One reading of the acknowledgement line: steady-clock time in
+// nanoseconds, and whether the sensor reported current.
+struct AckSample {
+  std::int64_t time = 0;
+  bool active = false;
+};
+
+inline constexpr std::int64_t kMillisecond = 1'000'000;
+
+// A decoder answers by drawing more current for 6 ms ± 1 ms; the line
+// active for at least 4 ms is taken as an answer, anything shorter as noise.
+inline constexpr std::int64_t kShortestAnswer = 4 * kMillisecond;
+
+// What the line said while the decoder was asked.
+enum class Heard : std::uint8_t {
+  kAnswer,         // a pulse of at least 4 ms began inside the window
+  kNoise,          // only shorter pulses began inside it
+  kNoAnswer,       // nothing began inside it, though the line moved elsewhere
+  kLineNeverMoved, // not a single reading active: no sensor on the line?
+  kLineStuck,      // active at every reading of the window: wiring or polarity
+};
+
+struct Hearing {
+  Heard heard = Heard::kLineNeverMoved;
+  std::int64_t longest = 0;  // the longest pulse begun inside the window
+};
+
+// Judges the readings, in time order, for a window from `windowStart` to
+// `windowEnd`. A pulse is a run of active readings; its length is from its
+// first to its last active reading, a length it surely had, so a pulse read
+// every few hundred microseconds is never taken for longer than it was. One
+// that began before the window (the tail of an earlier answer) or after it
+// does not count.
+Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart, std::int64_t windowEnd);
+
+}  // namespace track

@@ -1,0 +1,17 @@
+#include "track/listening.h"
+
+#include "track/clocked_track_signal.h"
+
+namespace track {
+
+void TrackListening::SendGapListening(int zeroBits, std::vector<AckSample>& heard) {
+  const MonotonicClock clock;
+  for (int i = 0; i < zeroBits; ++i) {
+    signal_.SendGap(1);
+    const bool active = line_.Active(port_.ReadStatus());
+    heard.push_back({clock.Now(), active});
+    port_.RecordAck(active);
+  }
+}
+
+}  // namespace track
