@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole calibration, as the button runs it, on the virtual port with the
 // machine's clock, then the rate test of the count it stored; a few times
 // over, so the spread shows. Per run: the measurements the search took, how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How well the clock-timed bit layer keeps the DCC timing on this machine,
 // with the tick planner on and off, beside the counted loop. Each sends
 // about three seconds of operation-mode passes (a gap of 30 zero-bits, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the track decoder reads a long trace, and in how much memory: it
 // writes an hour of operation mode (each pass 30 zero-bits, then a speed
 // packet; half-bits of 57.5 and 172.5 µs) in the program's own trace format

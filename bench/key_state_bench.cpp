@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What polling the keyboard and the mouse adds between two packets of
 // operation mode, measured as the loop meets it: after some 16 ms of busy
 // waiting (a gap and a packet), on an X server started for the purpose,

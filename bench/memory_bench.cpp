@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a long run of operation mode keeps its memory: the real bit layer
 // (counted Delay) on the virtual port with a trace, driven for ten minutes
 // (--seconds N to try it shorter) by a scripted key state that steps the

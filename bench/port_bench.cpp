@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one step of the timing path costs on this machine: a write to the
 // virtual port (with and without a trace), one Delay iteration, and how much
 // the length of a Delay near a half-bit spreads from call to call, beside a

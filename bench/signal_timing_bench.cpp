@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How close the program's track signal comes to the DCC timing on this
 // machine, on the program's own path: operation mode with nothing pressed
 // for a few seconds, its keys polled through the real X11 key state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of loco1.txt and freq.txt over any file content: each either
 // reads its values or throws a FileError, and never changes the file.
 

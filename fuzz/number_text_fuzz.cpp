@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed text and file lines: every input either converts to a number in
 // range or is refused, and a number converts back to itself.
 

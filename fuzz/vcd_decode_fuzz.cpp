@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace reader and the decoder over any file content: each input is
 // either decoded or refused with a FileError, in bounded memory (the
 // fuzzer's limits catch a reader that keeps too much), and what comes out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operation/locomotive_address.h"
 
 #include "store/address_entry.h"

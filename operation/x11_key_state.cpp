@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key state on X11. A connection of its own (the window's connection
 // belongs to Qt and cannot be drained here) selects the raw XInput2 key and
 // button events of every device on the root window: raw events reach every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts beside it: defines what they share and does nothing
 # else. Each script calls install_missing with the packages it needs, then
 # build with the preset it builds.

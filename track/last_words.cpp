@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/last_words.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operation/shared/run_timing.h"
 
 #include "operation/shared/print_line.h"

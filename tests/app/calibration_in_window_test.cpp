@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration and the rate test as the user starts them, in the real
 // window with the program's own operations, on an X server of the test's
 // own: what the text area and the message box say can be read here, which

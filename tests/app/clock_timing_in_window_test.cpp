@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operation mode and a whole address programming, timed by the clock, in
 // the real window with the program's own operations, the X11 key state and
 // the trace, on the test's X server: each trace read by the track decoder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/app/end_to_end_fixture.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address programming with the virtual decoder and a current sensor on
 // the ack line, as `quendra --virtual --ack ack --trace` sets it up, in the
 // real window: what the text area, the status bar and the message box say

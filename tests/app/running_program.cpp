@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/app/running_program.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-window tests need one QApplication for the whole program, on an X
 // server of their own when one can be started (offscreen otherwise), and
 // settings that are never the user's own.

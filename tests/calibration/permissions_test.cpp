@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration in a folder the user may not write: the count found is
 // told in the error, the port is left low and freq.txt as it was. Run
 // without privileges (see tests/support/unprivileged.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operation mode through the real bit layer onto the virtual port, its trace
 // read back into bits and packets by what was sent: the packets the loop
 // asks for are the ones on the wire, framed and spaced as they should be.

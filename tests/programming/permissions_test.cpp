@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address programming where the system says no: in a folder the user
 // may not write, the script stops where it stores the new address, with the
 // track cut at once, and leaves loco1.txt as it was; with a freq.txt the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual decoder reading the program's own bit layer: packets sent
 // through TrackSignal on the virtual port with real half-bit timing, and
 // its answers heard through the status register while the verify's zero-bits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data files where the system, not the program, says no: a folder that
 // is read-only, a link into a folder the user cannot write, a file the user
 // cannot read. Run without privileges (see tests/support/unprivileged.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/system/system_error.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/scripted_key_state.h"
 
 #include <stdexcept>

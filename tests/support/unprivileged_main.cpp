@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the test programs that must run without privileges: root
 // reads and writes any file and opens any device, which hides every fault
 // of permissions. Run as root, the program runs itself again as nobody,

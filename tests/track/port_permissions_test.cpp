@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parallel port the user may not open, as /dev/parport0 is for a user
 // outside the group lp, or direct I/O without root: the open fails with the
 // device named and the way to get access, and nothing else goes wrong. Run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's tests need one QApplication for the whole program, made
 // before any test runs, and settings that are never the user's own.
 #include <gtest/gtest.h>

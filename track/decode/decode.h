@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The track decoder: reads a trace (a VCD file with a signal wire and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/decode/half_bits.h"
 
 namespace track::decode {

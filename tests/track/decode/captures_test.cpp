@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real recordings of other command stations, taken with a logic analyser at
 // 50 or 100 kHz. They stay in the shared folder named by QUENDRA_SHARED (by
 // default the one the build knows beside the project); the tests skip

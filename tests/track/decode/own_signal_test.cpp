@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder reading the program's own bit layer: packets sent through
 // TrackSignal on the virtual port, recorded by the trace with real times.
 // The machine is shared and noisy: a timer tick of the virtual machine

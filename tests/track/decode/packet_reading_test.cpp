@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packets on hand-made traces with exact times: the NMRA rules at their
 // limits, and every way a packet can go wrong.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings made by sampling, as a logic analyser makes them: every edge
 // late by up to one sample period.
 
