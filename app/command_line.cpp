@@ -92,9 +92,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const auto value = words.Value(kTiming);
       const auto timing = value ? TimingFor(*value) : std::nullopt;
       if (!timing) {
-        return Refuse("l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
-                      "freq.txt)" +
-                      (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
+        return Refuse(
+            "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
+            "freq.txt)" +
+            (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
       }
       timingNamed = true;
       line.options.timing = *timing;
@@ -104,14 +105,16 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
       if (!ack) {
         return Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
-                      track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
+                      track::AckLineChoices() +
+                      ", précédée de « ! » si le capteur tire la broche à 0.");
       }
       line.options.ack = ack;
     } else if (words.Names(kVirtualAddress)) {
       if (decoderAddress) return Refuse("l'option --virtual-address est donnée deux fois.");
       const auto value = words.Value(kVirtualAddress);
       decoderAddress = value ? ShortAddress(*value) : std::nullopt;
-      if (!decoderAddress) return Refuse("l'option --virtual-address attend une adresse courte, de 1 à 127.");
+      if (!decoderAddress)
+        return Refuse("l'option --virtual-address attend une adresse courte, de 1 à 127.");
     } else if (argument == kVirtualSilent) {
       if (decoderSilent) return Refuse("l'option --virtual-silent est donnée deux fois.");
       decoderSilent = true;
@@ -125,8 +128,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     }
   }
   if ((decoderAddress || decoderSilent) && !virtualPort) {
-    return Refuse("les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
-                  "virtuelle : elles demandent --virtual.");
+    return Refuse(
+        "les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
+        "virtuelle : elles demandent --virtual.");
   }
   line.options.port.decoderAddress = decoderAddress.value_or(line.options.port.decoderAddress);
   line.options.port.decoderAnswers = !decoderSilent;

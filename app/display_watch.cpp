@@ -102,8 +102,9 @@ void ExplainUnplannedExit() {
     SayWindowDisplayLost();
     ::_exit(kExitDisplayLost);
   }
-  WriteError("quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
-             "voie est coupée.\n");
+  WriteError(
+      "quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
+      "voie est coupée.\n");
 }
 
 }  // namespace app

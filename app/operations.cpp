@@ -4,11 +4,10 @@
 #include "calibration/calibration.h"
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
-#include "operation/x11_key_state.h"
 #include "operation/locomotive_address.h"
 #include "operation/operation_mode.h"
+#include "operation/x11_key_state.h"
 #include "programming/address_programming.h"
-#include "programming/read_address.h"
 #include "programming/read_address.h"
 
 namespace app {
@@ -44,7 +43,8 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
     const auto keys = operation::OpenKeyState();
     operation::RunOperationMode(services, signal, *keys, folder);
   };
-  operations.addressProgramming = [&signal, &folder, listening](operation::WindowServices& services) {
+  operations.addressProgramming = [&signal, &folder,
+                                   listening](operation::WindowServices& services) {
     programming::RunAddressProgramming(services, signal, folder, listening);
   };
   if (listening != nullptr) {

@@ -3,8 +3,8 @@
 
 #include "store/data_files.h"
 #include "track/listening.h"
-#include "track/track_port.h"
 #include "track/signal.h"
+#include "track/track_port.h"
 #include "window/frm_main.h"
 
 namespace app {
@@ -14,6 +14,7 @@ namespace app {
 // current sensor), the programming verifies what it wrote and Command1
 // reads the decoder's address.
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
-                                  const store::DataFolder& folder, track::AckListening* listening = nullptr);
+                                  const store::DataFolder& folder,
+                                  track::AckListening* listening = nullptr);
 
 }  // namespace app

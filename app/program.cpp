@@ -2,7 +2,6 @@
 #include "app/program.h"
 
 #include <QApplication>
-
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -39,17 +38,12 @@ int RunProgram(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const CommandLine line = ParseCommandLine(arguments);
   switch (line.action) {
-    case CommandLine::Action::kHelp:
-      std::cout << UsageText();
-      return 0;
-    case CommandLine::Action::kVersion:
-      std::cout << quendra::VersionText("quendra");
-      return 0;
+    case CommandLine::Action::kHelp: std::cout << UsageText(); return 0;
+    case CommandLine::Action::kVersion: std::cout << quendra::VersionText("quendra"); return 0;
     case CommandLine::Action::kRefuse:
       std::cerr << "quendra : " << line.error << "\nEssayez « quendra --help ».\n";
       return kExitRefused;
-    case CommandLine::Action::kRun:
-      break;
+    case CommandLine::Action::kRun: break;
   }
 
   std::unique_ptr<track::Trace> trace;

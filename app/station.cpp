@@ -23,14 +23,17 @@ std::unique_ptr<track::Signal> MakeSignal(Options::Timing timing, track::TrackPo
 Station::Station(const Options& options, std::unique_ptr<track::Trace> trace)
     : Station(DriverFor(options), options, std::move(trace)) {}
 
-Station::Station(std::unique_ptr<track::Port> driver, const Options& options, std::unique_ptr<track::Trace> trace)
-    : virtualPort_(dynamic_cast<track::VirtualPort*>(driver.get())), port_(std::move(driver), std::move(trace)),
+Station::Station(std::unique_ptr<track::Port> driver, const Options& options,
+                 std::unique_ptr<track::Trace> trace)
+    : virtualPort_(dynamic_cast<track::VirtualPort*>(driver.get())),
+      port_(std::move(driver), std::move(trace)),
       signal_(MakeSignal(options.timing, port_)) {
   if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
 }
 
 window::Operations Station::Operations(const store::DataFolder& folder) {
-  window::Operations operations = MakeOperations(port_, *signal_, folder, listening_ ? &*listening_ : nullptr);
+  window::Operations operations =
+      MakeOperations(port_, *signal_, folder, listening_ ? &*listening_ : nullptr);
   if (virtualPort_ != nullptr) {
     operations.virtualLocomotive = [port = virtualPort_] { return port->decoder().Describe(); };
   }

@@ -7,9 +7,9 @@
 #include "app/command_line.h"
 #include "store/data_files.h"
 #include "track/listening.h"
+#include "track/signal.h"
 #include "track/trace.h"
 #include "track/track_port.h"
-#include "track/signal.h"
 #include "track/virtual_port.h"
 #include "window/frm_main.h"
 
@@ -34,7 +34,8 @@ class Station {
   track::VirtualPort* virtualPort() { return virtualPort_; }
 
  private:
-  Station(std::unique_ptr<track::Port> driver, const Options& options, std::unique_ptr<track::Trace> trace);
+  Station(std::unique_ptr<track::Port> driver, const Options& options,
+          std::unique_ptr<track::Trace> trace);
 
   track::VirtualPort* virtualPort_;
   track::TrackPort port_;

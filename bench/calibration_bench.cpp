@@ -6,6 +6,8 @@
 // count beside the target. Takes some minutes: each measurement is 40000
 // real cycles.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/null_window.h"
+#include "bench/stats.h"
 #include "calibration/calibration.h"
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
-#include "bench/null_window.h"
-#include "bench/stats.h"
 #include "store/data_files.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -91,17 +91,20 @@ bench::Sample Over(const std::vector<RunFigures>& runs, double RunFigures::*figu
 }  // namespace
 
 int main() {
-  const auto folder = std::filesystem::temp_directory_path() / ("calibration_bench." + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("calibration_bench." + std::to_string(::getpid()));
   std::filesystem::create_directory(folder);
 
-  std::printf("calibration on the virtual port, target %.0f cycles/s, %d runs\n", calibration::kTargetRate, kRuns);
-  std::printf("%4s %13s %10s %8s %10s %10s %9s\n", "run", "measurements", "time (s)", "stored", "search f", "test f",
-              "vs 8700");
+  std::printf("calibration on the virtual port, target %.0f cycles/s, %d runs\n",
+              calibration::kTargetRate, kRuns);
+  std::printf("%4s %13s %10s %8s %10s %10s %9s\n", "run", "measurements", "time (s)", "stored",
+              "search f", "test f", "vs 8700");
   std::vector<RunFigures> runs;
   for (int run = 1; run <= kRuns; ++run) {
     const RunFigures figures = CalibrateAndTest(folder);
-    std::printf("%4d %13d %10.1f %8.0f %10.1f %10.1f %+8.2f%%\n", run, figures.measurements, figures.seconds,
-                figures.stored, figures.searchRate, figures.testRate, Deviation(figures.testRate));
+    std::printf("%4d %13d %10.1f %8.0f %10.1f %10.1f %+8.2f%%\n", run, figures.measurements,
+                figures.seconds, figures.stored, figures.searchRate, figures.testRate,
+                Deviation(figures.testRate));
     std::fflush(stdout);
     runs.push_back(figures);
   }
@@ -110,8 +113,10 @@ int main() {
   const bench::Sample stored = Over(runs, &RunFigures::stored);
   const bench::Sample testRate = Over(runs, &RunFigures::testRate);
   const bench::Sample seconds = Over(runs, &RunFigures::seconds);
-  std::printf("spread: stored %.0f to %.0f, test f %.1f to %.1f (%+.2f%% to %+.2f%%), time %.1f to %.1f s\n",
-              stored.Min(), stored.Max(), testRate.Min(), testRate.Max(), Deviation(testRate.Min()),
-              Deviation(testRate.Max()), seconds.Min(), seconds.Max());
+  std::printf(
+      "spread: stored %.0f to %.0f, test f %.1f to %.1f (%+.2f%% to %+.2f%%), time %.1f to %.1f "
+      "s\n",
+      stored.Min(), stored.Max(), testRate.Min(), testRate.Max(), Deviation(testRate.Min()),
+      Deviation(testRate.Max()), seconds.Min(), seconds.Max());
   return 0;
 }

@@ -52,7 +52,8 @@ struct Sent {
 };
 
 std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -104,7 +105,8 @@ Figures Drive(const std::filesystem::path& file, MakeSignal make) {
   std::vector<Sent> sent;
   sent.reserve(kPasses);
   {
-    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(file));
+    track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                          std::make_unique<track::Trace>(file));
     auto signal = make(port);
     const std::int64_t origin = SteadyNs();  // the trace counts from the first write, just after
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -138,20 +140,25 @@ double MeasureQ1() {
 }
 
 void Print(const char* name, const Figures& f) {
-  const auto optional = [](long long value) { return value < 0 ? std::string("-") : std::to_string(value); };
-  std::printf("%-28s %8.2f %8.2f %8zu %8zu %8s %12zu %10s\n", name, f.inStation, f.inDecoder, f.packets, f.bad,
-              optional(f.spoilt).c_str(), f.badUnreported, optional(f.stretches).c_str());
+  const auto optional = [](long long value) {
+    return value < 0 ? std::string("-") : std::to_string(value);
+  };
+  std::printf("%-28s %8.2f %8.2f %8zu %8zu %8s %12zu %10s\n", name, f.inStation, f.inDecoder,
+              f.packets, f.bad, optional(f.spoilt).c_str(), f.badUnreported,
+              optional(f.stretches).c_str());
 }
 
 }  // namespace
 
 int main() {
-  const auto file = std::filesystem::temp_directory_path() / ("clock_signal_bench." + std::to_string(::getpid()) + ".vcd");
-  std::printf("Bit layer alone on the virtual port with a trace: %d passes of a gap of 30 and a speed\n"
-              "packet each, without the window and without the X11 key state (nothing between passes).\n\n",
-              kPasses);
-  std::printf("%-28s %8s %8s %8s %8s %8s %12s %10s\n", "layer", "55-61 %", "52-64 %", "packets", "bad", "spoilt",
-              "unreported", "stretches");
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("clock_signal_bench." + std::to_string(::getpid()) + ".vcd");
+  std::printf(
+      "Bit layer alone on the virtual port with a trace: %d passes of a gap of 30 and a speed\n"
+      "packet each, without the window and without the X11 key state (nothing between passes).\n\n",
+      kPasses);
+  std::printf("%-28s %8s %8s %8s %8s %8s %12s %10s\n", "layer", "55-61 %", "52-64 %", "packets",
+              "bad", "spoilt", "unreported", "stretches");
   Print("clock, tick planner on", Drive(file, [](track::TrackPort& port) {
           auto signal = std::make_unique<track::ClockedTrackSignal>(port);
           signal->Start({});
@@ -164,13 +171,16 @@ int main() {
           return signal;
         }));
   const double q1 = MeasureQ1();
-  const std::string counted = "count, q1 " + std::to_string(static_cast<long>(q1)) + " measured now";
+  const std::string counted =
+      "count, q1 " + std::to_string(static_cast<long>(q1)) + " measured now";
   Print(counted.c_str(), Drive(file, [q1](track::TrackPort& port) {
           auto signal = std::make_unique<track::TrackSignal>(port);
           signal->Start(track::Timing::FromQ1(q1));
           return signal;
         }));
-  std::printf("\n\"bad\": packets the track decoder finds bad; \"spoilt\": packets the layer itself reported;\n"
-              "\"unreported\": packets bad for the decoder that the layer said went out whole.\n");
+  std::printf(
+      "\n\"bad\": packets the track decoder finds bad; \"spoilt\": packets the layer itself "
+      "reported;\n"
+      "\"unreported\": packets bad for the decoder that the layer said went out whole.\n");
   if (!std::getenv("KEEP_TRACE")) std::filesystem::remove(file);
 }

@@ -43,8 +43,10 @@ class TraceWriter {
       std::perror("fopen");
       std::exit(1);
     }
-    std::fputs("$timescale 1 ns $end\n$scope module port $end\n$var wire 1 ! D0 $end\n"
-               "$var wire 1 \" D1 $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n1\"\n", out_);
+    std::fputs(
+        "$timescale 1 ns $end\n$scope module port $end\n$var wire 1 ! D0 $end\n"
+        "$var wire 1 \" D1 $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n1\"\n",
+        out_);
   }
   ~TraceWriter() {
     std::fprintf(out_, "#%lld\n", static_cast<long long>(now_ + kOneHalfNs));
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
       const std::uint8_t speed = SpeedForward(static_cast<int>(sent / 31 % 28) + 1);
       for (int i = 0; i < kGapZeros; ++i) trace.Bit(false);
       for (int i = 0; i < kPreamble; ++i) trace.Bit(true);
-      for (const std::uint8_t byte : {kAddress, speed, static_cast<std::uint8_t>(kAddress ^ speed)}) {
+      for (const std::uint8_t byte :
+           {kAddress, speed, static_cast<std::uint8_t>(kAddress ^ speed)}) {
         trace.Bit(false);
         trace.Byte(byte);
       }
@@ -127,9 +130,10 @@ int main(int argc, char** argv) {
   }
   const double writing = SecondsSince(start);
   const auto bytes = std::filesystem::file_size(file);
-  std::printf("trace: %.0f min of signal, %llu packets, %llu value changes, %.1f MB, written in %.1f s\n", minutes,
-              static_cast<unsigned long long>(sent), static_cast<unsigned long long>(changes),
-              static_cast<double>(bytes) / 1e6, writing);
+  std::printf(
+      "trace: %.0f min of signal, %llu packets, %llu value changes, %.1f MB, written in %.1f s\n",
+      minutes, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(changes),
+      static_cast<double>(bytes) / 1e6, writing);
   const long memoryBefore = PeakMemoryKiB();
 
   CountingListener counted;
@@ -141,13 +145,15 @@ int main(int argc, char** argv) {
   std::filesystem::remove(file);
 
   std::printf("decoded: %llu packets in %llu runs, %llu bad, %.2f s\n",
-              static_cast<unsigned long long>(counted.packets), static_cast<unsigned long long>(counted.runs),
+              static_cast<unsigned long long>(counted.packets),
+              static_cast<unsigned long long>(counted.runs),
               static_cast<unsigned long long>(runs.badPackets()), decoding);
   std::printf("speed: %.1f million value changes per second, %.0f MB/s, %.0f× real time\n",
-              static_cast<double>(changes) / decoding / 1e6, static_cast<double>(bytes) / decoding / 1e6,
-              minutes * 60 / decoding);
-  std::printf("peak memory: %ld KiB before decoding, %ld KiB after\n", memoryBefore, PeakMemoryKiB());
-  std::printf("one half-bit median %.1f µs, zero half-bit median %.1f µs\n", result.timing.oneHalves.median,
-              result.timing.zeroHalves.median);
+              static_cast<double>(changes) / decoding / 1e6,
+              static_cast<double>(bytes) / decoding / 1e6, minutes * 60 / decoding);
+  std::printf("peak memory: %ld KiB before decoding, %ld KiB after\n", memoryBefore,
+              PeakMemoryKiB());
+  std::printf("one half-bit median %.1f µs, zero half-bit median %.1f µs\n",
+              result.timing.oneHalves.median, result.timing.zeroHalves.median);
   return 0;
 }

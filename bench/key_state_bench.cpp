@@ -39,18 +39,17 @@ constexpr auto kPassWait = std::chrono::microseconds(16'000);  // a gap and a pa
 constexpr int kPasses = 300;
 constexpr int kBackToBack = 100'000;
 constexpr int kRoundTrips = 2'000;
-constexpr std::array kPassKeys{operation::kKeyLeftButton, operation::kKeyRightButton,
-                               operation::kKeyO,          operation::kKeyF1,
-                               operation::kKeyF2,         operation::kKeyA,
-                               operation::kKeyR,          operation::kKeyEscape};
+constexpr std::array kPassKeys{
+    operation::kKeyLeftButton, operation::kKeyRightButton, operation::kKeyO, operation::kKeyF1,
+    operation::kKeyF2,         operation::kKeyA,           operation::kKeyR, operation::kKeyEscape};
 
 double Micro(Clock::duration duration) {
   return std::chrono::duration<double, std::micro>(duration).count();
 }
 
 void PrintSpread(const char* what, const bench::Sample& durations) {
-  std::printf("  %-44s p50 %6.2f  p90 %6.2f  p99 %6.2f  max %8.2f µs\n", what,
-              durations.Median(), durations.Percentile(90), durations.Percentile(99), durations.Max());
+  std::printf("  %-44s p50 %6.2f  p90 %6.2f  p99 %6.2f  max %8.2f µs\n", what, durations.Median(),
+              durations.Percentile(90), durations.Percentile(99), durations.Max());
 }
 
 // The loop's wait for the next edge: a spin on the clock with the hint.
@@ -156,7 +155,8 @@ int main() {
         const auto start = Clock::now();
         seen += keys->Query(kPassKeys[0]) ? 1 : 0;
         const auto afterFirst = Clock::now();
-        for (std::size_t i = 1; i < kPassKeys.size(); ++i) seen += keys->Query(kPassKeys[i]) ? 1 : 0;
+        for (std::size_t i = 1; i < kPassKeys.size(); ++i)
+          seen += keys->Query(kPassKeys[i]) ? 1 : 0;
         const auto end = Clock::now();
         firstQuery.push_back(Micro(afterFirst - start));
         poll.push_back(Micro(end - start));
@@ -172,11 +172,11 @@ int main() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     seen += PollOfOnePass(*keys);
-    std::printf("key state on Xvfb %s; %d passes of 16 ms busy waiting, %d taps of other keys "
-                "and %d of A meanwhile\n(%d presses seen by the polls; events waiting at %d of "
-                "%d passes asking the connection):\n",
-                server.display().c_str(), kPasses, taps - watchedTaps, watchedTaps, seen, waiting,
-                kPasses);
+    std::printf(
+        "key state on Xvfb %s; %d passes of 16 ms busy waiting, %d taps of other keys "
+        "and %d of A meanwhile\n(%d presses seen by the polls; events waiting at %d of "
+        "%d passes asking the connection):\n",
+        server.display().c_str(), kPasses, taps - watchedTaps, watchedTaps, seen, waiting, kPasses);
     PrintSpread("poll of the eight keys, after the wait", bench::Sample(std::move(poll)));
     PrintSpread("its first query (left button)", bench::Sample(std::move(firstQuery)));
     PrintSpread("asking the connection, after the wait", bench::Sample(std::move(socketLook)));
@@ -185,8 +185,9 @@ int main() {
     PrintSpread("looking at the socket, back to back",
                 bench::TimeEach(kBackToBack, [&] { look.EventsWaiting(); }));
     std::array<char, 32> keyBits{};
-    PrintSpread("one round trip (XQueryKeymap)",
-                bench::TimeEach(kRoundTrips, [&] { XQueryKeymap(look.display(), keyBits.data()); }));
+    PrintSpread("one round trip (XQueryKeymap)", bench::TimeEach(kRoundTrips, [&] {
+                  XQueryKeymap(look.display(), keyBits.data());
+                }));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -87,11 +87,12 @@ class DriverAtWork final : public operation::KeyState {
       startKilobytes_ = ResidentKilobytes();
       std::printf("  start      VmRSS %6ld kB\n", startKilobytes_);
     }
-    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start_).count();
+    const auto minutes =
+        std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - start_).count();
     if (minutes > minutesShown_) {
       minutesShown_ = minutes;
-      std::printf("  minute %2ld  VmRSS %6ld kB  passes %ld\n", static_cast<long>(minutes), ResidentKilobytes(),
-                  passes_);
+      std::printf("  minute %2ld  VmRSS %6ld kB  passes %ld\n", static_cast<long>(minutes),
+                  ResidentKilobytes(), passes_);
       std::fflush(stdout);
     }
   }
@@ -132,20 +133,25 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  const auto folder = std::filesystem::temp_directory_path() / ("memory_bench." + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("memory_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const store::DataFolder files(folder);
   files.WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
-  files.WriteDelayCount(static_cast<std::int64_t>(bench::MeasureHalfBitCount(folder / "scratch.vcd").q1));
+  files.WriteDelayCount(
+      static_cast<std::int64_t>(bench::MeasureHalfBitCount(folder / "scratch.vcd").q1));
 
   const auto trace = folder / "run.vcd";
-  std::printf("operation mode for %ld s on the virtual port, traced to %s\n", seconds, trace.c_str());
-  std::printf("keys: a scripted key state (speed up and down, F0 F1 F2, direction), not the X11 one\n");
+  std::printf("operation mode for %ld s on the virtual port, traced to %s\n", seconds,
+              trace.c_str());
+  std::printf(
+      "keys: a scripted key state (speed up and down, F0 F1 F2, direction), not the X11 one\n");
   std::printf("window: a stand-in that shows and keeps nothing, not the Qt window\n");
   std::fflush(stdout);
   DriverAtWork keys{std::chrono::seconds(seconds)};
   {
-    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
+    track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                          std::make_unique<track::Trace>(trace));
     track::TrackSignal signal(port);
     bench::NullWindow window;
     operation::RunOperationMode(window, signal, keys, files);
@@ -153,8 +159,9 @@ int main(int argc, char** argv) {
   }
   const long endKilobytes = keys.endKilobytes();
   std::printf("  end        VmRSS %6ld kB  passes %ld\n", endKilobytes, keys.passes());
-  std::printf("VmRSS start %ld kB, end %ld kB (%+ld kB); trace %.1f MB\n", keys.startKilobytes(), endKilobytes,
-              endKilobytes - keys.startKilobytes(), static_cast<double>(std::filesystem::file_size(trace)) / 1e6);
+  std::printf("VmRSS start %ld kB, end %ld kB (%+ld kB); trace %.1f MB\n", keys.startKilobytes(),
+              endKilobytes, endKilobytes - keys.startKilobytes(),
+              static_cast<double>(std::filesystem::file_size(trace)) / 1e6);
   if (!keepTrace) std::filesystem::remove_all(folder);
   return 0;
 }

@@ -6,6 +6,8 @@
 // is the noise of the machine; what the Delay adds beyond it is the loop's
 // own drift (frequency scaling, interrupts).
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +17,6 @@
 #include "track/delay.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
-#include <unistd.h>
 
 namespace {
 
@@ -28,15 +29,15 @@ template <typename Body>
 double NanosecondsPer(long count, Body body) {
   const auto start = Clock::now();
   for (long i = 0; i < count; ++i) body(i);
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(count);
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+         static_cast<double>(count);
 }
 
 double WriteCost(track::TrackPort& port) {
   std::vector<double> runs;
   for (int run = 0; run < kRuns; ++run) {
-    runs.push_back(NanosecondsPer(1'000'000, [&](long i) {
-      port.WriteLines(static_cast<std::uint8_t>(2 + (i & 1)));
-    }));
+    runs.push_back(NanosecondsPer(
+        1'000'000, [&](long i) { port.WriteLines(static_cast<std::uint8_t>(2 + (i & 1))); }));
     // Outside the timed run; a run fits in the trace's ring.
     port.WriteOutTrace();
   }
@@ -63,17 +64,22 @@ void PrintSpread(const char* what, const bench::Sample& durations) {
 
 int main() {
   track::TrackPort bare(std::make_unique<track::VirtualPort>());
-  std::printf("virtual port write, no trace: %.1f ns (median of %d runs of 1e6)\n", WriteCost(bare), kRuns);
+  std::printf("virtual port write, no trace: %.1f ns (median of %d runs of 1e6)\n", WriteCost(bare),
+              kRuns);
 
-  const auto traceFile = std::filesystem::temp_directory_path() / ("port_bench." + std::to_string(::getpid()) + ".vcd");
+  const auto traceFile = std::filesystem::temp_directory_path() /
+                         ("port_bench." + std::to_string(::getpid()) + ".vcd");
   {
-    track::TrackPort traced(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(traceFile));
-    std::printf("virtual port write, traced:   %.1f ns (median of %d runs of 1e6)\n", WriteCost(traced), kRuns);
+    track::TrackPort traced(std::make_unique<track::VirtualPort>(),
+                            std::make_unique<track::Trace>(traceFile));
+    std::printf("virtual port write, traced:   %.1f ns (median of %d runs of 1e6)\n",
+                WriteCost(traced), kRuns);
   }
   std::filesystem::remove(traceFile);
 
   const double iteration = IterationCost();
-  std::printf("Delay iteration:              %.2f ns (median of %d runs of 2e6)\n", iteration, kRuns);
+  std::printf("Delay iteration:              %.2f ns (median of %d runs of 2e6)\n", iteration,
+              kRuns);
 
   const auto count = static_cast<std::int64_t>(kHalfBitNs / iteration);
   constexpr int kCalls = 20'000;
@@ -81,7 +87,8 @@ int main() {
   PrintSpread(("Delay(" + std::to_string(count) + ")").c_str(),
               bench::TimeEach(kCalls, [&] { track::Delay(count); }));
   PrintSpread("steady-clock wait", bench::TimeEach(kCalls, [] {
-                const auto end = Clock::now() + std::chrono::nanoseconds(static_cast<long>(kHalfBitNs));
+                const auto end =
+                    Clock::now() + std::chrono::nanoseconds(static_cast<long>(kHalfBitNs));
                 while (Clock::now() < end) {
                 }
               }));

@@ -19,6 +19,8 @@
 //
 // Needs Xvfb and xdotool.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,13 +31,11 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
-#include "operation/x11_key_state.h"
-#include "operation/operation_mode.h"
 #include "bench/half_bit_count.h"
 #include "bench/null_window.h"
 #include "bench/stats.h"
+#include "operation/operation_mode.h"
+#include "operation/x11_key_state.h"
 #include "store/data_files.h"
 #include "tests/support/xvfb_server.h"
 #include "track/clocked_track_signal.h"
@@ -76,7 +76,8 @@ class ReferenceSignal final : public track::Signal {
 
  private:
   void Bit(int one) {
-    const auto half = std::chrono::nanoseconds(static_cast<long>(one ? kOneHalfNs : 3 * kOneHalfNs));
+    const auto half =
+        std::chrono::nanoseconds(static_cast<long>(one ? kOneHalfNs : 3 * kOneHalfNs));
     for (const int level : {2, 3}) {
       const auto end = Clock::now() + half;
       port_.WriteLines(static_cast<std::uint8_t>(level));
@@ -108,7 +109,8 @@ std::vector<track::decode::HalfBit> ReadHalves(const std::filesystem::path& trac
 
 void Report(const char* layer, const std::filesystem::path& trace, std::int64_t reportedSpoilt) {
   const auto packets = track::decode::DecodePacketsOfFile(trace);
-  const auto good = std::count_if(packets.begin(), packets.end(), [](const auto& p) { return p.ok(); });
+  const auto good =
+      std::count_if(packets.begin(), packets.end(), [](const auto& p) { return p.ok(); });
   // A packet's end bit begins its second half where the decoder ends it.
   std::set<Picoseconds> endBitSeconds;
   for (const auto& packet : packets) endBitSeconds.insert(packet.end);
@@ -126,20 +128,23 @@ void Report(const char* layer, const std::filesystem::path& trace, std::int64_t 
   const bench::Sample ones(std::move(oneHalves));
   const bench::Sample endBits(std::move(endBitHalves));
   std::printf("%s:\n", layer);
-  std::printf("  one halves %zu: %.2f %% inside 55-61 µs, %.2f %% inside 52-64 µs, median %.2f µs\n",
-              ones.size(), ones.PercentInside(55, 61), ones.PercentInside(52, 64), ones.Median());
+  std::printf(
+      "  one halves %zu: %.2f %% inside 55-61 µs, %.2f %% inside 52-64 µs, median %.2f µs\n",
+      ones.size(), ones.PercentInside(55, 61), ones.PercentInside(52, 64), ones.Median());
   std::printf("  end bit's second half: median %.2f µs, %+.2f µs beside the other one halves\n",
               endBits.Median(), endBits.Median() - ones.Median());
-  std::printf("  packets good by a decoder's limits: %ld of %zu (%.1f %%)\n", static_cast<long>(good),
-              packets.size(), 100.0 * static_cast<double>(good) / static_cast<double>(std::max<std::size_t>(packets.size(), 1)));
+  std::printf("  packets good by a decoder's limits: %ld of %zu (%.1f %%)\n",
+              static_cast<long>(good), packets.size(),
+              100.0 * static_cast<double>(good) /
+                  static_cast<double>(std::max<std::size_t>(packets.size(), 1)));
   if (reportedSpoilt < 0) {
     std::printf("  spoilt packets reported by the layer: (it cannot tell)\n");
   } else {
     std::printf("  spoilt packets reported by the layer: %lld; bad for the decoder: %ld\n",
-                static_cast<long long>(reportedSpoilt), static_cast<long>(packets.size()) - static_cast<long>(good));
+                static_cast<long long>(reportedSpoilt),
+                static_cast<long>(packets.size()) - static_cast<long>(good));
   }
 }
-
 
 double FindQ1(const std::filesystem::path& scratch) {
   const bench::HalfBitCount count = bench::MeasureHalfBitCount(scratch);
@@ -150,13 +155,16 @@ double FindQ1(const std::filesystem::path& scratch) {
 
 enum class Layer { kClock, kCount, kReference };
 
-void RunOne(Layer layer, const testing_support::XvfbServer& server, const std::filesystem::path& folder) {
+void RunOne(Layer layer, const testing_support::XvfbServer& server,
+            const std::filesystem::path& folder) {
   const store::DataFolder files(folder);
-  if (layer == Layer::kCount) files.WriteDelayCount(static_cast<std::int64_t>(FindQ1(folder / "scratch.vcd")));
+  if (layer == Layer::kCount)
+    files.WriteDelayCount(static_cast<std::int64_t>(FindQ1(folder / "scratch.vcd")));
   const auto trace = folder / "run.vcd";
   std::int64_t spoilt = -1;
   {
-    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
+    track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                          std::make_unique<track::Trace>(trace));
     track::ClockedTrackSignal clocked(port);
     track::TrackSignal counted(port);
     ReferenceSignal reference(port);
@@ -183,7 +191,8 @@ void RunOne(Layer layer, const testing_support::XvfbServer& server, const std::f
 
 int main() {
   if (const auto missing = testing_support::XvfbServer::Missing(); !missing.empty()) {
-    std::fprintf(stderr, "signal_timing_bench needs %s (apt-get install xvfb xdotool)\n", missing.c_str());
+    std::fprintf(stderr, "signal_timing_bench needs %s (apt-get install xvfb xdotool)\n",
+                 missing.c_str());
     return 1;
   }
   std::ifstream load("/proc/loadavg");
@@ -191,12 +200,14 @@ int main() {
   std::getline(load, loadNow);
   std::printf("operation mode, nothing pressed, %lld s per layer; load average %s\n",
               static_cast<long long>(kRunLength.count()), loadNow.c_str());
-  const auto folder = std::filesystem::temp_directory_path() / ("signal_timing_bench." + std::to_string(::getpid()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("signal_timing_bench." + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   store::DataFolder(folder).WriteAddressCells({0, 0, 0, 0, 0, 0, 1, 1});
   {
     const testing_support::XvfbServer server;
-    for (const Layer layer : {Layer::kClock, Layer::kCount, Layer::kReference}) RunOne(layer, server, folder);
+    for (const Layer layer : {Layer::kClock, Layer::kCount, Layer::kReference})
+      RunOne(layer, server, folder);
   }
   std::filesystem::remove_all(folder);
   return 0;

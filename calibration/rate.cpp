@@ -10,7 +10,9 @@ namespace {
 
 std::string FixedText(double value, int fractionalDigits) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, fractionalDigits).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, fractionalDigits)
+          .ptr;
   return std::string(text, end);
 }
 

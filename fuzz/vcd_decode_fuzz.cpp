@@ -24,7 +24,8 @@ class CheckedPackets final : public track::decode::DecodeListener {
 
   void OnPacket(const track::decode::Packet& packet) override {
     if (packet.size > track::decode::kMaxPacketBytes) std::abort();
-    if (packet.start > packet.startBit || packet.startBit > packet.end || packet.start < 0) std::abort();
+    if (packet.start > packet.startBit || packet.startBit > packet.end || packet.start < 0)
+      std::abort();
     latestEnd = std::max(latestEnd, packet.end);
     next_.OnPacket(packet);
   }

@@ -12,8 +12,8 @@
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/cells.h"
-#include "track/port.h"
 #include "track/good_packets.h"
+#include "track/port.h"
 #include "track/timing.h"
 
 namespace operation {
@@ -68,8 +68,11 @@ class DrivingRun {
  public:
   DrivingRun(WindowServices& window, track::Signal& signal, KeyState& keys,
              const BitCells& addressCells)
-      : window_(window), signal_(signal), keys_(keys),
-        speed_{{addressCells, {}, {}}}, function_{{addressCells, kAllFunctionsOffCells, {}}} {}
+      : window_(window),
+        signal_(signal),
+        keys_(keys),
+        speed_{{addressCells, {}, {}}},
+        function_{{addressCells, kAllFunctionsOffCells, {}}} {}
 
   // The window's work happens right after a speed packet, where the gap of
   // the next pass begins and a half of it can wait for the work to end.

@@ -9,12 +9,11 @@
 namespace operation {
 
 // Operation mode: drives the locomotive whose address is in loco1.txt, at
-// the signal's timing (with counted halves, the q1 of freq.txt), until Escape. Every pass sends a gap of 30
-// zero-bits and the speed packet, then polls the keys in a fixed order and
-// runs the first one that fires: the left and right buttons step the speed
-// up and down (at most once every 31 passes), O, F1 and F2 toggle the
-// functions with a burst of 100 function packets, A and R set the direction
-// at stop, Escape ends the run with the track power cut.
+// the signal's timing (with counted halves, the q1 of freq.txt), until Escape. Every pass sends a
+// gap of 30 zero-bits and the speed packet, then polls the keys in a fixed order and runs the first
+// one that fires: the left and right buttons step the speed up and down (at most once every 31
+// passes), O, F1 and F2 toggle the functions with a burst of 100 function packets, A and R set the
+// direction at stop, Escape ends the run with the track power cut.
 //
 // A packet the machine spoilt is sent again inside a burst, so a burst
 // delivers 100 good ones; the run ends with a line that counts the spoilt

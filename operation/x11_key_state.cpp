@@ -16,6 +16,8 @@
 // the server sends something, and keeps each key's state in an atomic byte.
 // A query is a load of one cache line: no system call, no lock, no Xlib.
 
+#include "operation/x11_key_state.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <poll.h>
@@ -31,7 +33,6 @@
 #include <optional>
 #include <system_error>
 
-#include "operation/x11_key_state.h"
 #include "operation/x11_connection.h"
 #include "operation/x11_keys.h"
 #include "track/background_thread.h"
@@ -102,8 +103,10 @@ X11KeyState::X11KeyState(const std::string& name) : connection_(name), name_(nam
   try {
     reader_.emplace([this] { ReadEvents(); });
   } catch (const std::runtime_error& error) {
-    throw KeyStateError("Le mode exploitation ne peut pas lancer la lecture du clavier et de la "
-                        "souris. " + std::string(error.what()));
+    throw KeyStateError(
+        "Le mode exploitation ne peut pas lancer la lecture du clavier et de la "
+        "souris. " +
+        std::string(error.what()));
   }
 }
 
@@ -171,8 +174,8 @@ void X11KeyState::ReadEvents() {
 }
 
 void X11KeyState::FollowEvents() {
-  std::array<pollfd, 2> waits{{{ConnectionNumber(connection_.display()), POLLIN, 0},
-                               {stop_.fd(), POLLIN, 0}}};
+  std::array<pollfd, 2> waits{
+      {{ConnectionNumber(connection_.display()), POLLIN, 0}, {stop_.fd(), POLLIN, 0}}};
   for (;;) {
     DrainEvents();
     if (connection_.lost()) return;

@@ -17,8 +17,14 @@ constexpr unsigned kRightXButton = 3;
 // acts on, which is what the pointer state reports.
 XKeyNames::XKeyNames(Display* display) {
   auto key = [display](KeySym symbol) { return XKey{false, XKeysymToKeycode(display, symbol)}; };
-  keys_ = {XKey{true, kLeftXButton}, XKey{true, kRightXButton}, key(XK_o), key(XK_F1),
-           key(XK_F2),               key(XK_a),                 key(XK_r), key(XK_Escape)};
+  keys_ = {XKey{true, kLeftXButton},
+           XKey{true, kRightXButton},
+           key(XK_o),
+           key(XK_F1),
+           key(XK_F2),
+           key(XK_a),
+           key(XK_r),
+           key(XK_Escape)};
   mappedButtons_ =
       XGetPointerMapping(display, buttonMap_.data(), static_cast<int>(buttonMap_.size()));
 }

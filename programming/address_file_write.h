@@ -3,9 +3,9 @@
 
 #include <exception>
 
-#include "track/bit_cells.h"
 #include "store/data_files.h"
 #include "track/background_thread.h"
+#include "track/bit_cells.h"
 
 namespace programming {
 

@@ -37,8 +37,9 @@ void Confirm(ProgrammingRun& run) {
   run.services.ClearTextArea();
   run.services.PrintLine("vérification de l'adresse " + std::to_string(run.newAddress));
   std::vector<track::AckSample> heard;
-  track::Hearing hearing = AskDecoder(run.signal, *run.listening,
-                                      VerifyBytePacket(static_cast<std::uint8_t>(run.newAddress)), heard);
+  track::Hearing hearing =
+      AskDecoder(run.signal, *run.listening,
+                 VerifyBytePacket(static_cast<std::uint8_t>(run.newAddress)), heard);
   if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
     hearing.heard = track::Heard::kNoAnswer;
   }
@@ -47,8 +48,8 @@ void Confirm(ProgrammingRun& run) {
     return;
   }
   run.signal.WriteLines(kPowerOff);
-  const std::string said = "le décodeur n'a pas confirmé l'adresse " + std::to_string(run.newAddress) +
-                           " : " + DescribeHearing(hearing);
+  const std::string said = "le décodeur n'a pas confirmé l'adresse " +
+                           std::to_string(run.newAddress) + " : " + DescribeHearing(hearing);
   run.services.PrintLine(said);
   throw NotConfirmed("Programmation non confirmée : " + said +
                      ".\nLe circuit est coupé. loco1.txt contient déjà l'adresse " +

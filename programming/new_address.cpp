@@ -41,12 +41,11 @@ std::int16_t ReadNewAddress(std::string_view text) {
       throw store::InputError("Aucune nouvelle adresse n'est entrée : entrez une adresse " +
                               Range() + ".");
     case Problem::kNotANumber:
-      throw store::InputError(Typed(text) + " n'est pas un nombre : entrez une adresse " +
-                              Range() + ".");
-    case Problem::kBeyond16Bits:
-      throw store::InputError(Typed(text) +
-                              " n'est pas une adresse possible : entrez une adresse " + Range() +
+      throw store::InputError(Typed(text) + " n'est pas un nombre : entrez une adresse " + Range() +
                               ".");
+    case Problem::kBeyond16Bits:
+      throw store::InputError(
+          Typed(text) + " n'est pas une adresse possible : entrez une adresse " + Range() + ".");
     case Problem::kOutOfRange: RefuseAddress(entry.value);
     case Problem::kNone: break;
   }

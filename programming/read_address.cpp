@@ -22,12 +22,15 @@ struct Reading {
   track::Hearing whole;  // of the byte verify, or the stuck line
 };
 
-Reading ReadCv1(track::Signal& signal, track::AckListening& listening, std::vector<track::AckSample>& heard) {
+Reading ReadCv1(track::Signal& signal, track::AckListening& listening,
+                std::vector<track::AckSample>& heard) {
   Reading reading;
   for (int position = 0; position < 8; ++position) {
-    const track::Hearing bit = AskDecoder(signal, listening, VerifyBitPacket(position, true), heard);
+    const track::Hearing bit =
+        AskDecoder(signal, listening, VerifyBitPacket(position, true), heard);
     if (bit.heard == track::Heard::kLineStuck) return {reading.value, bit};
-    if (bit.heard == track::Heard::kAnswer) reading.value = static_cast<std::uint8_t>(reading.value | (1 << position));
+    if (bit.heard == track::Heard::kAnswer)
+      reading.value = static_cast<std::uint8_t>(reading.value | (1 << position));
   }
   reading.whole = AskDecoder(signal, listening, VerifyBytePacket(reading.value), heard);
   return reading;
@@ -43,7 +46,9 @@ void ReadDecoderAddress(operation::WindowServices& services, track::Signal& sign
   Reading reading;
   for (int attempt = 0; attempt < kReadings; ++attempt) {
     reading = ReadCv1(signal, listening, heard);
-    if (reading.whole.heard == track::Heard::kAnswer || reading.whole.heard == track::Heard::kLineStuck) break;
+    if (reading.whole.heard == track::Heard::kAnswer ||
+        reading.whole.heard == track::Heard::kLineStuck)
+      break;
   }
   signal.WriteLines(kPowerOff);
   const track::Hearing& whole = reading.whole;
@@ -53,8 +58,8 @@ void ReadDecoderAddress(operation::WindowServices& services, track::Signal& sign
     return;
   }
   if (whole.heard == track::Heard::kAnswer) {
-    services.PrintLine("adresse du décodeur : " + std::to_string(value) + " (adresse enregistrée : " +
-                       stored + ")");
+    services.PrintLine("adresse du décodeur : " + std::to_string(value) +
+                       " (adresse enregistrée : " + stored + ")");
   } else {
     services.PrintLine("le décodeur n'a pas donné son adresse : " + DescribeHearing(whole) +
                        " (adresse enregistrée : " + stored + ")");

@@ -64,7 +64,8 @@ void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
 // again, so the phase delivers its count of good ones.
 void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
                     std::span<const BitCells> bytes) {
-  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, [&] {
+  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
+                         [&] {
                            const bool whole = run.signal.SendPacket(frame.preamble, bytes);
                            run.signal.SendGap(frame.zeroBitsAfter);
                            return whole;
@@ -80,13 +81,15 @@ void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
   if (run.listening == nullptr) return SendRepeatedly(run, phase, kWriteFrame, bytes);
   std::vector<track::AckSample> heard;
   heard.reserve(kWriteFrame.zeroBitsAfter);
-  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, [&] {
-    const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
-    heard.clear();
-    run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);
-    for (const auto& sample : heard) run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
-    return whole;
-  });
+  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
+                         [&] {
+                           const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
+                           heard.clear();
+                           run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);
+                           for (const auto& sample : heard)
+                             run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
+                           return whole;
+                         });
 }
 
 void Send(ProgrammingRun& run, const Phase& phase) {
@@ -99,8 +102,7 @@ void Send(ProgrammingRun& run, const Phase& phase) {
       constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
       return SendRepeatedly(run, phase, kResetFrame, bytes);
     }
-    case Sends::kWritePacket:
-      return SendWritePackets(run, phase);
+    case Sends::kWritePacket: return SendWritePackets(run, phase);
     case Sends::kPowerCut:
       for (int i = 0; i < phase.times; ++i) run.signal.WriteLines(kPowerOff);
       return;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "operation/shared/window_services.h"
-#include "track/bit_cells.h"
 #include "store/data_files.h"
+#include "track/bit_cells.h"
 #include "track/listening.h"
 #include "track/signal.h"
 

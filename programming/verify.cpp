@@ -10,8 +10,9 @@
 namespace programming {
 namespace {
 
-void SendListened(track::Signal& signal, track::AckListening& listening, std::span<const BitCells> bytes,
-                  int times, std::vector<track::AckSample>& heard) {
+void SendListened(track::Signal& signal, track::AckListening& listening,
+                  std::span<const BitCells> bytes, int times,
+                  std::vector<track::AckSample>& heard) {
   for (int i = 0; i < times; ++i) {
     signal.SendPacket(kAsking.preamble, bytes);
     listening.SendGapListening(kAsking.zeroBitsAfter, heard);
@@ -48,11 +49,13 @@ std::vector<BitCells> VerifyBytePacket(std::uint8_t value) {
 
 std::vector<BitCells> VerifyBitPacket(int position, bool value) {
   const BitCells data = BitVerifyCells(position, value);
-  return {BitInstructionCells, WriteCvCells, data, track::XorCells({BitInstructionCells, WriteCvCells, data})};
+  return {BitInstructionCells, WriteCvCells, data,
+          track::XorCells({BitInstructionCells, WriteCvCells, data})};
 }
 
 track::Hearing AskDecoder(track::Signal& signal, track::AckListening& listening,
-                          std::span<const BitCells> verifyPacket, std::vector<track::AckSample>& heard) {
+                          std::span<const BitCells> verifyPacket,
+                          std::vector<track::AckSample>& heard) {
   const int packets = kAsking.resetsBefore + kAsking.verifies + kAsking.resetsAfter;
   heard.clear();
   heard.reserve(static_cast<std::size_t>(packets * kAsking.zeroBitsAfter));

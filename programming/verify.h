@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "track/bit_cells.h"
 #include "track/acknowledgement.h"
+#include "track/bit_cells.h"
 #include "track/listening.h"
 #include "track/signal.h"
 
@@ -36,9 +36,9 @@ std::vector<BitCells> VerifyBitPacket(int position, bool value);
 // How a decoder is asked, as service mode wants it: reset packets that put
 // it in service mode (3 at least), the verify packets (5 at least), then
 // reset packets for the time it needs to answer and recover (6 at least);
-// a few more of the first two, so one spoilt by the machine costs nothing. Every packet has the long preamble of
-// service mode and is followed by zero-bits during which the line is read:
-// ten milliseconds and more, so a whole answer fits after any packet.
+// a few more of the first two, so one spoilt by the machine costs nothing. Every packet has the
+// long preamble of service mode and is followed by zero-bits during which the line is read: ten
+// milliseconds and more, so a whole answer fits after any packet.
 struct AskingFrame {
   int preamble;
   int zeroBitsAfter;
@@ -51,7 +51,8 @@ inline constexpr AskingFrame kAsking{30, 30, 5, 8, 6};
 // Sends one verify with its resets around it and judges what the line did
 // from the end of the first verify packet on. `heard` keeps the readings.
 track::Hearing AskDecoder(track::Signal& signal, track::AckListening& listening,
-                          std::span<const BitCells> verifyPacket, std::vector<track::AckSample>& heard);
+                          std::span<const BitCells> verifyPacket,
+                          std::vector<track::AckSample>& heard);
 
 // What the line said, in the user's words, for a sentence that begins with
 // what was asked: "…: aucune réponse du décodeur".

@@ -5,8 +5,8 @@
 
 #include "store/address.h"
 #include "store/file_access.h"
-#include "store/system/file_error.h"
 #include "store/number_text.h"
+#include "store/system/file_error.h"
 
 namespace store {
 namespace {

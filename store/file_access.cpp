@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/file_access.h"
 
-#include "store/system/held_signals.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include "store/system/held_signals.h"
 
 namespace store {
 namespace {
@@ -137,9 +137,11 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
   if (fd.get() < 0) ThrowErrno(path, "d'écrire", errno, target);
   try {
     WriteAll(fd.get(), text, path, target);
-    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) ThrowErrno(path, "d'écrire", errno, target);
+    if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
+      ThrowErrno(path, "d'écrire", errno, target);
     if (::close(fd.release()) != 0) ThrowErrno(path, "d'écrire", errno, target);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowErrno(path, "d'écrire", errno, target);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+      ThrowErrno(path, "d'écrire", errno, target);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -95,9 +95,11 @@ std::string FormatNumber(double value) {
   // to_chars, unlike printf, ignores the locale: the program prints and
   // stores a decimal point whatever language the desktop runs in.
   char text[64];
-  const bool whole = std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kLargestDecimal;
-  const auto end = whole ? std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr
-                         : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+  const bool whole =
+      std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kLargestDecimal;
+  const auto end =
+      whole ? std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr
+            : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
   std::string formatted(text, end);
   if (!whole && formatted.find('.') != std::string::npos) {
     while (formatted.back() == '0') formatted.pop_back();

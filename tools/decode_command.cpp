@@ -62,7 +62,8 @@ std::string RequiredValue(store::CommandWords& words, std::string_view name) {
 track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
   const auto value = store::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
-    throw UsageError("période d'échantillonnage « " + text + " » : il faut un nombre de µs entre 0 et 1000");
+    throw UsageError("période d'échantillonnage « " + text +
+                     " » : il faut un nombre de µs entre 0 et 1000");
   }
   return track::decode::Microseconds(*value);
 }
@@ -90,13 +91,15 @@ Command ParseCommand(std::span<const std::string> arguments) {
     } else if (word.starts_with("-") && word != "-") {
       throw UsageError("option inconnue « " + word + " »");
     } else if (!command.trace.empty()) {
-      throw UsageError("une seule trace à la fois (« " + command.trace + " », puis « " + word + " »)");
+      throw UsageError("une seule trace à la fois (« " + command.trace + " », puis « " + word +
+                       " »)");
     } else {
       command.trace = word;
     }
   }
   const bool needsTrace = !command.help && !command.version;
-  if (needsTrace && command.trace.empty()) throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
+  if (needsTrace && command.trace.empty())
+    throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
   return command;
 }
 
@@ -120,12 +123,14 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   }
   TextReport text(out);
   JsonReport json(out);
-  track::decode::RunListener& report = command.json ? static_cast<track::decode::RunListener&>(json) : text;
+  track::decode::RunListener& report =
+      command.json ? static_cast<track::decode::RunListener&>(json) : text;
   track::decode::RunGrouper runs(report);
   track::decode::DecodeResult result;
   try {
-    result = command.trace == "-" ? track::decode::Decode(std::cin, "« entrée standard »", command.options, runs)
-                                  : track::decode::DecodeFile(command.trace, command.options, runs);
+    result = command.trace == "-"
+                 ? track::decode::Decode(std::cin, "« entrée standard »", command.options, runs)
+                 : track::decode::DecodeFile(command.trace, command.options, runs);
   } catch (const std::exception& error) {
     runs.Finish();
     err << "quendra-decode : " << error.what() << '\n';

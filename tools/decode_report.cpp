@@ -17,7 +17,9 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-std::string Milliseconds(Picoseconds time) { return Fixed(ToMicroseconds(time) / 1000.0, 3) + " ms"; }
+std::string Milliseconds(Picoseconds time) {
+  return Fixed(ToMicroseconds(time) / 1000.0, 3) + " ms";
+}
 
 std::string TimeColumn(Picoseconds time) {
   std::string text = Milliseconds(time);
@@ -37,19 +39,21 @@ std::string PadRight(std::string text, std::size_t width) {
 
 constexpr std::size_t kNameWidth = 20;
 
-void WriteKindText(std::ostream& out, const char* name, const track::decode::DurationHistogram::Summary& kind,
-                   const char* limits) {
+void WriteKindText(std::ostream& out, const char* name,
+                   const track::decode::DurationHistogram::Summary& kind, const char* limits) {
   char figures[160];
   std::snprintf(figures, sizeof figures, "%10llu %9.1f %9.1f %9.1f %9.1f %9.1f   %llu (%s)\n",
-                static_cast<unsigned long long>(kind.count), kind.min, kind.median, kind.p1, kind.p99, kind.max,
-                static_cast<unsigned long long>(kind.outside), limits);
+                static_cast<unsigned long long>(kind.count), kind.min, kind.median, kind.p1,
+                kind.p99, kind.max, static_cast<unsigned long long>(kind.outside), limits);
   out << PadRight(name, kNameWidth) << ' ' << figures;
 }
 
-void WriteKindJson(std::ostream& out, const char* name, const track::decode::DurationHistogram::Summary& kind) {
+void WriteKindJson(std::ostream& out, const char* name,
+                   const track::decode::DurationHistogram::Summary& kind) {
   out << JsonString(name) << ":{\"count\":" << kind.count << ",\"min_us\":" << Json(kind.min)
-      << ",\"median_us\":" << Json(kind.median) << ",\"p1_us\":" << Json(kind.p1) << ",\"p99_us\":" << Json(kind.p99)
-      << ",\"max_us\":" << Json(kind.max) << ",\"outside_limits\":" << kind.outside << "}";
+      << ",\"median_us\":" << Json(kind.median) << ",\"p1_us\":" << Json(kind.p1)
+      << ",\"p99_us\":" << Json(kind.p99) << ",\"max_us\":" << Json(kind.max)
+      << ",\"outside_limits\":" << kind.outside << "}";
 }
 
 }  // namespace
@@ -79,13 +83,16 @@ void TextReport::OnPowerCut(const track::decode::PowerCut& cut) {
 void JsonReport::OnRun(const track::decode::PacketRun& run) {
   out_ << "{\"time_us\":" << Json(ToMicroseconds(run.first.start)) << ",\"bytes\":[";
   const auto bytes = run.first.bytes();
-  for (std::size_t i = 0; i < bytes.size(); ++i) out_ << (i > 0 ? "," : "") << static_cast<int>(bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    out_ << (i > 0 ? "," : "") << static_cast<int>(bytes[i]);
   out_ << "],\"ok\":" << (run.first.ok() ? "true" : "false") << ",\"count\":" << run.count
        << ",\"meaning\":" << JsonString(run.meaning);
   if (!run.first.ok()) out_ << ",\"reason\":" << JsonString(run.reason);
-  if (run.acks > 0) out_ << ",\"acks\":" << run.acks << ",\"longest_ack_us\":" << Json(ToMicroseconds(run.longestAck));
-  out_ << ",\"preamble\":" << run.first.preamble << ",\"last_time_us\":" << Json(ToMicroseconds(run.lastStart))
-       << "}\n";
+  if (run.acks > 0)
+    out_ << ",\"acks\":" << run.acks
+         << ",\"longest_ack_us\":" << Json(ToMicroseconds(run.longestAck));
+  out_ << ",\"preamble\":" << run.first.preamble
+       << ",\"last_time_us\":" << Json(ToMicroseconds(run.lastStart)) << "}\n";
 }
 
 void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
@@ -96,8 +103,9 @@ void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
 
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
                       const track::decode::DecodeResult& result) {
-  out << runs.packets() << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont " << runs.badPackets()
-      << " mauvais ; " << (result.powerWire ? "avec" : "sans") << " fil d'alimentation ; ";
+  out << runs.packets() << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont "
+      << runs.badPackets() << " mauvais ; " << (result.powerWire ? "avec" : "sans")
+      << " fil d'alimentation ; ";
   if (result.ackWire) out << "avec fil d'acquittement ; ";
   if (result.samplePeriod == 0) {
     out << "temps exacts.\n";
@@ -109,7 +117,8 @@ void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
 
 void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
   out << PadRight("durées en µs", kNameWidth)
-      << "     nombre       min   médiane       1 %      99 %       max   hors des limites de la centrale\n";
+      << "     nombre       min   médiane       1 %      99 %       max   hors des limites de la "
+         "centrale\n";
   WriteKindText(out, "demi-bits de un", timing.oneHalves, "55 à 61 µs");
   WriteKindText(out, "écarts d'un un", timing.oneDifferences, "plus de 3 µs");
   WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9900 µs");

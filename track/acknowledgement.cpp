@@ -5,7 +5,8 @@
 
 namespace track {
 
-Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart, std::int64_t windowEnd) {
+Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart,
+                    std::int64_t windowEnd) {
   Hearing hearing;
   bool moved = false;
   bool pulseBegun = false;

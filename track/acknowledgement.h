@@ -21,11 +21,11 @@ inline constexpr std::int64_t kShortestAnswer = 4 * kMillisecond;
 
 // What the line said while the decoder was asked.
 enum class Heard : std::uint8_t {
-  kAnswer,         // a pulse of at least 4 ms began inside the window
-  kNoise,          // only shorter pulses began inside it
-  kNoAnswer,       // nothing began inside it, though the line moved elsewhere
-  kLineNeverMoved, // not a single reading active: no sensor on the line?
-  kLineStuck,      // active at every reading of the window: wiring or polarity
+  kAnswer,          // a pulse of at least 4 ms began inside the window
+  kNoise,           // only shorter pulses began inside it
+  kNoAnswer,        // nothing began inside it, though the line moved elsewhere
+  kLineNeverMoved,  // not a single reading active: no sensor on the line?
+  kLineStuck,       // active at every reading of the window: wiring or polarity
 };
 
 struct Hearing {
@@ -39,6 +39,7 @@ struct Hearing {
 // every few hundred microseconds is never taken for longer than it was. One
 // that began before the window (the tail of an earlier answer) or after it
 // does not count.
-Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart, std::int64_t windowEnd);
+Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart,
+                    std::int64_t windowEnd);
 
 }  // namespace track

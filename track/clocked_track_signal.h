@@ -62,7 +62,8 @@ inline constexpr std::int64_t kLateEdge = 2'000;
 template <typename Clock>
 class BasicClockedTrackSignal final : public Signal {
  public:
-  explicit BasicClockedTrackSignal(TrackPort& port, Clock clock = {}) : port_(port), clock_(clock) {}
+  explicit BasicClockedTrackSignal(TrackPort& port, Clock clock = {})
+      : port_(port), clock_(clock) {}
 
   // Also runs once through what the timing path calls (the clock's page,
   // the planner's code, the stack), so that its first use in a half takes

@@ -38,9 +38,12 @@ void DirectIoPort::Open() {
   const int error = errno;
   std::string advice;
   if (error == EPERM) {
-    advice = " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; sinon utilisez ppdev (sans --port io).";
+    advice =
+        " L'accès direct demande les droits root ou CAP_SYS_RAWIO ; sinon utilisez ppdev (sans "
+        "--port io).";
   } else if (error == ENOSYS) {
-    advice = " Ce noyau est construit sans accès direct aux ports : utilisez ppdev (sans --port io).";
+    advice =
+        " Ce noyau est construit sans accès direct aux ports : utilisez ppdev (sans --port io).";
   }
   store::ThrowFromErrno<PortError>(Name(), "d'accéder à " + Name(), error, advice);
 #else

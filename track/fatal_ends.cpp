@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -97,7 +97,8 @@ CutOnFatalEnds::~CutOnFatalEnds() {
 
 void CutOnFatalEnds::SetUpAlternateStack() {
   const long wanted = sysconf(_SC_SIGSTKSZ);
-  const std::size_t size = std::max(kAlternateStackBytes, static_cast<std::size_t>(std::max(wanted, 0L)) * 4);
+  const std::size_t size =
+      std::max(kAlternateStackBytes, static_cast<std::size_t>(std::max(wanted, 0L)) * 4);
   alternateStack_ = std::make_unique<char[]>(size);
   stack_t stack{};
   stack.ss_sp = alternateStack_.get();

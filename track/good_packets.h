@@ -18,7 +18,8 @@ class TimingLost : public std::runtime_error {
 };
 
 // Cuts the track power and throws TimingLost for a run of `count` packets
-// (`what`, in the user's words: "une rafale de paquets de fonction") of which `spoilt` went out spoilt.
+// (`what`, in the user's words: "une rafale de paquets de fonction") of which `spoilt` went out
+// spoilt.
 [[noreturn]] void StopForLostTiming(Signal& signal, std::string_view what, int count, int spoilt);
 
 // Sends with `sendOne` until `count` packets went out whole, sending one

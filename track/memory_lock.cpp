@@ -33,7 +33,8 @@ void LockMemoryOnce() {
                 " Kio, voir « ulimit -l »");
     return;
   }
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0) SayUnlocked("mlockall : " + store::DescribeErrno(errno));
+  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+    SayUnlocked("mlockall : " + store::DescribeErrno(errno));
 }
 
 [[gnu::noinline]] void TouchStack() {

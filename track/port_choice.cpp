@@ -10,7 +10,8 @@ namespace track {
 std::unique_ptr<Port> MakePort(const PortChoice& choice, const AckLine& ack) {
   switch (choice.kind) {
     case PortChoice::Kind::kDirectIo: return std::make_unique<DirectIoPort>();
-    case PortChoice::Kind::kVirtual: return std::make_unique<VirtualPort>(ack, choice.decoderAddress, choice.decoderAnswers);
+    case PortChoice::Kind::kVirtual:
+      return std::make_unique<VirtualPort>(ack, choice.decoderAddress, choice.decoderAnswers);
     case PortChoice::Kind::kPpdev: break;
   }
   return std::make_unique<PpdevPort>(choice.device);

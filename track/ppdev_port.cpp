@@ -25,10 +25,8 @@ std::string OpenAdvice(int error) {
     case ENXIO:
       return " Vérifiez que les modules parport_pc et ppdev sont chargés "
              "(sudo modprobe parport_pc ppdev).";
-    case EBUSY:
-      return " Un autre programme utilise le port.";
-    default:
-      return "";
+    case EBUSY: return " Un autre programme utilise le port.";
+    default: return "";
   }
 }
 

@@ -25,7 +25,8 @@ std::int64_t Residue(std::int64_t time, std::int64_t period) {
 // The minimal move later that takes an edge in danger out of it.
 std::int64_t ShiftOutOfDanger(const TickForecast& forecast, std::int64_t edge) {
   const std::int64_t r = Residue(edge - forecast.phase, forecast.period);
-  const std::int64_t shift = r <= forecast.length ? forecast.length - r + 1 : forecast.period - r + forecast.length + 1;
+  const std::int64_t shift =
+      r <= forecast.length ? forecast.length - r + 1 : forecast.period - r + forecast.length + 1;
   return (shift + kStretchStep - 1) / kStretchStep * kStretchStep;
 }
 
@@ -99,7 +100,8 @@ TickForecast TickLearner::Work(std::int64_t now) const {
     const std::int64_t period = kTickPeriods[p];
     const auto bins = static_cast<std::size_t>((period + kBin - 1) / kBin);
     std::array<std::uint8_t, kMostBins> counts{};
-    for (std::size_t i = 0; i < fresh; ++i) ++counts[static_cast<std::size_t>(Residue(starts[i], period) / kBin)];
+    for (std::size_t i = 0; i < fresh; ++i)
+      ++counts[static_cast<std::size_t>(Residue(starts[i], period) / kBin)];
     Fit fit{period, 0, 0};
     for (std::size_t b = 0; b < bins; ++b) {
       const std::size_t inWindow = counts[b] + counts[(b + 1) % bins];

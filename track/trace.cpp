@@ -64,8 +64,8 @@ std::string ThreeDigits(std::int64_t value) {
 
 }  // namespace
 
-Trace::Trace(std::filesystem::path file, std::size_t capacity,
-             std::chrono::milliseconds drainEvery, bool ackWire)
+Trace::Trace(std::filesystem::path file, std::size_t capacity, std::chrono::milliseconds drainEvery,
+             bool ackWire)
     : file_(std::move(file)),
       drainEvery_(drainEvery),
       capacity_(std::bit_ceil(capacity)),

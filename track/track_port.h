@@ -28,7 +28,8 @@ class TrackPort {
   // driver write, a store of the value and, with a trace, a clock reading
   // and an entry in its ring.
   void WriteLines(std::uint8_t value) {
-    if (!open_) [[unlikely]] Open();
+    if (!open_) [[unlikely]]
+      Open();
     // The value is noted before it goes out, so a stop signal that lands in
     // between still knows the track may be powered.
     last_ = value;

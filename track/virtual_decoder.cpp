@@ -26,7 +26,10 @@ bool IsServicePacket(const decode::Packet& packet) {
 }  // namespace
 
 VirtualDecoder::VirtualDecoder(int address, bool answers)
-    : rules_(kToleratedJitter), packets_(rules_, *this), splitter_(true, {&packets_}), answers_(answers) {
+    : rules_(kToleratedJitter),
+      packets_(rules_, *this),
+      splitter_(true, {&packets_}),
+      answers_(answers) {
   state_.address = address;
 }
 
@@ -66,7 +69,8 @@ void VirtualDecoder::OnPowerCut(const decode::PowerCut&) {
 // 0111CCAA AAAAAAAA DDDDDDDD: CC 11 writes the byte, 01 verifies it, 10
 // works on one bit (111KDBBB: K write, D the value, BBB the position).
 void VirtualDecoder::OnServicePacket(const decode::Packet& packet) {
-  const std::array<std::uint8_t, 4> bytes{packet.data[0], packet.data[1], packet.data[2], packet.data[3]};
+  const std::array<std::uint8_t, 4> bytes{packet.data[0], packet.data[1], packet.data[2],
+                                          packet.data[3]};
   repeats_ = lastService_ == bytes ? repeats_ + 1 : 1;
   lastService_ = bytes;
   const int cv = (((bytes[0] & 0x03) << 8) | bytes[1]) + 1;
@@ -81,7 +85,8 @@ void VirtualDecoder::OnServicePacket(const decode::Packet& packet) {
     if (bitWrite) {
       const int position = data & 0x07;
       const bool set = (data & 0x08) != 0;
-      value = static_cast<std::uint8_t>((state_.address & ~(1 << position)) | (set ? 1 << position : 0));
+      value = static_cast<std::uint8_t>((state_.address & ~(1 << position)) |
+                                        (set ? 1 << position : 0));
     }
     state_.address = value;
     return Answer(packet);
@@ -104,7 +109,8 @@ void VirtualDecoder::Answer(const decode::Packet& packet) {
   if (!answers_) return;
   // The reading of a packet may settle only some half-bits after its end:
   // the answer begins once the decoder has it, never before.
-  const std::int64_t from = std::max(packet.end / kPicosecondsPerNanosecond + kAnswerDelay, latest_);
+  const std::int64_t from =
+      std::max(packet.end / kPicosecondsPerNanosecond + kAnswerDelay, latest_);
   // One answer at a time: a pulse is not drawn again while it lasts.
   if (Answering(from)) return;
   answerFrom_ = from;
@@ -123,17 +129,20 @@ void VirtualDecoder::OnOperationsPacket(std::span<const std::uint8_t> payload) {
     state_.speedStep = std::max(0, value - 3);
     state_.forward = (instruction & 0x20) != 0;
   } else if ((instruction & 0xE0) == 0x80) {
-    state_.functions = {(instruction & 0x10) != 0, (instruction & 0x01) != 0, (instruction & 0x02) != 0};
+    state_.functions = {(instruction & 0x10) != 0, (instruction & 0x01) != 0,
+                        (instruction & 0x02) != 0};
   }
 }
 
 std::string VirtualDecoder::Describe() const {
   std::string text = "loco virtuelle : adresse " + std::to_string(state_.address) + ", ";
-  text += state_.speedStep == 0 ? std::string("arrêt") : "vitesse " + std::to_string(state_.speedStep) + " sur 28";
+  text += state_.speedStep == 0 ? std::string("arrêt")
+                                : "vitesse " + std::to_string(state_.speedStep) + " sur 28";
   text += state_.forward ? ", marche avant, " : ", marche arrière, ";
   std::string on;
   for (int function = 0; function < 3; ++function) {
-    if (state_.functions[static_cast<std::size_t>(function)]) on += (on.empty() ? "F" : " F") + std::to_string(function);
+    if (state_.functions[static_cast<std::size_t>(function)])
+      on += (on.empty() ? "F" : " F") + std::to_string(function);
   }
   return text + (on.empty() ? "fonctions éteintes" : on + " allumée" + (on.size() > 2 ? "s" : ""));
 }

@@ -14,8 +14,8 @@ namespace track {
 
 // What the locomotive on the virtual track is doing.
 struct LocomotiveState {
-  int address = 3;     // its CV 1
-  int speedStep = 0;   // 0 (stopped) to 28
+  int address = 3;    // its CV 1
+  int speedStep = 0;  // 0 (stopped) to 28
   bool forward = true;
   std::array<bool, 3> functions{};  // F0, F1, F2
 

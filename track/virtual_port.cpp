@@ -23,7 +23,8 @@ std::int64_t VirtualPort::Now() {
 
 void VirtualPort::FeedDecoder() {
   for (std::size_t i = 0; i < used_; ++i) {
-    decoder_.OnLines(static_cast<std::int64_t>(changes_[i] >> 2), static_cast<std::uint8_t>(changes_[i] & kLineMask));
+    decoder_.OnLines(static_cast<std::int64_t>(changes_[i] >> 2),
+                     static_cast<std::uint8_t>(changes_[i] & kLineMask));
   }
   used_ = 0;
 }

@@ -21,9 +21,9 @@ namespace track {
 // asked what the locomotive does, so decoding never falls between two edges
 // and needs no thread of its own. The buffer holds about a minute of
 // signal; changes that find it full are not noted but counted, and the
-// decoder, which then hears a hole, throws out the packet it falls in. Its answer shows on the acknowledgement
-// line `ack` of the status register as a current sensor's would; every other
-// input floats high.
+// decoder, which then hears a hole, throws out the packet it falls in. Its answer shows on the
+// acknowledgement line `ack` of the status register as a current sensor's would; every other input
+// floats high.
 class VirtualPort final : public Port {
  public:
   explicit VirtualPort(AckLine ack = {}, int decoderAddress = 3, bool decoderAnswers = true,

@@ -16,8 +16,8 @@ constexpr bool kShown = true;
 constexpr bool kHidden = false;
 
 constexpr ControlRow kControls[] = {
-    {"Label16", kLabel, "COMMANDE D'UN DECODEUR DCC", kBold18, kShown, 1680, 120, 6495, 495, kCentre,
-     Background::kCyan},
+    {"Label16", kLabel, "COMMANDE D'UN DECODEUR DCC", kBold18, kShown, 1680, 120, 6495, 495,
+     kCentre, Background::kCyan},
     {"LevelMeter1", kLevelMeter, "", kWindowFont, kShown, 960, 840, 375, 1335},
     {"Label15", kLabel, "vitesse", kBold975, kShown, 120, 1320, 735, 375},
     {"Label17", kLabel, "", kBold975, kShown, 240, 2160, 615, 375, kCentre},
@@ -42,8 +42,8 @@ constexpr ControlRow kControls[] = {
     {"Command8", kButton, "Entrée de l'adresse loco", kBold975, kShown, 6240, 3240, 1575, 735},
     {"Text5", kTextBox, "", kBold975, kShown, 6600, 4200, 855, 495},
     {"Command9", kButton, "Valider", kBold975, kShown, 6240, 4800, 1575, 495},
-    {"Command1", kButton, "Entrée en Mode Service Programmation de l'adresse loco", kBold975, kShown,
-     7440, 720, 2295, 1095},
+    {"Command1", kButton, "Entrée en Mode Service Programmation de l'adresse loco", kBold975,
+     kShown, 7440, 720, 2295, 1095},
     {"Label14", kLabel,
      "entrez ci-dessous la nouvelle adresse de la loco puis cliquez sur Programmation", kBold825,
      kHidden, 7680, 2520, 2655, 615},

@@ -3,7 +3,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-
 #include <array>
 
 #include "window/frm_main.h"

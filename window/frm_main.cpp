@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
-
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +21,9 @@ namespace {
 
 const QColor kBackground(255, 255, 0);
 
-QSettings PlacementSettings() { return QSettings(QStringLiteral("Quendra"), QStringLiteral("Quendra")); }
+QSettings PlacementSettings() {
+  return QSettings(QStringLiteral("Quendra"), QStringLiteral("Quendra"));
+}
 
 }  // namespace
 

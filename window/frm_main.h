@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -106,8 +105,8 @@ class FrmMain final : public QWidget {
   TextArea textArea_;
   LevelMeter* levelMeter_ = nullptr;
   StatusBar* statusBar_ = nullptr;
-  QRect outer_;                // the outer rectangle asked for at start
-  QString placementProblem_;   // told the user once the window is shown
+  QRect outer_;               // the outer rectangle asked for at start
+  QString placementProblem_;  // told the user once the window is shown
   bool shownOnce_ = false;
   bool frameFitted_ = false;
 };

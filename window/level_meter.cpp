@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/level_meter.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
 
+#include <QPainter>
 #include <algorithm>
 
 namespace window {
@@ -13,9 +13,7 @@ constexpr int kFrameWidth = 2;
 
 }  // namespace
 
-LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void LevelMeter::setLevel(int level) {
   level_ = std::clamp(level, 0, kMaxLevel);

@@ -2,7 +2,6 @@
 #include "window/placement.h"
 
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +65,8 @@ Placement ReadPlacement(QSettings& settings) {
   Placement placement{QRect(left, top, width, height), {}};
   if (!problems.isEmpty()) {
     placement.problem =
-        QStringLiteral("La position de la fenêtre enregistrée dans « %1 » n'est pas un nombre :\n%2")
+        QStringLiteral(
+            "La position de la fenêtre enregistrée dans « %1 » n'est pas un nombre :\n%2")
             .arg(settings.fileName(), problems.join('\n'));
   }
   return placement;

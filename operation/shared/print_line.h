@@ -15,8 +15,7 @@ namespace operation {
 inline std::string LineItem(std::string_view text) { return std::string(text); }
 inline std::string LineItem(const char* text) { return text; }
 template <typename Number>
-  requires std::integral<Number> || std::floating_point<Number>
-std::string LineItem(Number value) {
+requires std::integral<Number> || std::floating_point<Number> std::string LineItem(Number value) {
   return store::FormatNumber(static_cast<double>(value));
 }
 

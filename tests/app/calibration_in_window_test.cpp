@@ -8,7 +8,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-
 #include <optional>
 
 #include "app/operations.h"
@@ -52,8 +51,9 @@ TEST(CalibrationInWindow, SetsTheFrequencyStoresTheCountThenTheRateTestPrintsDtA
   track::TrackSignal signal(port);
   const store::DataFolder files;
   std::vector<std::string> messages;
-  window::FrmMain window(port, app::MakeOperations(port, signal, files),
-                         [&](QWidget&, const QString& message) { messages.push_back(message.toStdString()); });
+  window::FrmMain window(
+      port, app::MakeOperations(port, signal, files),
+      [&](QWidget&, const QString& message) { messages.push_back(message.toStdString()); });
   window.show();
 
   Click(window, "Command3");
@@ -76,7 +76,8 @@ TEST(CalibrationInWindow, SetsTheFrequencyStoresTheCountThenTheRateTestPrintsDtA
   EXPECT_GT(NumberAfter("dt=", test[0]).value_or(0), 0) << test[0];
   EXPECT_GT(NumberAfter("f=", test[1]).value_or(0), 0) << test[1];
   EXPECT_EQ(SquareWaveCycles(folder.Read("trace.vcd")) - afterSearch, 50000);
-  EXPECT_EQ(folder.Read("freq.txt"), store::FormatNumber(*stored) + "\r\n") << "the rate test writes no file";
+  EXPECT_EQ(folder.Read("freq.txt"), store::FormatNumber(*stored) + "\r\n")
+      << "the rate test writes no file";
   EXPECT_EQ(messages.size(), 1u) << "the rate test shows no message";
   EXPECT_EQ(port.last(), 0);
 }

@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +36,9 @@ struct ClockedProgram {
              std::make_unique<track::Trace>(folder / "trace.vcd")),
         signal(port),
         window(port, app::MakeOperations(port, signal, files),
-               [this](QWidget&, const QString& message) { messages.push_back(message.toStdString()); }) {
+               [this](QWidget&, const QString& message) {
+                 messages.push_back(message.toStdString());
+               }) {
     window.show();
   }
 
@@ -150,10 +151,13 @@ TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreported
   const auto runs = RunsOf(received.good);
   ASSERT_GE(runs.size(), 4u);
   EXPECT_EQ(runs.front().first, stop);
-  const auto burst = std::find_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; });
+  const auto burst =
+      std::find_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; });
   ASSERT_NE(burst, runs.end());
   EXPECT_GE(burst->second, 100) << "a burst delivers its count of good packets";
-  EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; }), 1);
+  EXPECT_EQ(
+      std::count_if(runs.begin(), runs.end(), [&](const auto& run) { return run.first == f0On; }),
+      1);
   ASSERT_NE(burst + 1, runs.end());
   EXPECT_EQ((burst + 1)->first, (burst - 1)->first) << "the speed stays where the button left it";
   EXPECT_NE((burst - 1)->first, stop) << "the button raised the speed";

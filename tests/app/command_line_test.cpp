@@ -38,15 +38,14 @@ TEST_P(Accepts, ThePortAndTheTraceAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Accepts,
-    ::testing::Values(RunCase{{}, Kind::kPpdev, "", ""},
-                      RunCase{{"--virtual"}, Kind::kVirtual, "", ""},
-                      RunCase{{"--port", "/dev/parport1"}, Kind::kPpdev, "/dev/parport1", ""},
-                      RunCase{{"--port=/dev/parport0"}, Kind::kPpdev, "/dev/parport0", ""},
-                      RunCase{{"--port", "io"}, Kind::kDirectIo, "", ""},
-                      RunCase{{"--trace", "run.vcd"}, Kind::kPpdev, "", "run.vcd"},
-                      RunCase{{"--trace=run.vcd", "--virtual"}, Kind::kVirtual, "", "run.vcd"},
-                      RunCase{{"--port", "io", "--trace", "--virtual"}, Kind::kDirectIo, "",
-                              "--virtual"}));
+    ::testing::Values(
+        RunCase{{}, Kind::kPpdev, "", ""}, RunCase{{"--virtual"}, Kind::kVirtual, "", ""},
+        RunCase{{"--port", "/dev/parport1"}, Kind::kPpdev, "/dev/parport1", ""},
+        RunCase{{"--port=/dev/parport0"}, Kind::kPpdev, "/dev/parport0", ""},
+        RunCase{{"--port", "io"}, Kind::kDirectIo, "", ""},
+        RunCase{{"--trace", "run.vcd"}, Kind::kPpdev, "", "run.vcd"},
+        RunCase{{"--trace=run.vcd", "--virtual"}, Kind::kVirtual, "", "run.vcd"},
+        RunCase{{"--port", "io", "--trace", "--virtual"}, Kind::kDirectIo, "", "--virtual"}));
 
 TEST(CommandLine, TimingIsTheClockUnlessCountIsAskedFor) {
   using Timing = app::Options::Timing;
@@ -67,11 +66,12 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--virtual", "--help", "--bogus"}).action, CommandLine::Action::kHelp);
   const std::string usage = app::UsageText();
-  for (const char* option : {"--virtual", "--port", "--trace", "--help", "--version", "/dev/parport",
-                             "io", "--timing clock", "--timing count"}) {
+  for (const char* option : {"--virtual", "--port", "--trace", "--help", "--version",
+                             "/dev/parport", "io", "--timing clock", "--timing count"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  EXPECT_TRUE(usage.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION ", logiciel libre sous licence GPL-3.0-or-later.\n"))
+  EXPECT_TRUE(usage.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION
+                              ", logiciel libre sous licence GPL-3.0-or-later.\n"))
       << usage;
 }
 
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--port", "io", "--port", "io"}, "deux fois"},
                       RefusedCase{{"--trace", "a", "--trace", "b"}, "deux fois"},
                       RefusedCase{{"--virtual", "--virtual"}, "deux fois"},
-                      RefusedCase{{"--timing", "fast"}, "--timing attend « clock » (horloge) ou « count »"},
+                      RefusedCase{{"--timing", "fast"},
+                                  "--timing attend « clock » (horloge) ou « count »"},
                       RefusedCase{{"--timing=fast"}, "pas « fast »"},
                       RefusedCase{{"--timing"}, "--timing attend"},
                       RefusedCase{{"--timing", "count", "--timing=clock"}, "deux fois"},
@@ -143,7 +144,8 @@ TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
   const auto line = Parse({"--ack", "!busy", "--virtual"});
   ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
   EXPECT_EQ(line.options.ack, (track::AckLine{track::StatusLine::kBusy, true}));
-  EXPECT_EQ(Parse({"--ack=select"}).options.ack, (track::AckLine{track::StatusLine::kSelect, false}));
+  EXPECT_EQ(Parse({"--ack=select"}).options.ack,
+            (track::AckLine{track::StatusLine::kSelect, false}));
   EXPECT_NE(app::UsageText().find("--ack"), std::string::npos);
 }
 

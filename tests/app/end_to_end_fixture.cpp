@@ -15,8 +15,8 @@ void EndToEndTest::SetUp() {
 ::testing::AssertionResult EndToEndTest::ClosesCleanly() {
   const int status = program->Close();
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "wait status " << status << ", error output: "
-                                       << program->errorOutput();
+  return ::testing::AssertionFailure()
+         << "wait status " << status << ", error output: " << program->errorOutput();
 }
 
 testing_support::SentTrack EndToEndTest::ReadTrack() const {

@@ -64,12 +64,14 @@ TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
   std::this_thread::sleep_for(after);
   program->Send(signalNumber);
   const auto status = program->WaitAtMost(kEndsWithin);
-  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the signal";
-  ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << WEXITSTATUS(*status) << ": "
-                                    << program->errorOutput();
+  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count()
+                                  << " s after the signal";
+  ASSERT_TRUE(WIFSIGNALED(*status))
+      << "ended with status " << WEXITSTATUS(*status) << ": " << program->errorOutput();
   EXPECT_EQ(WTERMSIG(*status), signalNumber);
   ExpectTrackCutAndTraceReadable(busy);
-  EXPECT_NE(program->errorOutput().find("la voie est coupée"), std::string::npos) << program->errorOutput();
+  EXPECT_NE(program->errorOutput().find("la voie est coupée"), std::string::npos)
+      << program->errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, CrashEndToEnd,
@@ -87,7 +89,8 @@ void PrintTo(const LossCase& test, std::ostream* out) {
   *out << "X server killed in " << NameOf(test.busy) << " after " << test.after.count() << " ms";
 }
 
-class XServerLossEndToEnd : public EndedFromOutside, public ::testing::WithParamInterface<LossCase> {};
+class XServerLossEndToEnd : public EndedFromOutside,
+                            public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
   const auto [busy, after] = GetParam();
@@ -95,10 +98,12 @@ TEST_P(XServerLossEndToEnd, CutsTheTrackSaysSoInFrenchAndExitsNonZero) {
   std::this_thread::sleep_for(after);
   server->Kill();
   const auto status = program->WaitAtMost(kEndsWithin);
-  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count() << " s after the X server died";
+  ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count()
+                                  << " s after the X server died";
   ASSERT_TRUE(WIFEXITED(*status)) << "killed by " << strsignal(WTERMSIG(*status)) << ": "
                                   << program->errorOutput();
-  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP) << "the loss of the display ends the program as a hang-up";
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP)
+      << "the loss of the display ends the program as a hang-up";
   ExpectTrackCutAndTraceReadable(busy);
   EXPECT_NE(program->errorOutput().find("la connexion au serveur X est perdue"), std::string::npos)
       << program->errorOutput();

@@ -51,7 +51,8 @@ TEST_F(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0
       ++bursts;
       // A packet the layer found spoilt is sent again, at most 100 times.
       EXPECT_LE(run.count, 200);
-      EXPECT_GE(run.count, 100 - 2 * damaged) << "a damaged preamble may take a second packet with it";
+      EXPECT_GE(run.count, 100 - 2 * damaged)
+          << "a damaged preamble may take a second packet with it";
       continue;
     }
     ASSERT_EQ(run.text.substr(0, 9), "00000011 ") << run.text;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program itself, started as the user starts it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -50,8 +49,7 @@ TEST(Program, RefusesAMistakenCommandLineWithStatusTwo) {
   const Outcome refused = RunQuendra("--virtual --frobnicate");
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(refused.out.empty());
-  EXPECT_NE(refused.err.find("option inconnue « --frobnicate »"), std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find("option inconnue « --frobnicate »"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("quendra --help"), std::string::npos) << refused.err;
 }
 

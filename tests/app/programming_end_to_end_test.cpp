@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <thread>
@@ -96,7 +95,8 @@ TEST(ProgrammingWithAckEndToEnd, WithTheAckLineTheVirtualDecoderAnswersTheVerify
   for (const auto& event : track::decode::DecodeEventsOfFile(program.trace(), tolerant)) {
     const auto* run = std::get_if<track::decode::PacketRun>(&event);
     if (run == nullptr || !run->meaning.starts_with("mode service")) continue;
-    seen += run->meaning + " x" + std::to_string(run->count) + ", " + std::to_string(run->acks) + " acks\n";
+    seen += run->meaning + " x" + std::to_string(run->count) + ", " + std::to_string(run->acks) +
+            " acks\n";
     if (run->meaning != "mode service : vérification du CV 1 = 5") continue;
     verifiesOfFive += run->count;
     answered += run->acks;

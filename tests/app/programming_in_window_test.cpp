@@ -9,16 +9,15 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-
 #include <fstream>
 
 #include "app/command_line.h"
 #include "app/station.h"
 #include "programming/packets.h"
 #include "programming/verify.h"
-#include "track/cells.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
+#include "track/cells.h"
 #include "track/decode/decode.h"
 #include "window/frm_main.h"
 #include "window/status_bar.h"
@@ -32,9 +31,11 @@ struct ProgrammingWindow {
   explicit ProgrammingWindow(std::vector<std::string_view> arguments)
       : here(folder.path()),
         station(app::ParseCommandLine(arguments).options,
-                std::make_unique<track::Trace>(folder / "trace.vcd", track::Trace::kDefaultCapacity, track::Trace::kDefaultDrainEvery, true)),
-        window(station.port(), station.Operations(files),
-               [this](QWidget&, const QString& message) { messages.push_back(message.toStdString()); }) {
+                std::make_unique<track::Trace>(folder / "trace.vcd", track::Trace::kDefaultCapacity,
+                                               track::Trace::kDefaultDrainEvery, true)),
+        window(station.port(), station.Operations(files), [this](QWidget&, const QString& message) {
+          messages.push_back(message.toStdString());
+        }) {
     WriteDataFiles(folder);
     window.show();
   }
@@ -84,20 +85,24 @@ std::vector<std::pair<long long, long long>> AckPulses(const std::filesystem::pa
 // spoilt packets (each sent again): how many depends on the machine's load,
 // not on the program.
 std::vector<std::string> WithoutSpoiltCount(std::vector<std::string> lines) {
-  if (!lines.empty() && lines.back().find("paquets partis abîmés") != std::string::npos) lines.pop_back();
+  if (!lines.empty() && lines.back().find("paquets partis abîmés") != std::string::npos)
+    lines.pop_back();
   return lines;
 }
 
 TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere) {
   ProgrammingWindow run({"--virtual", "--ack", "ack"});
   run.Click("Command1");
-  ASSERT_EQ(run.Lines(), std::vector<std::string>{"adresse du décodeur : 3 (adresse enregistrée : 3)"})
+  ASSERT_EQ(run.Lines(),
+            std::vector<std::string>{"adresse du décodeur : 3 (adresse enregistrée : 3)"})
       << (run.messages.empty() ? "" : run.messages[0]);
   run.Type("Text1", "5");
   run.Click("Command2");
   EXPECT_EQ(run.messages, std::vector<std::string>{"Programmation effectuée"});
-  EXPECT_EQ(WithoutSpoiltCount(run.Lines()), (std::vector<std::string>{"vérification de l'adresse 5", "le décodeur a confirmé l'adresse 5",
-                                                   "fin de la programmation"}));
+  EXPECT_EQ(
+      WithoutSpoiltCount(run.Lines()),
+      (std::vector<std::string>{"vérification de l'adresse 5", "le décodeur a confirmé l'adresse 5",
+                                "fin de la programmation"}));
   EXPECT_EQ(run.Status(), "loco virtuelle : adresse 5, arrêt, marche avant, fonctions éteintes");
   EXPECT_EQ(run.station.port().last(), 0);
 
@@ -105,7 +110,8 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
   auto& signal = run.station.signal();
   for (const int address : {3, 5}) {
     const auto cells = programming::ByteCells(static_cast<std::uint8_t>(address));
-    const std::array bytes{cells, programming::kF1OnCells, track::XorCells({cells, programming::kF1OnCells})};
+    const std::array bytes{cells, programming::kF1OnCells,
+                           track::XorCells({cells, programming::kF1OnCells})};
     for (int i = 0; i < 5; ++i) {
       signal.SendPacket(18, bytes);
       signal.SendGap(20);
@@ -123,7 +129,8 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
   long long lastVerifyEnd = -1;
   int verifies = 0;
   for (const auto& packet : packets) {
-    if (packet.ok() && std::vector<std::uint8_t>(packet.bytes().begin(), packet.bytes().end()) == verifyFive) {
+    if (packet.ok() &&
+        std::vector<std::uint8_t>(packet.bytes().begin(), packet.bytes().end()) == verifyFive) {
       ++verifies;
       lastVerifyEnd = packet.end / 1000;
     }
@@ -143,11 +150,13 @@ TEST(ProgrammingInWindow, ADecoderThatDoesNotAnswerIsSaidAndTheTrackEndsAtZero) 
   ProgrammingWindow run({"--virtual", "--virtual-silent", "--ack", "ack"});
   run.Click("Command1");
   ASSERT_EQ(run.Lines().size(), 1u);
-  EXPECT_NE(run.Lines()[0].find("le décodeur n'a pas donné son adresse"), std::string::npos) << run.Lines()[0];
+  EXPECT_NE(run.Lines()[0].find("le décodeur n'a pas donné son adresse"), std::string::npos)
+      << run.Lines()[0];
   run.Type("Text1", "5");
   run.Click("Command2");
   ASSERT_EQ(run.messages.size(), 1u);
-  EXPECT_NE(run.messages[0].find("Programmation non confirmée : le décodeur n'a pas confirmé l'adresse 5"),
+  EXPECT_NE(run.messages[0].find(
+                "Programmation non confirmée : le décodeur n'a pas confirmé l'adresse 5"),
             std::string::npos)
       << run.messages[0];
   const auto lines = WithoutSpoiltCount(run.Lines());

@@ -40,11 +40,13 @@ void WriteSettings(const std::filesystem::path& config) {
       << "\nMainHeight=" << window::kClientHeight << "\n";
 }
 
-std::vector<std::string> Environment(const std::string& display, const std::filesystem::path& config) {
+std::vector<std::string> Environment(const std::string& display,
+                                     const std::filesystem::path& config) {
   std::vector<std::string> environment{"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config.string(),
                                        "QT_QPA_PLATFORM=xcb"};
   for (char** variable = environ; *variable; ++variable) {
-    const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
+    const std::string_view name =
+        std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
     if (name != "DISPLAY" && name != "XDG_CONFIG_HOME" && name != "QT_QPA_PLATFORM") {
       environment.emplace_back(*variable);
     }
@@ -61,7 +63,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const testing_support::XvfbServer& server, const std::filesystem::path& folder,
+RunningProgram::RunningProgram(const testing_support::XvfbServer& server,
+                               const std::filesystem::path& folder,
                                const std::vector<std::string>& options)
     : server_(server), folder_(folder) {
   WriteSettings(folder_ / "config");
@@ -74,8 +77,8 @@ RunningProgram::RunningProgram(const testing_support::XvfbServer& server, const 
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder_ / "stderr.txt").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int error = posix_spawn(&pid_, QUENDRA_PROGRAM, &actions, nullptr, Pointers(arguments).data(),
-                                Pointers(environment).data());
+  const int error = posix_spawn(&pid_, QUENDRA_PROGRAM, &actions, nullptr,
+                                Pointers(arguments).data(), Pointers(environment).data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " QUENDRA_PROGRAM);
   for (auto waited = 0ms; waited < 10s; waited += 20ms) {
@@ -98,7 +101,8 @@ RunningProgram::~RunningProgram() {
 
 void RunningProgram::PointAt(const char* control) const {
   const auto& row = Row(control);
-  server_.Xdotool({"mousemove", "--sync", Centre(row.left, row.width), Centre(row.top, row.height)});
+  server_.Xdotool(
+      {"mousemove", "--sync", Centre(row.left, row.width), Centre(row.top, row.height)});
 }
 
 void RunningProgram::Click(const char* control) const {
@@ -188,12 +192,8 @@ const char* NameOf(Busy busy) {
 void Start(const RunningProgram& program, Busy busy) {
   switch (busy) {
     case Busy::kOperationMode: return program.Click("Command16");
-    case Busy::kProgramming:
-      program.Click("Command1");
-      return program.Click("Command2");
-    case Busy::kCalibration:
-      program.Click("Command3");
-      return program.Click("Command5");
+    case Busy::kProgramming: program.Click("Command1"); return program.Click("Command2");
+    case Busy::kCalibration: program.Click("Command3"); return program.Click("Command5");
     case Busy::kIdle: return;
   }
 }
@@ -209,8 +209,8 @@ std::vector<unsigned long> RunningProgram::WindowsNamedQuendra() const {
     for (unsigned i = 0; i < count; ++i) {
       XWindowAttributes attributes;
       char* name = nullptr;
-      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-          XFetchName(display, children[i], &name) && name) {
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
         if (std::string_view(name) == "Quendra") found.push_back(children[i]);
         XFree(name);
       }
@@ -218,7 +218,8 @@ std::vector<unsigned long> RunningProgram::WindowsNamedQuendra() const {
     XFree(children);
   }
   XCloseDisplay(display);
-  std::stable_partition(found.begin(), found.end(), [&](unsigned long w) { return w == mainWindow_; });
+  std::stable_partition(found.begin(), found.end(),
+                        [&](unsigned long w) { return w == mainWindow_; });
   return found;
 }
 

@@ -73,11 +73,11 @@ const char* NameOf(Busy busy);
 void Start(const RunningProgram& program, Busy busy);
 
 // Skips the calling test when the program cannot be run here.
-#define SKIP_WITHOUT_X()                                                                   \
-  do {                                                                                     \
-    if (const auto missing = testing_support::XvfbServer::Missing(); !missing.empty()) {   \
-      GTEST_SKIP() << "needs " << missing << " (apt-get install xvfb xdotool)";             \
-    }                                                                                      \
+#define SKIP_WITHOUT_X()                                                                 \
+  do {                                                                                   \
+    if (const auto missing = testing_support::XvfbServer::Missing(); !missing.empty()) { \
+      GTEST_SKIP() << "needs " << missing << " (apt-get install xvfb xdotool)";          \
+    }                                                                                    \
   } while (false)
 
 }  // namespace app_testing

@@ -33,8 +33,8 @@ TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
   Start(*program, busy);
   std::this_thread::sleep_for(after);
   const int status = program->StopWith(signalNumber);
-  ASSERT_TRUE(WIFEXITED(status))
-      << "killed by the signal instead of stopping: " << program->errorOutput();
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping: "
+                                 << program->errorOutput();
   EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
 
   EXPECT_EQ(ReadTrack().lastLevels, "00");
@@ -48,20 +48,19 @@ TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
   EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(3)) << "no file half written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SignalsAndMoments, StopSignalEndToEnd,
-    ::testing::Values(StopCase{SIGINT, Busy::kOperationMode, 400ms},
-                      StopCase{SIGTERM, Busy::kOperationMode, 900ms},
-                      StopCase{SIGHUP, Busy::kOperationMode, 1300ms},
-                      StopCase{SIGQUIT, Busy::kOperationMode, 700ms},
-                      StopCase{SIGINT, Busy::kProgramming, 1500ms},
-                      StopCase{SIGTERM, Busy::kProgramming, 600ms},
-                      StopCase{SIGHUP, Busy::kProgramming, 2500ms},
-                      StopCase{SIGQUIT, Busy::kProgramming, 1000ms},
-                      StopCase{SIGINT, Busy::kCalibration, 800ms},
-                      StopCase{SIGTERM, Busy::kCalibration, 1700ms},
-                      StopCase{SIGHUP, Busy::kCalibration, 400ms},
-                      StopCase{SIGQUIT, Busy::kCalibration, 1200ms}));
+INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, StopSignalEndToEnd,
+                         ::testing::Values(StopCase{SIGINT, Busy::kOperationMode, 400ms},
+                                           StopCase{SIGTERM, Busy::kOperationMode, 900ms},
+                                           StopCase{SIGHUP, Busy::kOperationMode, 1300ms},
+                                           StopCase{SIGQUIT, Busy::kOperationMode, 700ms},
+                                           StopCase{SIGINT, Busy::kProgramming, 1500ms},
+                                           StopCase{SIGTERM, Busy::kProgramming, 600ms},
+                                           StopCase{SIGHUP, Busy::kProgramming, 2500ms},
+                                           StopCase{SIGQUIT, Busy::kProgramming, 1000ms},
+                                           StopCase{SIGINT, Busy::kCalibration, 800ms},
+                                           StopCase{SIGTERM, Busy::kCalibration, 1700ms},
+                                           StopCase{SIGHUP, Busy::kCalibration, 400ms},
+                                           StopCase{SIGQUIT, Busy::kCalibration, 1200ms}));
 
 }  // namespace
 }  // namespace app_testing

@@ -19,9 +19,7 @@ TEST(Sample, PercentilesAreMeasuredValuesOfTheSortedSample) {
   EXPECT_EQ(sample.Max(), 9);
 }
 
-TEST(Sample, TheMedianOfAnEvenCountIsTheLowerMiddle) {
-  EXPECT_EQ(bench::Median({4, 1, 3, 2}), 2);
-}
+TEST(Sample, TheMedianOfAnEvenCountIsTheLowerMiddle) { EXPECT_EQ(bench::Median({4, 1, 3, 2}), 2); }
 
 TEST(Sample, CountsBothEndsOfAWindowAsInside) {
   const bench::Sample halves({54.9, 55, 58, 61, 61.1});

@@ -33,7 +33,9 @@ std::vector<double> Joined(std::initializer_list<std::vector<double>> stages) {
   return counts;
 }
 
-std::string CountLine(double count) { return "p= " + std::to_string(static_cast<long long>(count)); }
+std::string CountLine(double count) {
+  return "p= " + std::to_string(static_cast<long long>(count));
+}
 
 struct SearchCase {
   const char* name;
@@ -81,13 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ExactTargetEndsEachStage",
                    [](double p) { return p < 1 ? kJustAboveTarget : 8700.0; },
                    Joined({{1}, Counts(-499, 1, 50), Counts(-49, 1, 5)}), 1, "f= 8700.0"},
-        SearchCase{"SlowEnoughEverywhere", [](double) { return 8000.0; }, {1, -499, -549}, -549,
+        SearchCase{"SlowEnoughEverywhere",
+                   [](double) { return 8000.0; },
+                   {1, -499, -549},
+                   -549,
                    "f= 8000.0"},
         // Equal readings are taken as too fast, like any rate above 8700.
         SearchCase{"EqualReadingsCountAsTooFast",
                    [](double p) { return p < 1 ? kEqualReadings : 8000.0; },
                    Joined({{1}, Counts(-499, 1, 50), Counts(-49, 1, 5)}), 1, "f= 8000.0"}),
-    [](const ::testing::TestParamInfo<SearchCase>& testInfo) { return std::string(testInfo.param.name); });
+    [](const ::testing::TestParamInfo<SearchCase>& testInfo) {
+      return std::string(testInfo.param.name);
+    });
 
 TEST(Calibration, RatesAtTheTargetComeOutExact) {
   // The model clock's promise that the two boundary cases above rest on.

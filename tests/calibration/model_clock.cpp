@@ -13,12 +13,14 @@ namespace {
 // The number after "p= " or "q1= " on the one line of the text area.
 double CountOnScreen(const std::vector<std::string>& lines) {
   if (lines.size() != 1) {
-    ADD_FAILURE() << "the text area holds " << lines.size() << " lines at the start of a measurement";
+    ADD_FAILURE() << "the text area holds " << lines.size()
+                  << " lines at the start of a measurement";
     return std::nan("");
   }
   const std::string& line = lines.front();
   for (const char* label : {"p= ", "q1= "}) {
-    if (line.starts_with(label)) return std::strtod(line.c_str() + std::string(label).size(), nullptr);
+    if (line.starts_with(label))
+      return std::strtod(line.c_str() + std::string(label).size(), nullptr);
   }
   ADD_FAILURE() << "no count on the line \"" << line << "\"";
   return std::nan("");

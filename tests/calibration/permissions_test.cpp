@@ -40,7 +40,8 @@ TEST_F(CalibrationInReadOnlyFolder, TellsTheCountFoundAndLeavesTheFileAndThePort
                   AllOf(HasSubstr("freq.txt"), HasSubstr("accès refusé"), HasSubstr("-549"))));
   EXPECT_EQ(rig.port.last(), 0);
   EXPECT_EQ(rig.folder.Read("freq.txt"), "2300\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder.path()), {}), 1) << "no temporary file";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder.path()), {}), 1)
+      << "no temporary file";
   EXPECT_TRUE(rig.window.messages.empty());
 }
 

@@ -23,7 +23,8 @@ constexpr std::size_t kTestWrites = 100'000;
 
 std::set<std::string> FilesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename());
   return names;
 }
 
@@ -89,7 +90,8 @@ TEST_P(RateTestRefuses, BeforeTouchingThePort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RateTest, RateTestRefuses,
-                         ::testing::Values(RefusedFile{"Missing", std::nullopt}, RefusedFile{"Empty", ""},
+                         ::testing::Values(RefusedFile{"Missing", std::nullopt},
+                                           RefusedFile{"Empty", ""},
                                            RefusedFile{"NotANumber", "vite\r\n"}),
                          [](const ::testing::TestParamInfo<RefusedFile>& testInfo) {
                            return std::string(testInfo.param.name);

@@ -41,7 +41,8 @@ TEST_F(StoringTheCount, CreatesAMissingFile) {
 
 TEST_F(StoringTheCount, OverwritesAReadOnlyFileAndLeavesItWritable) {
   rig.folder.Write("freq.txt", "2300\r\n");
-  std::filesystem::permissions(FreqFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      FreqFile(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   Calibrate();
   EXPECT_EQ(rig.folder.Read("freq.txt"), kStoredText);
   const auto perms = std::filesystem::status(FreqFile()).permissions();

@@ -65,9 +65,7 @@ void DrivingTest::EscapeFrom(long packet) {
   AfterSpeedPacket(packet, [this] { keys.Hold(operation::kKeyEscape); });
 }
 
-void DrivingTest::Run() {
-  operation::RunOperationMode(window, signal, keys, store::DataFolder());
-}
+void DrivingTest::Run() { operation::RunOperationMode(window, signal, keys, store::DataFolder()); }
 
 std::vector<SignalEvent> DrivingTest::SpeedPackets() const {
   std::vector<SignalEvent> found;

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/scripted_key_state.h"
 #include "tests/support/journal.h"
 #include "tests/support/recorded_signal.h"
 #include "tests/support/recorded_window.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace operation_testing {

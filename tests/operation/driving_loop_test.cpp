@@ -95,7 +95,8 @@ TEST_P(HeldButtons, StepUpOnceEvery31Passes) {
   EXPECT_EQ(window.level, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(LeftAlone, HeldButtons, ::testing::Values(std::vector<int>{kKeyLeftButton}));
+INSTANTIATE_TEST_SUITE_P(LeftAlone, HeldButtons,
+                         ::testing::Values(std::vector<int>{kKeyLeftButton}));
 INSTANTIATE_TEST_SUITE_P(BothButtons, HeldButtons,
                          ::testing::Values(std::vector<int>{kKeyLeftButton, kKeyRightButton}));
 
@@ -144,8 +145,7 @@ struct DirectionCase {
   CellRuns sent;
 };
 
-class HeldDirectionKey : public DrivingTest,
-                         public ::testing::WithParamInterface<DirectionCase> {};
+class HeldDirectionKey : public DrivingTest, public ::testing::WithParamInterface<DirectionCase> {};
 
 TEST_P(HeldDirectionKey, EntersTheDirectionEveryPassAndHoldsOffEscape) {
   keys.Hold(kKeyLeftButton);
@@ -245,16 +245,16 @@ constexpr const char* kAddress3 = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataFile,
-    ::testing::Values(
-        BadFiles{"FreqMissing", nullptr, kAddress3, "freq.txt"},
-        BadFiles{"FreqNotANumber", "vite\r\n", kAddress3, "freq.txt"},
-        BadFiles{"FreqEmpty", "", kAddress3, "freq.txt"},
-        BadFiles{"LocoMissing", "2300\r\n", nullptr, "loco1.txt"},
-        BadFiles{"LocoShort", "2300\r\n", "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n", "loco1.txt"},
-        BadFiles{"LocoCellNotANumber", "2300\r\n", "0\r\nx\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n",
-                 "loco1.txt"},
-        BadFiles{"LocoAddressBeyond16Bits", "2300\r\n",
-                 "0\r\n0\r\n0\r\n0\r\n30000\r\n0\r\n0\r\n0\r\n", "loco1.txt"}),
+    ::testing::Values(BadFiles{"FreqMissing", nullptr, kAddress3, "freq.txt"},
+                      BadFiles{"FreqNotANumber", "vite\r\n", kAddress3, "freq.txt"},
+                      BadFiles{"FreqEmpty", "", kAddress3, "freq.txt"},
+                      BadFiles{"LocoMissing", "2300\r\n", nullptr, "loco1.txt"},
+                      BadFiles{"LocoShort", "2300\r\n", "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n",
+                               "loco1.txt"},
+                      BadFiles{"LocoCellNotANumber", "2300\r\n",
+                               "0\r\nx\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n", "loco1.txt"},
+                      BadFiles{"LocoAddressBeyond16Bits", "2300\r\n",
+                               "0\r\n0\r\n0\r\n0\r\n30000\r\n0\r\n0\r\n0\r\n", "loco1.txt"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

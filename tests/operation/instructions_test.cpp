@@ -73,9 +73,9 @@ TEST_P(SpeedSteps, SkipOneToThreeAndStopAtTheEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SpeedSteps,
-                         ::testing::Values(StepCase{0, 4, 0}, StepCase{4, 5, 0},
-                                           StepCase{5, 6, 4}, StepCase{17, 18, 16},
-                                           StepCase{30, 31, 29}, StepCase{31, 31, 30}));
+                         ::testing::Values(StepCase{0, 4, 0}, StepCase{4, 5, 0}, StepCase{5, 6, 4},
+                                           StepCase{17, 18, 16}, StepCase{30, 31, 29},
+                                           StepCase{31, 31, 30}));
 
 struct FunctionCase {
   Function function;

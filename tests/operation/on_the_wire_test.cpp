@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "operation/operation_mode.h"
-#include "tests/support/scripted_key_state.h"
 #include "tests/support/recorded_window.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
 #include "track/track_signal.h"

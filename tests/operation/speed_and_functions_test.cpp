@@ -48,7 +48,7 @@ TEST_F(DrivingTest, HeldButtonsRunTheWholeScaleAndStopAtItsEnds) {
   const CellRuns runs = SpeedCellRuns();
   ASSERT_EQ(runs.size(), 1u + 28 + 28);
   const std::vector<std::pair<int, std::string>> rows{
-      {0, "01100000"}, {1, "01100010"},  {2, "01110010"}, {3, "01100011"},
+      {0, "01100000"},  {1, "01100010"},  {2, "01110010"}, {3, "01100011"},
       {14, "01111000"}, {27, "01101111"}, {28, "01111111"}};
   for (const auto& [step, cells] : rows) {
     EXPECT_EQ(runs[static_cast<std::size_t>(step)].first, cells) << "step " << step;
@@ -120,11 +120,10 @@ TEST_P(HeldFunctionKey, SendsABurstEveryPassAndHoldsOffEscape) {
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, HeldFunctionKey,
-    ::testing::Values(FunctionKeyCase{kKeyO, "F0", "10010000", "10010011"},
-                      FunctionKeyCase{kKeyF1, "F1", "10000001", "10000010"},
-                      FunctionKeyCase{kKeyF2, "F2", "10000010", "10000001"}));
+INSTANTIATE_TEST_SUITE_P(Keys, HeldFunctionKey,
+                         ::testing::Values(FunctionKeyCase{kKeyO, "F0", "10010000", "10010011"},
+                                           FunctionKeyCase{kKeyF1, "F1", "10000001", "10000010"},
+                                           FunctionKeyCase{kKeyF2, "F2", "10000010", "10000001"}));
 
 TEST_F(DrivingTest, FunctionPacketsCarryEveryFunctionOn) {
   AfterSpeedPacket(1, [this] { keys.Tap(kKeyO); });

@@ -22,7 +22,9 @@ const std::string kF1On = "packet 18 00000011 10000001 10000010";
 class SpoiltInABurst : public DrivingTest {
  protected:
   void SpoilPackets(std::set<long> numbers) {
-    signal.spoils = [numbers = std::move(numbers)](long packet) { return numbers.contains(packet); };
+    signal.spoils = [numbers = std::move(numbers)](long packet) {
+      return numbers.contains(packet);
+    };
   }
   void TapF1AndEscape() {
     AfterSpeedPacket(1, [this] { keys.Tap(kKeyF1); });
@@ -49,8 +51,9 @@ TEST_F(SpoiltInABurst, EachSpoiltPacketIsSentAgainAndTheRunCountsThemAtItsEnd) {
   const std::vector<std::pair<std::string, int>> expected{
       {kF1On + " spoilt", 1}, {kF1On, 97}, {kF1On + " spoilt", 1}, {kF1On, 3}};
   EXPECT_EQ(BurstRuns(), expected) << "100 good function packets";
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"vitesse = 0", "fin de la séquence",
-                                                    "3 paquets partis abîmés (retardés par la machine)"}));
+  EXPECT_EQ(window.lines,
+            (std::vector<std::string>{"vitesse = 0", "fin de la séquence",
+                                      "3 paquets partis abîmés (retardés par la machine)"}));
   EXPECT_EQ(window.functions[1], "ON");
 }
 

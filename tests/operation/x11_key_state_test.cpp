@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "operation/x11_key_state.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "operation/x11_key_state.h"
 #include "tests/support/xvfb_server.h"
 
 // After gtest: Xlib defines None, a name gtest uses.
@@ -199,7 +200,8 @@ TEST_F(X11KeyState, ServerKilledMakesEveryQueryThrowInsteadOfEndingTheProgram) {
   server->Kill();
   const auto message = LossReported(*keys);
   ASSERT_TRUE(message) << "the queries never reported the lost server";
-  EXPECT_NE(message->find("« " + server->display() + " » est perdue"), std::string::npos) << *message;
+  EXPECT_NE(message->find("« " + server->display() + " » est perdue"), std::string::npos)
+      << *message;
   EXPECT_THROW(keys->Query(kKeyLeftButton), KeyStateError) << "a later query says it again";
   keys.reset();  // closing the broken connection meets the break once more
 }

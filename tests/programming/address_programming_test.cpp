@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-
-#include <algorithm>
 #include <map>
 
 #include "tests/programming/run_on_recorders.h"
@@ -33,8 +31,9 @@ TEST_F(AddressProgramming, AClockTimedRunNeedsNoFreqTxt) {
   std::filesystem::remove(folder / "freq.txt");
   signal.needsDelayCount = false;
   Program();
-  const auto firstPrint = std::find_if(journal.entries.begin(), journal.entries.end(),
-                                       [](const std::string& entry) { return entry.starts_with("print"); });
+  const auto firstPrint =
+      std::find_if(journal.entries.begin(), journal.entries.end(),
+                   [](const std::string& entry) { return entry.starts_with("print"); });
   ASSERT_NE(firstPrint, journal.entries.end());
   EXPECT_EQ(*firstPrint, "print q1= horloge (demi-bit 57,5 µs)");
   EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
@@ -69,9 +68,9 @@ TEST_F(AddressProgramming, WritePacketForFiveGoesOutBitForBit) {
   });
   ASSERT_NE(write, events.end());
   ASSERT_NE(write + 1, events.end());
-  EXPECT_EQ(Bits(*write, *(write + 1)),
-            std::string(30, '1') + " 0 01111100 0 00000000 0 00000101 0 01111001 1 " +
-                std::string(50, '0'));
+  EXPECT_EQ(Bits(*write, *(write + 1)), std::string(30, '1') +
+                                            " 0 01111100 0 00000000 0 00000101 0 01111001 1 " +
+                                            std::string(50, '0'));
 }
 
 TEST_F(AddressProgramming, ShowsEachPhaseInTheTextAreaAndStoresTheAddressAtPhaseFive) {
@@ -120,9 +119,8 @@ TEST_F(AddressProgramming, CutsThePowerBeforeTheMessageAndHidesTheControlsAfterI
   };
   Program();
   const std::vector<std::string> end(journal.entries.end() - 5, journal.entries.end());
-  EXPECT_EQ(end, (std::vector<std::string>{"gap 20", "print fin de la programmation",
-                                           "write 0 x1", "message Programmation effectuée",
-                                           "hide programming"}));
+  EXPECT_EQ(end, (std::vector<std::string>{"gap 20", "print fin de la programmation", "write 0 x1",
+                                           "message Programmation effectuée", "hide programming"}));
   EXPECT_TRUE(shownWhileOpen);
   EXPECT_EQ(window.messages, (std::vector<std::string>{"Programmation effectuée"}));
 }
@@ -158,17 +156,16 @@ TEST_P(AcceptsNewAddress, WritesItIntoCvOneAndIntoTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, AcceptsNewAddress,
-    ::testing::Values(
-        AcceptedEntry{"5", "adresse= 5", "00000101", "01111001", kAddressFiveFile},
-        AcceptedEntry{"15", "adresse= 15", "00001111", "01110011",
-                      "0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n1\r\n1\r\n"},
-        AcceptedEntry{"1", "adresse= 1", "00000001", "01111101",
-                      "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"},
-        AcceptedEntry{" 7.5 ", "adresse= 8", "00001000", "01110100",
-                      "0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n"},
-        AcceptedEntry{"6.5", "adresse= 6", "00000110", "01111010",
-                      "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n"},
-        AcceptedEntry{"3", "adresse= 3", "00000011", "01111111", kAddressThreeFile}));
+    ::testing::Values(AcceptedEntry{"5", "adresse= 5", "00000101", "01111001", kAddressFiveFile},
+                      AcceptedEntry{"15", "adresse= 15", "00001111", "01110011",
+                                    "0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n1\r\n1\r\n"},
+                      AcceptedEntry{"1", "adresse= 1", "00000001", "01111101",
+                                    "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"},
+                      AcceptedEntry{" 7.5 ", "adresse= 8", "00001000", "01110100",
+                                    "0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n"},
+                      AcceptedEntry{"6.5", "adresse= 6", "00000110", "01111010",
+                                    "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n0\r\n"},
+                      AcceptedEntry{"3", "adresse= 3", "00000011", "01111111", kAddressThreeFile}));
 
 TEST_F(AddressProgramming, SendsStoredCellsOtherThanZeroAndOneAsTheyAre) {
   folder.Write("loco1.txt", "0\r\n0\r\n0\r\n0\r\n2\r\n-1\r\n0\r\n1\r\n");

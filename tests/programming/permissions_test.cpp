@@ -35,17 +35,17 @@ class ProgrammingInReadOnlyFolder : public testing_support::Unprivileged,
 };
 
 TEST_F(ProgrammingInReadOnlyFolder, CutsTheTrackWhereItStoresTheAddressAndLeavesTheFile) {
-  EXPECT_THAT([this] { Program(); },
-              ThrowsMessage<store::FileError>(
-                  AllOf(HasSubstr("loco1.txt"), HasSubstr("accès refusé"),
-                        HasSubstr("peut-être déjà pris la nouvelle adresse 5"),
-                        HasSubstr("Le circuit est coupé"))));
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::FileError>(AllOf(
+                                         HasSubstr("loco1.txt"), HasSubstr("accès refusé"),
+                                         HasSubstr("peut-être déjà pris la nouvelle adresse 5"),
+                                         HasSubstr("Le circuit est coupé"))));
   const auto steps = programming_test::Steps(signal.events());
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ(steps[steps.size() - 2].what, "packet 18 00000000 00000000 00000000 + gap 20");
   EXPECT_EQ(steps.back(), (Step{"write 0 x1"}));
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2)
+      << "no temporary file";
   EXPECT_TRUE(window.messages.empty());
 }
 
@@ -54,14 +54,15 @@ class ProgrammingWithUnreadableDelayCount : public testing_support::Unprivileged
 
 TEST_F(ProgrammingWithUnreadableDelayCount, StopsBeforeTheFirstBitNamingTheFile) {
   ::chmod((folder / "freq.txt").c_str(), 0200);
-  EXPECT_THAT([this] { Program(); },
-              ThrowsMessage<store::FileError>(AllOf(
-                  HasSubstr("Impossible de lire le fichier « freq.txt »"), HasSubstr("accès refusé"))));
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::FileError>(AllOf(
+                                         HasSubstr("Impossible de lire le fichier « freq.txt »"),
+                                         HasSubstr("accès refusé"))));
   for (const auto& event : signal.events()) {
     EXPECT_EQ(event.kind, testing_support::SignalEvent::Kind::kStart) << Describe(event);
   }
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
-  EXPECT_TRUE(window.programmingControlsShown) << "the window is as it was, ready for another click";
+  EXPECT_TRUE(window.programmingControlsShown)
+      << "the window is as it was, ready for another click";
 }
 
 }  // namespace

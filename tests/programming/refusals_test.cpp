@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programming/address_programming.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "programming/address_programming.h"
 #include "store/system/file_error.h"
 #include "tests/programming/run_on_recorders.h"
 
@@ -97,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DelayCountNotANumber", "freq.txt", "vite\r\n", "n'est pas un nombre", {}},
         BadFile{"NoAddress", "loco1.txt", nullptr, "introuvable", {"q1= 2300"}},
         BadFile{"AddressTooShort", "loco1.txt", "0\r\n0\r\n0\r\n1\r\n", "trop court", {"q1= 2300"}},
-        BadFile{"AddressCellTooLarge", "loco1.txt", "0\n0\n0\n0\n0\n0\n0\n99999\n", "hors des limites",
+        BadFile{"AddressCellTooLarge",
+                "loco1.txt",
+                "0\n0\n0\n0\n0\n0\n0\n99999\n",
+                "hors des limites",
                 {"q1= 2300"}}),
     [](const auto& test) { return test.param.name; });
 

@@ -67,7 +67,8 @@ void RunOnRecorders::AfterAddressStored(std::function<void()> act) {
     if (Describe(event) != "packet 18 00000000 00000000 00000000") return;
     if (++resets != kLastResetOfPhaseFive) return;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (folder.Read("loco1.txt") != kAddressFiveFile && std::chrono::steady_clock::now() < giveUp) {
+    while (folder.Read("loco1.txt") != kAddressFiveFile &&
+           std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     act();

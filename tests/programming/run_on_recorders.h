@@ -32,7 +32,8 @@ std::vector<Step> Steps(const std::vector<testing_support::SignalEvent>& events)
 
 // The bits of a packet and the gap after it as 0 and 1, bytes and framing
 // parted by blanks: "111...1 0 01111100 0 ... 1 000...0".
-std::string Bits(const testing_support::SignalEvent& packet, const testing_support::SignalEvent& gap);
+std::string Bits(const testing_support::SignalEvent& packet,
+                 const testing_support::SignalEvent& gap);
 
 // A run on recorders that share one journal, in a folder of its own, set up
 // as the address entry leaves things just before a click on Programmation:

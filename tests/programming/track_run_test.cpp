@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programming/address_programming.h"
-
 #include <gtest/gtest.h>
 
+#include "programming/address_programming.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
 #include "track/track_port.h"

@@ -41,7 +41,8 @@ struct ModelDecoder {
     if (packet.bytes.size() != 4 || packet.count < 20) return false;
     const std::string instruction = testing_support::CellText(packet.bytes[0]);
     const std::string data = testing_support::CellText(packet.bytes[2]);
-    if (instruction == "01110100") return data == testing_support::CellText(programming::ByteCells(cv1));
+    if (instruction == "01110100")
+      return data == testing_support::CellText(programming::ByteCells(cv1));
     if (instruction != "01111000" || data.substr(0, 4) != "1110") return false;
     const int position = std::stoi(data.substr(5), nullptr, 2);
     return ((cv1 >> position) & 1) == data[4] - '0';
@@ -60,10 +61,12 @@ TEST(VerifyPackets, ByteVerifyOfFiveGoesOutBitForBit) {
 }
 
 TEST(VerifyPackets, BitVerifiesCarryThePositionAndTheValue) {
-  EXPECT_EQ(programming::VerifyBitPacket(3, true),
-            (std::vector{Cells("01111000"), Cells("00000000"), Cells("11101011"), Cells("10010011")}));
-  EXPECT_EQ(programming::VerifyBitPacket(0, false),
-            (std::vector{Cells("01111000"), Cells("00000000"), Cells("11100000"), Cells("10011000")}));
+  EXPECT_EQ(
+      programming::VerifyBitPacket(3, true),
+      (std::vector{Cells("01111000"), Cells("00000000"), Cells("11101011"), Cells("10010011")}));
+  EXPECT_EQ(
+      programming::VerifyBitPacket(0, false),
+      (std::vector{Cells("01111000"), Cells("00000000"), Cells("11100000"), Cells("10011000")}));
   EXPECT_EQ(programming::VerifyBitPacket(7, true)[2], Cells("11101111"));
 }
 
@@ -102,7 +105,8 @@ TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
   const auto steps = Steps(signal.events());
   ASSERT_GE(steps.size(), 4u);
   EXPECT_EQ(steps[steps.size() - 4].what, "packet 30 00000000 00000000 00000000 + listened gap 30");
-  EXPECT_EQ(steps[steps.size() - 3].what, "packet 30 01110100 00000000 00000101 01110001 + listened gap 30");
+  EXPECT_EQ(steps[steps.size() - 3].what,
+            "packet 30 01110100 00000000 00000101 01110001 + listened gap 30");
   EXPECT_EQ(steps.back().what, "write 0 x1");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vérification de l'adresse 5",
                                                     "le décodeur a confirmé l'adresse 5",
@@ -146,7 +150,8 @@ TEST_P(NotConfirmed, CutsTheTrackSaysWhyAndLeavesTheControls) {
     FAIL() << "confirmed";
   } catch (const programming::NotConfirmed& error) {
     EXPECT_NE(std::string(error.what()).find(GetParam().said), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find("circuit est coupé"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("circuit est coupé"), std::string::npos)
+        << error.what();
   }
   EXPECT_EQ(signal.level(), 0);
   EXPECT_EQ(signal.events().back().kind, SignalEvent::Kind::kWrite);
@@ -164,13 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DecoderAddress : public programming_test::RunOnRecorders, public ::testing::Test {
  protected:
-  void Read() { programming::ReadDecoderAddress(window, signal, signal, store::DataFolder(folder.path())); }
+  void Read() {
+    programming::ReadDecoderAddress(window, signal, signal, store::DataFolder(folder.path()));
+  }
 };
 
 TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
   ModelDecoder decoder(signal, 9);
   Read();
-  EXPECT_EQ(window.lines, std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
+  EXPECT_EQ(window.lines,
+            std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
   EXPECT_EQ(signal.level(), 0);
   int bitVerifies = 0;
   for (const auto& packet : signal.packets()) {
@@ -183,7 +191,8 @@ TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
   ModelDecoder decoder(signal, 9);
   decoder.deafTo = programming::kAsking.verifies;  // bit 0 goes unheard the first time
   Read();
-  EXPECT_EQ(window.lines, std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
+  EXPECT_EQ(window.lines,
+            std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
   int byteVerifies = 0;
   for (const auto& packet : signal.packets()) {
     byteVerifies += testing_support::CellText(packet.bytes[0]) == "01110100" ? 1 : 0;
@@ -196,10 +205,12 @@ TEST_F(DecoderAddress, ADecoderThatDoesNotAnswerIsNotReadAsZero) {
   decoder.answers = false;
   Read();
   ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_NE(window.lines[0].find("n'a pas donné son adresse : la ligne d'acquittement n'a jamais bougé"),
-            std::string::npos)
+  EXPECT_NE(
+      window.lines[0].find("n'a pas donné son adresse : la ligne d'acquittement n'a jamais bougé"),
+      std::string::npos)
       << window.lines[0];
-  EXPECT_NE(window.lines[0].find("(adresse enregistrée : 3)"), std::string::npos) << window.lines[0];
+  EXPECT_NE(window.lines[0].find("(adresse enregistrée : 3)"), std::string::npos)
+      << window.lines[0];
   EXPECT_EQ(signal.level(), 0);
 }
 

@@ -36,7 +36,8 @@ struct VirtualTrack {
   explicit VirtualTrack(const char* line = "ack", bool answers = true)
       : VirtualTrack(*track::ParseAckLine(line), answers) {}
   VirtualTrack(track::AckLine line, bool answers)
-      : ack(line), virtualPort(new track::VirtualPort(line, 3, answers)),
+      : ack(line),
+        virtualPort(new track::VirtualPort(line, 3, answers)),
         port(std::unique_ptr<track::Port>(virtualPort)) {
     signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
   }
@@ -50,7 +51,8 @@ struct VirtualTrack {
   void Send(std::vector<BitCells> bytes, int preamble = 18, int times = 1) {
     BitCells check{};
     for (const auto& byte : bytes) {
-      for (std::size_t i = 0; i < check.size(); ++i) check[i] = static_cast<std::int16_t>(check[i] ^ byte[i]);
+      for (std::size_t i = 0; i < check.size(); ++i)
+        check[i] = static_cast<std::int16_t>(check[i] ^ byte[i]);
     }
     bytes.push_back(check);
     for (int i = 0; i < times; ++i) {
@@ -60,7 +62,9 @@ struct VirtualTrack {
   }
   void Reset(int times = 3) { Send({BitCells{}, BitCells{}}, 18, times); }
   void WriteCv1(std::uint8_t value) {
-    Send({programming::WriteInstructionCells, programming::WriteCvCells, programming::ByteCells(value)}, 30);
+    Send({programming::WriteInstructionCells, programming::WriteCvCells,
+          programming::ByteCells(value)},
+         30);
   }
   const track::VirtualDecoder& decoder() { return virtualPort->decoder(); }
 };
@@ -79,8 +83,10 @@ TEST(VirtualTrack, TheDecoderFollowsSpeedAndFunctionsSentByTheBitLayer) {
       PauseBeforeAnotherAttempt();
       continue;
     }
-    EXPECT_EQ(track.decoder().state(), expected) << track.decoder().goodPackets() << " good packets of 9";
-    EXPECT_EQ(track.decoder().Describe(), "loco virtuelle : adresse 3, vitesse 19 sur 28, marche avant, F0 F2 allumées");
+    EXPECT_EQ(track.decoder().state(), expected)
+        << track.decoder().goodPackets() << " good packets of 9";
+    EXPECT_EQ(track.decoder().Describe(),
+              "loco virtuelle : adresse 3, vitesse 19 sur 28, marche avant, F0 F2 allumées");
     return;
   }
 }
@@ -109,18 +115,23 @@ TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     VirtualTrack track;
     std::vector<track::AckSample> heard;
-    const auto five = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(5), heard);
-    const auto three = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(3), heard);
-    const auto bitZero = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(0, true), heard);
-    const auto bitTwo = programming::AskDecoder(track.signal, track.listening, programming::VerifyBitPacket(2, true), heard);
+    const auto five = programming::AskDecoder(track.signal, track.listening,
+                                              programming::VerifyBytePacket(5), heard);
+    const auto three = programming::AskDecoder(track.signal, track.listening,
+                                               programming::VerifyBytePacket(3), heard);
+    const auto bitZero = programming::AskDecoder(track.signal, track.listening,
+                                                 programming::VerifyBitPacket(0, true), heard);
+    const auto bitTwo = programming::AskDecoder(track.signal, track.listening,
+                                                programming::VerifyBitPacket(2, true), heard);
     track.signal.WriteLines(0);
     if (track.decoder().goodPackets() != 4 * 19 && attempt < kAttempts) {
       PauseBeforeAnotherAttempt();
       continue;
     }
     EXPECT_EQ(five.heard, track::Heard::kLineNeverMoved);
-    EXPECT_EQ(three.heard, track::Heard::kAnswer) << track.decoder().goodPackets() << " good packets of 76, "
-                                                  << track.decoder().answers() << " answers";
+    EXPECT_EQ(three.heard, track::Heard::kAnswer)
+        << track.decoder().goodPackets() << " good packets of 76, " << track.decoder().answers()
+        << " answers";
     EXPECT_GE(three.longest, 5 * track::kMillisecond);
     EXPECT_EQ(bitZero.heard, track::Heard::kAnswer);
     EXPECT_EQ(bitTwo.heard, track::Heard::kLineNeverMoved);
@@ -131,7 +142,8 @@ TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
 TEST(VirtualTrack, ADecoderToldNotToAnswerLeavesTheLineAtRest) {
   VirtualTrack track("!busy", false);
   std::vector<track::AckSample> heard;
-  const auto three = programming::AskDecoder(track.signal, track.listening, programming::VerifyBytePacket(3), heard);
+  const auto three = programming::AskDecoder(track.signal, track.listening,
+                                             programming::VerifyBytePacket(3), heard);
   EXPECT_EQ(three.heard, track::Heard::kLineNeverMoved);
   EXPECT_EQ(track.decoder().answers(), 0);
 }

@@ -23,15 +23,14 @@ TEST_P(SplitAndJoin, StoresTheCellsTheEntryGivesAndReadsTheirSum) {
   EXPECT_EQ(store::JoinAddress(cells), readBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, SplitAndJoin,
-    ::testing::Values(AddressCase{0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
-                      AddressCase{5, {0, 0, 0, 0, 0, 1, 0, 1}, 5},
-                      AddressCase{15, {0, 0, 0, 0, 1, 1, 1, 1}, 15},
-                      AddressCase{16, {0, 0, 0, 0, 2, 4, 8, 16}, 64},
-                      AddressCase{20, {0, 0, 0, 0, 2, 5, 10, 20}, 76},
-                      AddressCase{-1, {0, 0, 0, 0, -1, -1, -1, -1}, -15},
-                      AddressCase{-8, {0, 0, 0, 0, -1, -2, -4, -8}, -32}));
+INSTANTIATE_TEST_SUITE_P(Entries, SplitAndJoin,
+                         ::testing::Values(AddressCase{0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+                                           AddressCase{5, {0, 0, 0, 0, 0, 1, 0, 1}, 5},
+                                           AddressCase{15, {0, 0, 0, 0, 1, 1, 1, 1}, 15},
+                                           AddressCase{16, {0, 0, 0, 0, 2, 4, 8, 16}, 64},
+                                           AddressCase{20, {0, 0, 0, 0, 2, 5, 10, 20}, 76},
+                                           AddressCase{-1, {0, 0, 0, 0, -1, -1, -1, -1}, -15},
+                                           AddressCase{-8, {0, 0, 0, 0, -1, -2, -4, -8}, -32}));
 
 TEST(SplitAddress, GivesTheFourBinaryDigitsOfEveryShortAddress) {
   for (int address = 0; address <= 15; ++address) {
@@ -76,17 +75,16 @@ TEST_P(ReadsTypedAddress, InTheRangeOfItsBox) {
 
 using enum store::TypedAddressProblem;
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, ReadsTypedAddress,
-    ::testing::Values(TypedCase{" \t", {0, 15}, kBlank, 0},
-                      TypedCase{"5 km", {0, 15}, kNotANumber, 0},
-                      TypedCase{"40000", {0, 15}, kBeyond16Bits, 0},
-                      TypedCase{"0", {0, 15}, kNone, 0},
-                      TypedCase{"0", {1, 15}, kOutOfRange, 0},
-                      TypedCase{"1", {1, 15}, kNone, 1},
-                      TypedCase{"15.5", {1, 15}, kOutOfRange, 16},
-                      TypedCase{" 15 ", {0, 15}, kNone, 15},
-                      TypedCase{"-1", {0, 15}, kOutOfRange, -1},
-                      TypedCase{"20", {0, 31}, kNone, 20}));
+INSTANTIATE_TEST_SUITE_P(Entries, ReadsTypedAddress,
+                         ::testing::Values(TypedCase{" \t", {0, 15}, kBlank, 0},
+                                           TypedCase{"5 km", {0, 15}, kNotANumber, 0},
+                                           TypedCase{"40000", {0, 15}, kBeyond16Bits, 0},
+                                           TypedCase{"0", {0, 15}, kNone, 0},
+                                           TypedCase{"0", {1, 15}, kOutOfRange, 0},
+                                           TypedCase{"1", {1, 15}, kNone, 1},
+                                           TypedCase{"15.5", {1, 15}, kOutOfRange, 16},
+                                           TypedCase{" 15 ", {0, 15}, kNone, 15},
+                                           TypedCase{"-1", {0, 15}, kOutOfRange, -1},
+                                           TypedCase{"20", {0, 31}, kNone, 20}));
 
 }  // namespace

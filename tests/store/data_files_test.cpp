@@ -64,16 +64,19 @@ TEST_P(ReadsAddressFile, TakesTheFirstEightLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadsAddressFile,
-    ::testing::Values(
-        ReadCase{"CrLf", kAddressFive, {0, 0, 0, 0, 0, 1, 0, 1}},
-        ReadCase{"LfOnly", "0\n0\n0\n0\n0\n1\n0\n1\n", {0, 0, 0, 0, 0, 1, 0, 1}},
-        ReadCase{"NoLastLineEnd", "0\n0\n0\n0\n1\n1\n1\n1", {0, 0, 0, 0, 1, 1, 1, 1}},
-        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF" "1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n",
-                 {1, 0, 0, 0, 0, 0, 1, 1}},
-        ReadCase{"BlanksAndTabs", " 0\r\n0 \r\n\t0\r\n0\r\n 2 \r\n4\r\n8\r\n16\t\r\n",
-                 {0, 0, 0, 0, 2, 4, 8, 16}},
-        ReadCase{"LinesAfterTheEighthIgnored", std::string(kAddressFive) + "junk\r\n\r\nmore",
-                 {0, 0, 0, 0, 0, 1, 0, 1}}),
+    ::testing::Values(ReadCase{"CrLf", kAddressFive, {0, 0, 0, 0, 0, 1, 0, 1}},
+                      ReadCase{"LfOnly", "0\n0\n0\n0\n0\n1\n0\n1\n", {0, 0, 0, 0, 0, 1, 0, 1}},
+                      ReadCase{"NoLastLineEnd", "0\n0\n0\n0\n1\n1\n1\n1", {0, 0, 0, 0, 1, 1, 1, 1}},
+                      ReadCase{"ByteOrderMark",
+                               "\xEF\xBB\xBF"
+                               "1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n",
+                               {1, 0, 0, 0, 0, 0, 1, 1}},
+                      ReadCase{"BlanksAndTabs",
+                               " 0\r\n0 \r\n\t0\r\n0\r\n 2 \r\n4\r\n8\r\n16\t\r\n",
+                               {0, 0, 0, 0, 2, 4, 8, 16}},
+                      ReadCase{"LinesAfterTheEighthIgnored",
+                               std::string(kAddressFive) + "junk\r\n\r\nmore",
+                               {0, 0, 0, 0, 0, 1, 0, 1}}),
     [](const auto& test) { return test.param.name; });
 
 struct RefusalCase {
@@ -96,16 +99,16 @@ TEST_P(RefusesAddressFile, WithAMessageNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusesAddressFile,
-    ::testing::Values(RefusalCase{"Empty", "", "trop court"},
-                      RefusalCase{"Short", "0\r\n0\r\n0\r\n", "il en faut 8"},
-                      RefusalCase{"Letters", "0\r\n0\r\n0\r\nx\r\n0\r\n1\r\n0\r\n1\r\n",
-                                  "ligne 4 (« x ») n'est pas un nombre"},
-                      RefusalCase{"EmptyLine", "0\r\n0\r\n\r\n0\r\n0\r\n1\r\n0\r\n1\r\n",
-                                  "ligne 3"},
-                      RefusalCase{"PastSixteenBits", "0\r\n0\r\n0\r\n0\r\n40000\r\n1\r\n0\r\n1\r\n",
-                                  "hors des limites"},
-                      RefusalCase{"Binary", std::string("\x00\x01\xff\r\n\x7f\n\n\n\n\n\n\n", 13), "ligne 1"},
-                      RefusalCase{"VeryLongLine", std::string(100000, '1'), "trop longue"}),
+    ::testing::Values(
+        RefusalCase{"Empty", "", "trop court"},
+        RefusalCase{"Short", "0\r\n0\r\n0\r\n", "il en faut 8"},
+        RefusalCase{"Letters", "0\r\n0\r\n0\r\nx\r\n0\r\n1\r\n0\r\n1\r\n",
+                    "ligne 4 (« x ») n'est pas un nombre"},
+        RefusalCase{"EmptyLine", "0\r\n0\r\n\r\n0\r\n0\r\n1\r\n0\r\n1\r\n", "ligne 3"},
+        RefusalCase{"PastSixteenBits", "0\r\n0\r\n0\r\n0\r\n40000\r\n1\r\n0\r\n1\r\n",
+                    "hors des limites"},
+        RefusalCase{"Binary", std::string("\x00\x01\xff\r\n\x7f\n\n\n\n\n\n\n", 13), "ligne 1"},
+        RefusalCase{"VeryLongLine", std::string(100000, '1'), "trop longue"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(ReadAddressCells, SaysWhenTheFileIsMissingOrAFolder) {

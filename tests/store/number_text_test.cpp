@@ -13,7 +13,9 @@ struct Conversion {
   int value;
 };
 
-void PrintTo(const Conversion& conversion, std::ostream* out) { *out << '"' << conversion.text << '"'; }
+void PrintTo(const Conversion& conversion, std::ostream* out) {
+  *out << '"' << conversion.text << '"';
+}
 
 class ParseInt16Case : public ::testing::TestWithParam<Conversion> {};
 
@@ -28,30 +30,30 @@ TEST_P(ParseInt16Case, ConvertsOrSaysWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseInt16Case,
-    ::testing::Values(Conversion{"007", NumberStatus::kOk, 7}, Conversion{" 5 ", NumberStatus::kOk, 5},
-                      Conversion{"\t12\t", NumberStatus::kOk, 12},
-                      Conversion{"7.5", NumberStatus::kOk, 8}, Conversion{"6.5", NumberStatus::kOk, 6},
-                      Conversion{"6,5", NumberStatus::kOk, 6}, Conversion{"6.51", NumberStatus::kOk, 7},
-                      Conversion{"6.4999", NumberStatus::kOk, 6},
-                      Conversion{"-2.5", NumberStatus::kOk, -2}, Conversion{"-3.5", NumberStatus::kOk, -4},
-                      Conversion{".5", NumberStatus::kOk, 0}, Conversion{"5.", NumberStatus::kOk, 5},
-                      Conversion{"-1", NumberStatus::kOk, -1}, Conversion{"+4", NumberStatus::kOk, 4},
-                      Conversion{"32767", NumberStatus::kOk, 32767},
-                      Conversion{"-32768", NumberStatus::kOk, -32768},
-                      Conversion{"32767.5", NumberStatus::kOutOfRange, 0},
-                      Conversion{"40000", NumberStatus::kOutOfRange, 0},
-                      Conversion{"-32769", NumberStatus::kOutOfRange, 0},
-                      Conversion{"99999999999999999999", NumberStatus::kOutOfRange, 0},
-                      Conversion{"0000000000000000000012", NumberStatus::kOk, 12},
-                      Conversion{"", NumberStatus::kNotANumber, 0},
-                      Conversion{"   ", NumberStatus::kNotANumber, 0},
-                      Conversion{"abc", NumberStatus::kNotANumber, 0},
-                      Conversion{"5 5", NumberStatus::kNotANumber, 0},
-                      Conversion{"1e3", NumberStatus::kNotANumber, 0},
-                      Conversion{"-", NumberStatus::kNotANumber, 0},
-                      Conversion{".", NumberStatus::kNotANumber, 0},
-                      Conversion{"0x10", NumberStatus::kNotANumber, 0},
-                      Conversion{"5\n", NumberStatus::kNotANumber, 0}));
+    ::testing::Values(
+        Conversion{"007", NumberStatus::kOk, 7}, Conversion{" 5 ", NumberStatus::kOk, 5},
+        Conversion{"\t12\t", NumberStatus::kOk, 12}, Conversion{"7.5", NumberStatus::kOk, 8},
+        Conversion{"6.5", NumberStatus::kOk, 6}, Conversion{"6,5", NumberStatus::kOk, 6},
+        Conversion{"6.51", NumberStatus::kOk, 7}, Conversion{"6.4999", NumberStatus::kOk, 6},
+        Conversion{"-2.5", NumberStatus::kOk, -2}, Conversion{"-3.5", NumberStatus::kOk, -4},
+        Conversion{".5", NumberStatus::kOk, 0}, Conversion{"5.", NumberStatus::kOk, 5},
+        Conversion{"-1", NumberStatus::kOk, -1}, Conversion{"+4", NumberStatus::kOk, 4},
+        Conversion{"32767", NumberStatus::kOk, 32767},
+        Conversion{"-32768", NumberStatus::kOk, -32768},
+        Conversion{"32767.5", NumberStatus::kOutOfRange, 0},
+        Conversion{"40000", NumberStatus::kOutOfRange, 0},
+        Conversion{"-32769", NumberStatus::kOutOfRange, 0},
+        Conversion{"99999999999999999999", NumberStatus::kOutOfRange, 0},
+        Conversion{"0000000000000000000012", NumberStatus::kOk, 12},
+        Conversion{"", NumberStatus::kNotANumber, 0},
+        Conversion{"   ", NumberStatus::kNotANumber, 0},
+        Conversion{"abc", NumberStatus::kNotANumber, 0},
+        Conversion{"5 5", NumberStatus::kNotANumber, 0},
+        Conversion{"1e3", NumberStatus::kNotANumber, 0},
+        Conversion{"-", NumberStatus::kNotANumber, 0},
+        Conversion{".", NumberStatus::kNotANumber, 0},
+        Conversion{"0x10", NumberStatus::kNotANumber, 0},
+        Conversion{"5\n", NumberStatus::kNotANumber, 0}));
 
 TEST(ParseDecimal, KeepsTheFraction) {
   EXPECT_EQ(store::ParseDecimal("10.5"), 10.5);

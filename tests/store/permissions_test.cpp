@@ -74,7 +74,8 @@ struct Refusal {
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
-class RefusedBySystem : public testing_support::Unprivileged, public ::testing::WithParamInterface<Refusal> {};
+class RefusedBySystem : public testing_support::Unprivileged,
+                        public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedBySystem, NamesTheFileAndChangesNothing) {
   Folders folders;
@@ -110,7 +111,8 @@ const track::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedBySystem,
     ::testing::Values(
-        Refusal{"AddressInReadOnlyFolder", [](Folders& f) { ReadOnly(f.data); },
+        Refusal{"AddressInReadOnlyFolder",
+                [](Folders& f) { ReadOnly(f.data); },
                 [](const store::DataFolder& d) { d.WriteAddressCells(kAddressFifteen); },
                 {"Impossible d'écrire le fichier « loco1.txt » (dans DATA", "accès refusé"}},
         Refusal{"NewAddressFileInReadOnlyFolder",
@@ -120,19 +122,24 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](const store::DataFolder& d) { d.WriteAddressCells(kAddressFifteen); },
                 {"« loco1.txt »", "DATA", "accès refusé"}},
-        Refusal{"DelayCountInReadOnlyFolder", [](Folders& f) { ReadOnly(f.data); },
+        Refusal{"DelayCountInReadOnlyFolder",
+                [](Folders& f) { ReadOnly(f.data); },
                 [](const store::DataFolder& d) { d.WriteDelayCount(2600); },
                 {"Impossible d'écrire le fichier « freq.txt » (dans DATA", "accès refusé"}},
-        Refusal{"AddressLinkedIntoUnwritableFolder", LinkAddressFileIntoLocked,
+        Refusal{"AddressLinkedIntoUnwritableFolder",
+                LinkAddressFileIntoLocked,
                 [](const store::DataFolder& d) { d.WriteAddressCells(kAddressFifteen); },
                 {"« loco1.txt » (dans DATA", "lien vers", "locked/real.txt", "accès refusé"}},
-        Refusal{"UnreadableDelayCount", [](Folders& f) { ::chmod((f.data / "freq.txt").c_str(), 0); },
+        Refusal{"UnreadableDelayCount",
+                [](Folders& f) { ::chmod((f.data / "freq.txt").c_str(), 0); },
                 [](const store::DataFolder& d) { d.ReadDelayCount(); },
                 {"Impossible de lire le fichier « freq.txt » (dans DATA", "accès refusé"}},
-        Refusal{"UnreadableAddress", [](Folders& f) { ::chmod((f.data / "loco1.txt").c_str(), 0200); },
+        Refusal{"UnreadableAddress",
+                [](Folders& f) { ::chmod((f.data / "loco1.txt").c_str(), 0200); },
                 [](const store::DataFolder& d) { d.ReadAddressCells(); },
                 {"Impossible de lire le fichier « loco1.txt » (dans DATA", "accès refusé"}},
-        Refusal{"FolderClosedToTheUser", [](Folders& f) { ::chmod(f.data.c_str(), 0); },
+        Refusal{"FolderClosedToTheUser",
+                [](Folders& f) { ::chmod(f.data.c_str(), 0); },
                 [](const store::DataFolder& d) { d.ReadDelayCount(); },
                 {"« freq.txt » (dans DATA", "accès refusé"}}),
     [](const auto& test) { return test.param.name; });
@@ -142,7 +149,8 @@ class LinkedAddressFile : public testing_support::Unprivileged {};
 TEST_F(LinkedAddressFile, IsStillReadWhenItsFolderIsReadOnly) {
   Folders folders;
   LinkAddressFileIntoLocked(folders);
-  EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(), (track::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(),
+            (track::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
 }
 
 // A loco1.txt of another user, who alone may write it, in a folder this
@@ -152,14 +160,18 @@ class AnotherUsersAddressFile : public testing_support::Unprivileged {};
 TEST_F(AnotherUsersAddressFile, IsRefusedAsReadOnly) {
   const char* foreign = std::getenv(testing_support::kForeignFolderVariable);
   if (foreign == nullptr) {
-    GTEST_SKIP() << "needs a file of another user, which the program makes when run as root before it "
-                    "runs itself again as nobody";
+    GTEST_SKIP()
+        << "needs a file of another user, which the program makes when run as root before it "
+           "runs itself again as nobody";
   }
   const fs::path folder = foreign;
-  EXPECT_THAT([&] { store::DataFolder(folder).WriteAddressCells(kAddressFifteen); },
-              testing::ThrowsMessage<store::FileError>(AllOf(
-                  HasSubstr("« loco1.txt » (dans " + folder.string()), HasSubstr("lecture seule"))));
-  EXPECT_EQ(Snapshot(folder), (std::map<std::string, std::string>{{"loco1.txt", testing_support::kForeignAddressFile}}));
+  EXPECT_THAT(
+      [&] { store::DataFolder(folder).WriteAddressCells(kAddressFifteen); },
+      testing::ThrowsMessage<store::FileError>(
+          AllOf(HasSubstr("« loco1.txt » (dans " + folder.string()), HasSubstr("lecture seule"))));
+  EXPECT_EQ(
+      Snapshot(folder),
+      (std::map<std::string, std::string>{{"loco1.txt", testing_support::kForeignAddressFile}}));
 }
 
 }  // namespace

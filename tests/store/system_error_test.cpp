@@ -24,16 +24,15 @@ using testing_support::TempFolder;
 TEST(SystemError, AFailedCallSaysWhatWasDoneToWhichFileAndWhy) {
   TempFolder folder;
   const auto path = folder / "loco1.txt";
-  EXPECT_THAT(
-      [&] { store::DataFolder(folder.path()).ReadAddressCells(); },
-      Throws<store::SystemError>(AllOf(
-          Property("what", &store::SystemError::what,
-                   StrEq("Impossible de lire le fichier " + store::DescribeFile(path) +
-                         " : fichier ou périphérique introuvable.")),
-          Property("subject", &store::SystemError::subject, path.string()),
-          Property("error", &store::SystemError::error, ENOENT),
-          Property("code", &store::SystemError::code,
-                   Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
+  EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadAddressCells(); },
+              Throws<store::SystemError>(AllOf(
+                  Property("what", &store::SystemError::what,
+                           StrEq("Impossible de lire le fichier " + store::DescribeFile(path) +
+                                 " : fichier ou périphérique introuvable.")),
+                  Property("subject", &store::SystemError::subject, path.string()),
+                  Property("error", &store::SystemError::error, ENOENT),
+                  Property("code", &store::SystemError::code,
+                           Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
 }
 
 TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
@@ -42,12 +41,12 @@ TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
         store::ThrowFromErrno<store::FileError>("trace.vcd", "d'écrire la trace", ENOSPC,
                                                 " Libérez de la place.");
       },
-      Throws<store::FileError>(AllOf(
-          Property("what", &store::FileError::what,
-                   StrEq("Impossible d'écrire la trace : plus de place sur le disque. "
-                         "Libérez de la place.")),
-          Property("file", &store::FileError::file, "trace.vcd"),
-          Property("error", &store::FileError::error, ENOSPC))));
+      Throws<store::FileError>(
+          AllOf(Property("what", &store::FileError::what,
+                         StrEq("Impossible d'écrire la trace : plus de place sur le disque. "
+                               "Libérez de la place.")),
+                Property("file", &store::FileError::file, "trace.vcd"),
+                Property("error", &store::FileError::error, ENOSPC))));
 }
 
 TEST(SystemError, ContentThatCannotBeUsedCarriesNoErrno) {

@@ -24,7 +24,9 @@ SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes) {
   return {SignalEvent::Kind::kPacket, preamble, std::move(bytes), 0, 0};
 }
 SignalEvent Gap(int zeroBits) { return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0}; }
-SignalEvent ListenedGap(int zeroBits) { return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0, false, true}; }
+SignalEvent ListenedGap(int zeroBits) {
+  return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0, false, true};
+}
 SignalEvent Write(std::uint8_t value, int times) {
   return {SignalEvent::Kind::kWrite, times, {}, value, 0};
 }
@@ -32,7 +34,8 @@ SignalEvent Write(std::uint8_t value, int times) {
 std::string Describe(const SignalEvent& event) {
   switch (event.kind) {
     case SignalEvent::Kind::kStart: return "start q1=" + store::FormatNumber(event.q1);
-    case SignalEvent::Kind::kGap: return (event.listened ? "listened gap " : "gap ") + std::to_string(event.count);
+    case SignalEvent::Kind::kGap:
+      return (event.listened ? "listened gap " : "gap ") + std::to_string(event.count);
     case SignalEvent::Kind::kWrite:
       return "write " + std::to_string(event.value) + " x" + std::to_string(event.count);
     case SignalEvent::Kind::kPacket: break;

@@ -20,9 +20,9 @@ namespace testing_support {
 // two bits lengthens the high half of the bit before.
 struct SentPacket {
   int preamble = 0;
-  int zerosBefore = 0;            // zero-bits right before the preamble
+  int zerosBefore = 0;              // zero-bits right before the preamble
   std::vector<std::uint8_t> bytes;  // error byte included
-  bool afterPowerCut = false;     // the first packet after the track was off
+  bool afterPowerCut = false;       // the first packet after the track was off
 
   bool ErrorByteRight() const;
   std::string Text() const;  // "00000011 01100000 01100011"

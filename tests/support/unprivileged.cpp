@@ -11,8 +11,10 @@ namespace testing_support {
 
 std::string WhyPermissionsDoNotHold() {
   if (::geteuid() == 0) {
-    return "runs as root, for whom every file is open: run as root with setpriv (util-linux) or runuser "
-           "installed, so that the program runs itself again as nobody, or run it as an ordinary user";
+    return "runs as root, for whom every file is open: run as root with setpriv (util-linux) or "
+           "runuser "
+           "installed, so that the program runs itself again as nobody, or run it as an ordinary "
+           "user";
   }
   TempFolder folder;
   folder.Write("closed", "x");
@@ -21,7 +23,8 @@ std::string WhyPermissionsDoNotHold() {
   const int fd = ::open(closed.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
   ::close(fd);
-  return "this user may open a file without read permission (CAP_DAC_OVERRIDE?): run the tests as a user "
+  return "this user may open a file without read permission (CAP_DAC_OVERRIDE?): run the tests as "
+         "a user "
          "without capabilities";
 }
 

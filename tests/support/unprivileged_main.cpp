@@ -40,8 +40,12 @@ const char* Find(std::initializer_list<const char*> candidates) {
 // is there.
 std::vector<std::string> DropCommand(const passwd& nobody, const std::string& program) {
   if (const char* setpriv = Find({"/usr/bin/setpriv", "/bin/setpriv"})) {
-    return {setpriv, "--reuid=" + std::to_string(nobody.pw_uid), "--regid=" + std::to_string(nobody.pw_gid),
-            "--clear-groups", "--", program};
+    return {setpriv,
+            "--reuid=" + std::to_string(nobody.pw_uid),
+            "--regid=" + std::to_string(nobody.pw_gid),
+            "--clear-groups",
+            "--",
+            program};
   }
   if (const char* runuser = Find({"/usr/sbin/runuser", "/sbin/runuser"})) {
     return {runuser, "-u", nobody.pw_name, "--", program};
@@ -55,7 +59,8 @@ bool MakeForeignFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directory(folder, error);
   std::ofstream(folder / "loco1.txt", std::ios::binary) << testing_support::kForeignAddressFile;
-  return !error && ::chmod(folder.c_str(), 0777) == 0 && ::chmod((folder / "loco1.txt").c_str(), 0644) == 0;
+  return !error && ::chmod(folder.c_str(), 0777) == 0 &&
+         ::chmod((folder / "loco1.txt").c_str(), 0644) == 0;
 }
 
 // Runs the command in `folder` with /tmp for temporary files and the flag
@@ -95,8 +100,8 @@ int RunAsNobody(int argc, char** argv) {
   fs::copy_file("/proc/self/exe", copy, error);
   std::vector<std::string> command = DropCommand(*nobody, copy.string());
   int status = -1;
-  if (!error && !command.empty() && ::chmod(folder.c_str(), 0755) == 0 && ::chmod(copy.c_str(), 0755) == 0 &&
-      MakeForeignFolder(folder / "foreign")) {
+  if (!error && !command.empty() && ::chmod(folder.c_str(), 0755) == 0 &&
+      ::chmod(copy.c_str(), 0755) == 0 && MakeForeignFolder(folder / "foreign")) {
     for (int i = 1; i < argc; ++i) command.emplace_back(argv[i]);
     std::fprintf(stderr, "%s: run again as nobody (uid %u) through %s\n", argv[0],
                  static_cast<unsigned>(nobody->pw_uid), command.front().c_str());

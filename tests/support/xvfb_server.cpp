@@ -2,7 +2,6 @@
 #include "tests/support/xvfb_server.h"
 
 #include <X11/Xlib.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,8 +13,8 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 

@@ -82,11 +82,14 @@ std::string VerifyTraceWithAck(double ackMs) {
 TEST_F(DecodeCommand, AnAcknowledgementIsReportedWithThePacketsItAnswered) {
   const auto outcome = Run({"--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
   EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
-  EXPECT_NE(outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6.000 ms)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6.000 ms)\n"),
+      std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("avec fil d'alimentation ; avec fil d'acquittement ; temps exacts."), std::string::npos)
+  EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("avec fil d'alimentation ; avec fil d'acquittement ; temps exacts."),
+            std::string::npos)
       << outcome.out;
   const auto json = Run({"--json", "--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
   EXPECT_NE(json.out.find("\"acks\":1,\"longest_ack_us\":6000"), std::string::npos) << json.out;
@@ -105,12 +108,15 @@ TEST_F(DecodeCommand, GoodTraceShowsEachRunOnceAndEndsWithStatusZero) {
   const auto outcome = Run({"--sample-period", "0", File("good.vcd", GoodTrace())});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_NE(outcome.out.find("      6.000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur 28, marche avant  ×3\n"),
+  EXPECT_NE(outcome.out.find("      6.000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur "
+                             "28, marche avant  ×3\n"),
             std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("11111111 00000000 11111111  repos\n"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("4 paquets, dont 0 mauvais ; avec fil d'alimentation ; temps exacts.\n"),
-            std::string::npos)
+  EXPECT_NE(outcome.out.find("11111111 00000000 11111111  repos\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(
+      outcome.out.find("4 paquets, dont 0 mauvais ; avec fil d'alimentation ; temps exacts.\n"),
+      std::string::npos)
       << outcome.out;
 }
 
@@ -119,7 +125,8 @@ TEST_F(DecodeCommand, BadPacketGivesItsReasonAndStatusOne) {
   trace.Zeros(2).Packet({0x03, 0x60, 0x62}).Zeros(2);
   const auto outcome = Run({File("bad.vcd", trace.Text()), "--sample-period=0"});
   EXPECT_EQ(outcome.status, tools::kSomeBad);
-  EXPECT_NE(outcome.out.find("paquet défectueux  — mauvais : octet de contrôle faux, il faudrait 01100011"),
+  EXPECT_NE(outcome.out.find(
+                "paquet défectueux  — mauvais : octet de contrôle faux, il faudrait 01100011"),
             std::string::npos)
       << outcome.out;
 }
@@ -134,11 +141,14 @@ TEST_F(DecodeCommand, JsonLinesOnePerRunAndPerPowerCut) {
   // bring the cut to 14,264 µs.
   EXPECT_EQ(outcome.status, tools::kSomeBad);
   EXPECT_EQ(outcome.out,
-            "{\"time_us\":0,\"bytes\":[3,98,97],\"ok\":true,\"count\":2,\"meaning\":\"loco 3 : vitesse 1 sur 28, "
+            "{\"time_us\":0,\"bytes\":[3,98,97],\"ok\":true,\"count\":2,\"meaning\":\"loco 3 : "
+            "vitesse 1 sur 28, "
             "marche avant\",\"preamble\":18,\"last_time_us\":6932}\n"
             "{\"power_cut\":{\"time_us\":14264,\"duration_us\":1500,\"until_end\":false}}\n"
-            "{\"time_us\":15764,\"bytes\":[3,96,0],\"ok\":false,\"count\":1,\"meaning\":\"paquet défectueux\","
-            "\"reason\":\"octet de contrôle faux, il faudrait 01100011\",\"preamble\":14,\"last_time_us\":15764}\n");
+            "{\"time_us\":15764,\"bytes\":[3,96,0],\"ok\":false,\"count\":1,\"meaning\":\"paquet "
+            "défectueux\","
+            "\"reason\":\"octet de contrôle faux, il faudrait "
+            "01100011\",\"preamble\":14,\"last_time_us\":15764}\n");
 }
 
 TEST_F(DecodeCommand, TimingAddsAFigureForEachKindOfHalfBit) {
@@ -149,7 +159,8 @@ TEST_F(DecodeCommand, TimingAddsAFigureForEachKindOfHalfBit) {
   EXPECT_NE(text.out.find("demi-bits de zéro"), std::string::npos) << text.out;
   const auto json = Run({"--timing", "--json", "--sample-period", "0", file});
   const auto last = json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1);
-  EXPECT_TRUE(last.starts_with("{\"timing\":{\"sample_period_us\":0,\"one_halves\":{\"count\":")) << last;
+  EXPECT_TRUE(last.starts_with("{\"timing\":{\"sample_period_us\":0,\"one_halves\":{\"count\":"))
+      << last;
   EXPECT_NE(last.find("\"zero_halves\":{\"count\":"), std::string::npos) << last;
   EXPECT_TRUE(last.ends_with("}}\n")) << last;
 }
@@ -158,9 +169,11 @@ TEST_F(DecodeCommand, SamplePeriodComesFromTheGridUnlessGiven) {
   const std::string file = File("sampled.vcd", decode_testing::Sampled(GoodTrace(), 20, 7));
   const auto fromGrid = Run({file});
   EXPECT_EQ(fromGrid.status, tools::kAllGood) << fromGrid.out;
-  EXPECT_NE(fromGrid.out.find("échantillonnage toutes les 20 µs"), std::string::npos) << fromGrid.out;
+  EXPECT_NE(fromGrid.out.find("échantillonnage toutes les 20 µs"), std::string::npos)
+      << fromGrid.out;
   EXPECT_EQ(Run({"--sample-period", "20", file}).status, tools::kAllGood);
-  EXPECT_EQ(Run({"--sample-period", "0", file}).out.find("4 paquets, dont 0 mauvais"), std::string::npos);
+  EXPECT_EQ(Run({"--sample-period", "0", file}).out.find("4 paquets, dont 0 mauvais"),
+            std::string::npos);
 }
 
 TEST_F(DecodeCommand, OtherWiresByName) {
@@ -168,7 +181,8 @@ TEST_F(DecodeCommand, OtherWiresByName) {
   text.replace(text.find("! D0"), 4, "! rail");
   text.replace(text.find("\" D1"), 4, "\" enable");
   const std::string file = File("wires.vcd", text);
-  EXPECT_EQ(Run({"--signal", "rail", "--power", "enable", "--sample-period", "0", file}).status, tools::kAllGood);
+  EXPECT_EQ(Run({"--signal", "rail", "--power", "enable", "--sample-period", "0", file}).status,
+            tools::kAllGood);
   const auto missing = Run({file});
   EXPECT_EQ(missing.status, tools::kUnreadable);
   EXPECT_NE(missing.err.find("elle n'a pas de fil « D0 »"), std::string::npos) << missing.err;
@@ -177,14 +191,16 @@ TEST_F(DecodeCommand, OtherWiresByName) {
 TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   const auto missing = Run({(folder / "none.vcd").string()});
   EXPECT_EQ(missing.status, tools::kUnreadable);
-  EXPECT_NE(missing.err.find("Impossible d'ouvrir la trace « none.vcd »"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("Impossible d'ouvrir la trace « none.vcd »"), std::string::npos)
+      << missing.err;
   EXPECT_NE(missing.err.find("introuvable"), std::string::npos) << missing.err;
   const auto folderGiven = Run({folder.path().string()});
   EXPECT_EQ(folderGiven.status, tools::kUnreadable);
   EXPECT_NE(folderGiven.err.find("c'est un dossier"), std::string::npos) << folderGiven.err;
   const auto garbage = Run({File("notes.vcd", "Dear diary,\n")});
   EXPECT_EQ(garbage.status, tools::kUnreadable);
-  EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos) << garbage.err;
+  EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos)
+      << garbage.err;
   EXPECT_EQ(garbage.out, "");
 }
 
@@ -193,7 +209,8 @@ TEST_F(DecodeCommand, TraceBeyondALimitGivesStatusTwoAndNamesTheLimit) {
   for (int i = 0; i <= 10'000; ++i) wires += "$var wire 1 %" + std::to_string(i) + " w $end\n";
   const auto tooMany = Run({File("wires.vcd", wires + "$enddefinitions $end\n#0\n")});
   EXPECT_EQ(tooMany.status, tools::kUnreadable);
-  EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos) << tooMany.err;
+  EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos)
+      << tooMany.err;
   EXPECT_NE(tooMany.err.find("plus de 10000 fils déclarés"), std::string::npos) << tooMany.err;
   EXPECT_EQ(tooMany.out, "");
 }
@@ -219,32 +236,38 @@ TEST_P(DecodeCommandUsage, IsRefusedWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, DecodeCommandUsage,
-    ::testing::Values(UsageCase{"UnknownOption", {"--verbose", "TRACE"}, "option inconnue « --verbose »"},
-                      UsageCase{"NoTrace", {"--json"}, "quelle trace ?"},
-                      UsageCase{"TwoTraces", {"TRACE", "TRACE"}, "une seule trace à la fois"},
-                      UsageCase{"OptionWithoutValue", {"TRACE", "--signal"}, "l'option --signal attend une valeur"},
-                      UsageCase{"PeriodNotANumber", {"--sample-period", "fast", "TRACE"}, "« fast »"},
-                      UsageCase{"NegativePeriod", {"--sample-period=-1", "TRACE"}, "« -1 »"}),
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--verbose", "TRACE"}, "option inconnue « --verbose »"},
+        UsageCase{"NoTrace", {"--json"}, "quelle trace ?"},
+        UsageCase{"TwoTraces", {"TRACE", "TRACE"}, "une seule trace à la fois"},
+        UsageCase{
+            "OptionWithoutValue", {"TRACE", "--signal"}, "l'option --signal attend une valeur"},
+        UsageCase{"PeriodNotANumber", {"--sample-period", "fast", "TRACE"}, "« fast »"},
+        UsageCase{"NegativePeriod", {"--sample-period=-1", "TRACE"}, "« -1 »"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(DecodeCommand, HelpSaysHowToUseItAndSucceeds) {
   const auto outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_TRUE(outcome.out.starts_with("Utilisation : quendra-decode [options] TRACE.vcd\n"));
-  for (const char* option : {"--signal", "--power", "--sample-period", "--timing", "--json", "--help", "--version"}) {
+  for (const char* option :
+       {"--signal", "--power", "--sample-period", "--timing", "--json", "--help", "--version"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
   }
-  EXPECT_TRUE(outcome.out.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION ", logiciel libre sous licence GPL-3.0-or-later.\n"))
+  EXPECT_TRUE(outcome.out.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION
+                                    ", logiciel libre sous licence GPL-3.0-or-later.\n"))
       << outcome.out;
 }
 
 TEST_F(DecodeCommand, VersionIsTheBuildsAndReadsNoTrace) {
-  for (const auto& arguments : {std::vector<std::string>{"--version"},
-                                std::vector<std::string>{"--version", (folder / "none.vcd").string()}}) {
+  for (const auto& arguments :
+       {std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--version", (folder / "none.vcd").string()}}) {
     const auto outcome = Run(arguments);
     EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.out.starts_with("quendra-decode " QUENDRA_PROJECT_VERSION "\n")) << outcome.out;
+    EXPECT_TRUE(outcome.out.starts_with("quendra-decode " QUENDRA_PROJECT_VERSION "\n"))
+        << outcome.out;
     EXPECT_NE(outcome.out.find("GPL-3.0-or-later"), std::string::npos) << outcome.out;
   }
 }

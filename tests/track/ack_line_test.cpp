@@ -8,8 +8,8 @@
 
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "track/port_error.h"
 #include "track/listening.h"
+#include "track/port_error.h"
 #include "track/ppdev_port.h"
 #include "track/track_port.h"
 #include "track/track_signal.h"
@@ -56,7 +56,8 @@ TEST(AckLine, TheRegisterMadeForALineReadsBackOnThatLineAlone) {
     EXPECT_TRUE(ack.Active(ack.Register(true))) << name;
     EXPECT_FALSE(ack.Active(ack.Register(false))) << name;
     // Only the line itself moves; the other inputs float high.
-    EXPECT_EQ(std::popcount(static_cast<unsigned>(ack.Register(true) ^ ack.Register(false))), 1) << name;
+    EXPECT_EQ(std::popcount(static_cast<unsigned>(ack.Register(true) ^ ack.Register(false))), 1)
+        << name;
   }
 }
 

@@ -33,24 +33,25 @@ class JudgesAPulse : public ::testing::TestWithParam<PulseCase> {};
 
 // The window runs from 5 to 25 ms.
 TEST_P(JudgesAPulse, ByItsLengthAndWhereItBegins) {
-  const auto hearing = track::JudgeAnswer(LineActive(GetParam().from, GetParam().to), 5 * kMillisecond,
-                                          25 * kMillisecond);
+  const auto hearing = track::JudgeAnswer(LineActive(GetParam().from, GetParam().to),
+                                          5 * kMillisecond, 25 * kMillisecond);
   EXPECT_EQ(hearing.heard, GetParam().heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pulses, JudgesAPulse,
-    ::testing::Values(PulseCase{"6 ms: an answer", 8 * kMillisecond, 14 * kMillisecond, Heard::kAnswer},
-                      PulseCase{"4 ms exactly: an answer", 8 * kMillisecond, 12 * kMillisecond, Heard::kAnswer},
-                      PulseCase{"3.9 ms: noise", 8 * kMillisecond, 11'900'000, Heard::kNoise},
-                      PulseCase{"begun at the window's last reading", 25 * kMillisecond, 30 * kMillisecond,
-                                Heard::kAnswer},
-                      PulseCase{"6 ms before the window", 0, 4'900'000, Heard::kNoAnswer},
-                      PulseCase{"into the window from before it", 1 * kMillisecond, 9 * kMillisecond,
-                                Heard::kNoAnswer},
-                      PulseCase{"after the window", 25'100'000, 30 * kMillisecond, Heard::kNoAnswer},
-                      PulseCase{"never", -1, -1, Heard::kLineNeverMoved},
-                      PulseCase{"all along", 0, 30 * kMillisecond, Heard::kLineStuck}));
+    ::testing::Values(
+        PulseCase{"6 ms: an answer", 8 * kMillisecond, 14 * kMillisecond, Heard::kAnswer},
+        PulseCase{"4 ms exactly: an answer", 8 * kMillisecond, 12 * kMillisecond, Heard::kAnswer},
+        PulseCase{"3.9 ms: noise", 8 * kMillisecond, 11'900'000, Heard::kNoise},
+        PulseCase{"begun at the window's last reading", 25 * kMillisecond, 30 * kMillisecond,
+                  Heard::kAnswer},
+        PulseCase{"6 ms before the window", 0, 4'900'000, Heard::kNoAnswer},
+        PulseCase{"into the window from before it", 1 * kMillisecond, 9 * kMillisecond,
+                  Heard::kNoAnswer},
+        PulseCase{"after the window", 25'100'000, 30 * kMillisecond, Heard::kNoAnswer},
+        PulseCase{"never", -1, -1, Heard::kLineNeverMoved},
+        PulseCase{"all along", 0, 30 * kMillisecond, Heard::kLineStuck}));
 
 TEST(JudgeAnswer, TellsTheLongestPulseOfTheWindow) {
   auto samples = LineActive(6 * kMillisecond, 7 * kMillisecond);

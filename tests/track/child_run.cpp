@@ -19,7 +19,8 @@ TraceEnd EndOf(const std::string& vcd) {
   in >> token >> token;
   while (in >> token) {
     end.timeLineLast = token[0] == '#';
-    if (token.size() == 2 && (token[0] == '0' || token[0] == '1')) end.levels[token[1] == '!' ? 0 : 1] = token[0];
+    if (token.size() == 2 && (token[0] == '0' || token[0] == '1'))
+      end.levels[token[1] == '!' ? 0 : 1] = token[0];
   }
   return end;
 }

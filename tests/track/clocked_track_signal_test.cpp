@@ -25,7 +25,8 @@ constexpr std::int64_t kZero = track::kClockedZeroHalf;
 constexpr std::int64_t kSlack = 2 * ModelTime::kReadCost + ModelTime::kWriteCost;
 
 void ExpectNear(std::int64_t actual, std::int64_t expected, std::size_t where = 0) {
-  EXPECT_LE(std::abs(actual - expected), kSlack) << actual << " against " << expected << " at " << where;
+  EXPECT_LE(std::abs(actual - expected), kSlack)
+      << actual << " against " << expected << " at " << where;
 }
 
 class ClockedTrackSignalTest : public ::testing::Test {
@@ -35,7 +36,8 @@ class ClockedTrackSignalTest : public ::testing::Test {
   // The halves on the line, from the writes from `from` on.
   std::vector<std::int64_t> Halves(std::size_t from = 0) const {
     std::vector<std::int64_t> halves;
-    for (std::size_t i = from + 1; i < writes.size(); ++i) halves.push_back(writes[i].first - writes[i - 1].first);
+    for (std::size_t i = from + 1; i < writes.size(); ++i)
+      halves.push_back(writes[i].first - writes[i - 1].first);
     return halves;
   }
   bool SendSpeedPacket() { return signal.SendPacket(18, bytes); }
@@ -52,7 +54,8 @@ TEST_F(ClockedTrackSignalTest, EdgesKeepToAbsoluteDeadlines) {
   ASSERT_TRUE(SendSpeedPacket());
   // 2 zero-bits, 46 bits, and the 2 that opens the next bit.
   ASSERT_EQ(writes.size(), 2u * 2 + 46 * 2 + 1);
-  for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].second, i % 2 == 0 ? 2 : 3) << i;
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    EXPECT_EQ(writes[i].second, i % 2 == 0 ? 2 : 3) << i;
   // Deadlines add up the nominal halves: no edge drifts away from them.
   std::int64_t nominal = writes[0].first;
   std::string bits = "00" + std::string(18, '1');
@@ -67,7 +70,7 @@ TEST_F(ClockedTrackSignalTest, EdgesKeepToAbsoluteDeadlines) {
 TEST_F(ClockedTrackSignalTest, WorkAfterAPacketLandsInTheGapsFirstZeroHalf) {
   SendSpeedPacket();
   const std::size_t end = writes.size() - 1;  // the 2 that opened the next bit
-  time.Advance(150'000);                       // the poll after the packet
+  time.Advance(150'000);                      // the poll after the packet
   signal.SendGap(30);
   ExpectNear(Halves(end)[0], kZero);
   // Work longer than the half stretches that zero half, and only it.
@@ -130,7 +133,8 @@ struct Ticking {
   std::int64_t spoiltAtLeast;
 };
 
-class ClockedTicks : public ClockedTrackSignalTest, public ::testing::WithParamInterface<Ticking> {};
+class ClockedTicks : public ClockedTrackSignalTest,
+                     public ::testing::WithParamInterface<Ticking> {};
 
 TEST_P(ClockedTicks, LearntTicksStayOffTheEdgesOfOneHalves) {
   signal.SetPlanning(GetParam().planning);

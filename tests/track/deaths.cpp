@@ -55,10 +55,11 @@ void Die(Death death, const std::filesystem::path& folder) {
 }
 
 void PrintTo(Death death, std::ostream* out) {
-  static const char* const kNames[] = {"a signal from outside", "abort()", "std::terminate()",
-                                       "a bad pointer",         "a stack overflow", "a division by zero",
-                                       "an illegal instruction", "a bus error", "exit() deep inside",
-                                       "quick_exit() deep inside"};
+  static const char* const kNames[] = {"a signal from outside",  "abort()",
+                                       "std::terminate()",       "a bad pointer",
+                                       "a stack overflow",       "a division by zero",
+                                       "an illegal instruction", "a bus error",
+                                       "exit() deep inside",     "quick_exit() deep inside"};
   *out << kNames[static_cast<int>(death)];
 }
 

@@ -97,6 +97,7 @@ TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
 INSTANTIATE_TEST_SUITE_P(CrashOrExit, OnAnotherThread,
                          ::testing::Values(OtherThreadCase{Death::kBadPointer, true, SIGSEGV},
                                            OtherThreadCase{Death::kAbort, true, SIGABRT},
-                                           OtherThreadCase{Death::kExitDeepInside, false, kExitStatus}));
+                                           OtherThreadCase{Death::kExitDeepInside, false,
+                                                           kExitStatus}));
 
 }  // namespace

@@ -61,10 +61,11 @@ struct Ended {
   bool noticed = false;
 };
 
-Ended RunAndEnd(Death death, int signalFromOutside = 0,
-                std::function<std::unique_ptr<track::Port>()> driver = [] {
-                  return std::make_unique<track::VirtualPort>();
-                }) {
+Ended RunAndEnd(
+    Death death, int signalFromOutside = 0,
+    std::function<std::unique_ptr<track::Port>()> driver = [] {
+      return std::make_unique<track::VirtualPort>();
+    }) {
   TempFolder folder;
   const auto child = track_testing::Fork([&](int ready) {
     // A core of the child would land in the working directory.
@@ -106,7 +107,8 @@ class Crash : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(Crash, CutsTheTrackFinishesTheTraceThenDiesOfTheSameSignal) {
   const auto [death, signalNumber] = GetParam();
   const Ended ended = RunAndEnd(death, death == Death::kSignalFromOutside ? signalNumber : 0);
-  ASSERT_TRUE(ended.status.has_value()) << "still running, or hung, " << kEndsWithin.count() << " s on";
+  ASSERT_TRUE(ended.status.has_value())
+      << "still running, or hung, " << kEndsWithin.count() << " s on";
   ASSERT_TRUE(WIFSIGNALED(*ended.status)) << "exited with " << WEXITSTATUS(*ended.status);
   EXPECT_EQ(WTERMSIG(*ended.status), signalNumber) << strsignal(WTERMSIG(*ended.status));
   ExpectTrackCut(ended);
@@ -116,17 +118,13 @@ TEST_P(Crash, CutsTheTrackFinishesTheTraceThenDiesOfTheSameSignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     SignalsAndFaults, Crash,
-    ::testing::Values(CrashCase{Death::kSignalFromOutside, SIGSEGV},
-                      CrashCase{Death::kSignalFromOutside, SIGBUS},
-                      CrashCase{Death::kSignalFromOutside, SIGFPE},
-                      CrashCase{Death::kSignalFromOutside, SIGILL},
-                      CrashCase{Death::kSignalFromOutside, SIGABRT},
-                      CrashCase{Death::kAbort, SIGABRT}, CrashCase{Death::kTerminate, SIGABRT},
-                      CrashCase{Death::kBadPointer, SIGSEGV},
-                      CrashCase{Death::kStackOverflow, SIGSEGV},
-                      CrashCase{Death::kDivideByZero, SIGFPE},
-                      CrashCase{Death::kIllegalInstruction, SIGILL},
-                      CrashCase{Death::kBusError, SIGBUS}));
+    ::testing::Values(
+        CrashCase{Death::kSignalFromOutside, SIGSEGV}, CrashCase{Death::kSignalFromOutside, SIGBUS},
+        CrashCase{Death::kSignalFromOutside, SIGFPE}, CrashCase{Death::kSignalFromOutside, SIGILL},
+        CrashCase{Death::kSignalFromOutside, SIGABRT}, CrashCase{Death::kAbort, SIGABRT},
+        CrashCase{Death::kTerminate, SIGABRT}, CrashCase{Death::kBadPointer, SIGSEGV},
+        CrashCase{Death::kStackOverflow, SIGSEGV}, CrashCase{Death::kDivideByZero, SIGFPE},
+        CrashCase{Death::kIllegalInstruction, SIGILL}, CrashCase{Death::kBusError, SIGBUS}));
 
 class ExitHook : public ::testing::TestWithParam<Death> {};
 
@@ -166,7 +164,8 @@ TEST_P(FaultInTheHandler, EndsTheProgramInsteadOfComingBackToIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterACrashOrAnExit, FaultInTheHandler,
-                         ::testing::Values(Death::kBadPointer, Death::kAbort, Death::kExitDeepInside));
+                         ::testing::Values(Death::kBadPointer, Death::kAbort,
+                                           Death::kExitDeepInside));
 
 TEST(ExitHookOnceReleased, DoesNothing) {
   TempFolder folder;
@@ -188,7 +187,8 @@ TEST(ExitHookOnceReleased, DoesNothing) {
   ASSERT_TRUE(track_testing::WaitUntilGoing(child));
   const auto status = track_testing::WaitAtMost(child, kEndsWithin);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_EQ(folder.Read("t.vcd"), folder.Read("released.vcd")) << "the trace was written after the end";
+  EXPECT_EQ(folder.Read("t.vcd"), folder.Read("released.vcd"))
+      << "the trace was written after the end";
   EXPECT_FALSE(std::filesystem::exists(folder / "notice"));
   EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
 }

@@ -18,12 +18,15 @@ struct BitCase {
   bool sound;
 };
 
-void PrintTo(const BitCase& test, std::ostream* out) { *out << test.first << " + " << test.second << " µs"; }
+void PrintTo(const BitCase& test, std::ostream* out) {
+  *out << test.first << " + " << test.second << " µs";
+}
 
 class OneBit : public ::testing::TestWithParam<BitCase> {};
 
 TEST_P(OneBit, HalvesInsideTheDecodersLimits) {
-  EXPECT_EQ(track::OneBitSound(Exactly(GetParam().first), Exactly(GetParam().second)), GetParam().sound);
+  EXPECT_EQ(track::OneBitSound(Exactly(GetParam().first), Exactly(GetParam().second)),
+            GetParam().sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, OneBit,
@@ -36,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, OneBit,
 class ZeroBit : public ::testing::TestWithParam<BitCase> {};
 
 TEST_P(ZeroBit, HalvesInsideTheLimitsOfASentZero) {
-  EXPECT_EQ(track::ZeroBitSound(Exactly(GetParam().first), Exactly(GetParam().second)), GetParam().sound);
+  EXPECT_EQ(track::ZeroBitSound(Exactly(GetParam().first), Exactly(GetParam().second)),
+            GetParam().sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ZeroBit,
@@ -54,7 +58,8 @@ TEST(HalfSpans, ABitIsJudgedByItsWorstReading) {
   EXPECT_EQ(slow.shortest, 51'000);
   EXPECT_EQ(slow.longest, 58'000);
   EXPECT_FALSE(track::OneBitSound(slow, track::SpanBetween(middle, end)));
-  EXPECT_TRUE(track::OneBitSound(track::SpanBetween({0, 1'000}, middle), track::SpanBetween(middle, end)));
+  EXPECT_TRUE(
+      track::OneBitSound(track::SpanBetween({0, 1'000}, middle), track::SpanBetween(middle, end)));
 }
 
 }  // namespace

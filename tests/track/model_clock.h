@@ -34,8 +34,11 @@ class ModelTime {
     now_ = target;
   }
   // In time order, all after the present.
-  void Interrupt(std::int64_t start, std::int64_t length) { interruptions_.push_back({start, length}); }
-  void InterruptEvery(std::int64_t period, std::int64_t phase, std::int64_t length, std::int64_t until) {
+  void Interrupt(std::int64_t start, std::int64_t length) {
+    interruptions_.push_back({start, length});
+  }
+  void InterruptEvery(std::int64_t period, std::int64_t phase, std::int64_t length,
+                      std::int64_t until) {
     for (std::int64_t t = phase; t < until; t += period) Interrupt(t, length);
   }
   std::int64_t now() const { return now_; }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "operation/operation_mode.h"
-#include "tests/support/scripted_key_state.h"
 #include "store/data_files.h"
 #include "tests/support/recorded_window.h"
+#include "tests/support/scripted_key_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 #include "track/direct_io_port.h"
@@ -49,8 +49,8 @@ class ClosedDevice : public testing_support::Unprivileged {
         Property("error", &track::PortError::error, EACCES),
         Property("device", &track::PortError::device, device.string()),
         Property("what", &track::PortError::what,
-                 AllOf(HasSubstr("Impossible d'ouvrir " + device.string()), HasSubstr("accès refusé"),
-                       HasSubstr("groupe lp"), HasSubstr("adduser")))));
+                 AllOf(HasSubstr("Impossible d'ouvrir " + device.string()),
+                       HasSubstr("accès refusé"), HasSubstr("groupe lp"), HasSubstr("adduser")))));
   }
 
   testing_support::TempFolder folder;
@@ -90,9 +90,9 @@ TEST_F(DirectIo, WithoutRootIsRefusedWithTheWayToPpdev) {
   // EPERM where the kernel has direct I/O, ENOSYS where it is built
   // without (as on the machines here), or off x86.
   EXPECT_THAT([&] { port.Open(); },
-              Throws<track::PortError>(AllOf(
-                  testing::AnyOf(AllOf(error(EPERM), says("CAP_SYS_RAWIO")), error(ENOSYS)),
-                  says("utilisez ppdev (sans --port io)"))));
+              Throws<track::PortError>(
+                  AllOf(testing::AnyOf(AllOf(error(EPERM), says("CAP_SYS_RAWIO")), error(ENOSYS)),
+                        says("utilisez ppdev (sans --port io)"))));
 }
 
 }  // namespace

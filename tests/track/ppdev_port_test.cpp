@@ -46,13 +46,13 @@ TEST(FindParportAt, SaysWhenTheKernelHasNoParallelPortSupport) {
 TEST(PpdevPort, AMissingDeviceFailsTheOpenNamingItAndTheModules) {
   TempFolder folder;
   track::PpdevPort port(folder / "parport7");
-  EXPECT_THAT([&] { port.Open(); },
-              Throws<track::PortError>(AllOf(
-                  Property("error", &track::PortError::error, ENOENT),
-                  Property("device", &track::PortError::device, (folder / "parport7").string()),
-                  Property("what", &track::PortError::what,
-                           AllOf(HasSubstr("parport7"), HasSubstr("introuvable"),
-                                 HasSubstr("ppdev"))))));
+  EXPECT_THAT(
+      [&] { port.Open(); },
+      Throws<track::PortError>(AllOf(
+          Property("error", &track::PortError::error, ENOENT),
+          Property("device", &track::PortError::device, (folder / "parport7").string()),
+          Property("what", &track::PortError::what,
+                   AllOf(HasSubstr("parport7"), HasSubstr("introuvable"), HasSubstr("ppdev"))))));
 }
 
 TEST(PpdevPort, AFileThatIsNoParallelPortIsRefused) {

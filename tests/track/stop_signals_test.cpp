@@ -29,12 +29,13 @@ enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
 // In a child process: a port with a trace and the stop handlers, busy at
 // `moment` until a signal ends it. Never returns.
 [[noreturn]] void RunUntilStopped(const std::filesystem::path& trace, Moment moment, int ready) {
-  track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(trace));
+  track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                        std::make_unique<track::Trace>(trace));
   track::StopOnSignals stop(port);
   track::TrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
-  const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0},
-                                           {0, 1, 1, 0, 0, 0, 1, 1}};
+  const std::vector<track::BitCells> bytes{
+      {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
   signal.SendPacket(18, bytes);
   if (moment == Moment::kIdleAtTestLevel) port.WriteLines(1);
   const char byte = 1;
@@ -119,8 +120,8 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
     }).detach();
     track::TrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
-    const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0},
-                                             {0, 1, 1, 0, 0, 0, 1, 1}};
+    const std::vector<track::BitCells> bytes{
+        {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
     {
       const store::HeldStopSignals held;
       track_testing::SayGoing(ready);
@@ -136,7 +137,8 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   const auto status = track_testing::WaitAtMost(child, std::chrono::seconds(5));
   ASSERT_TRUE(status && WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
-  EXPECT_TRUE(std::filesystem::exists(folder / "finished")) << "stopped while the driving thread held the signal";
+  EXPECT_TRUE(std::filesystem::exists(folder / "finished"))
+      << "stopped while the driving thread held the signal";
   EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
 }
 

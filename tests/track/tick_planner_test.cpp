@@ -13,7 +13,8 @@ const track::TickForecast kTick{1'000'000, 200'000, 27'000};
 
 int Endangered(const track::TickForecast& forecast, std::int64_t zeroEnd, int halves) {
   int count = 0;
-  for (int k = 0; k <= halves; ++k) count += track::InDanger(forecast, zeroEnd + k * kOneHalf) ? 1 : 0;
+  for (int k = 0; k <= halves; ++k)
+    count += track::InDanger(forecast, zeroEnd + k * kOneHalf) ? 1 : 0;
   return count;
 }
 
@@ -63,7 +64,8 @@ TEST(TickLearner, FindsPeriodPhaseAndLength) {
     std::int64_t period;
     std::int64_t phase;
   };
-  for (const Case test : {Case{1'000'000, 437'000}, Case{4'000'000, 1'990'000}, Case{1'000'000, 995'000}}) {
+  for (const Case test :
+       {Case{1'000'000, 437'000}, Case{4'000'000, 1'990'000}, Case{1'000'000, 995'000}}) {
     track::TickLearner learner;
     std::int64_t now = 0;
     for (int i = 0; i < 80; ++i) {

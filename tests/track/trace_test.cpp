@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +61,8 @@ TEST(Trace, RecordsEveryChangeOfTheLinesFromTheFirstWriteAtZero) {
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "run.vcd"));
-    for (const int value : {2, 3, 3, 2, 3, 0, 0, 1}) port.WriteLines(static_cast<std::uint8_t>(value));
+    for (const int value : {2, 3, 3, 2, 3, 0, 0, 1})
+      port.WriteLines(static_cast<std::uint8_t>(value));
   }
   const std::string text = folder.Read("run.vcd");
   ASSERT_TRUE(text.starts_with(kHeader));
@@ -156,13 +156,15 @@ TEST(Trace, AWriteThatFailsOnTheWriterThreadIsReportedByWriteOut) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the failure went unsaid; 2: not EFBIG, or the file unnamed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the failure went unsaid; 2: not EFBIG, or the file unnamed";
 }
 
 TEST(Trace, TheAckWireShowsTheLineAsReadBesideD0AndD1) {
   TempFolder folder;
   {
-    track::Trace trace(folder / "run.vcd", track::Trace::kDefaultCapacity, track::Trace::kDefaultDrainEvery, true);
+    track::Trace trace(folder / "run.vcd", track::Trace::kDefaultCapacity,
+                       track::Trace::kDefaultDrainEvery, true);
     trace.Record(2);
     trace.Record(3);
     trace.RecordAck(true);
@@ -182,7 +184,8 @@ TEST(Trace, TheAckWireShowsTheLineAsReadBesideD0AndD1) {
   std::istringstream in(text.substr(text.find("$enddefinitions $end\n") + 22));
   for (std::string token; in >> token;) {
     if (token[0] == '#') {
-      if (now.find('?') == std::string::npos && (levels.empty() || levels.back() != now)) levels.push_back(now);
+      if (now.find('?') == std::string::npos && (levels.empty() || levels.back() != now))
+        levels.push_back(now);
       continue;
     }
     now[token[1] == '!' ? 0 : token[1] == '"' ? 1 : 2] = token[0];
@@ -208,7 +211,10 @@ TEST(Trace, WithoutTheAckWireReadingsLeaveNoMark) {
 
 TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
   TempFolder folder;
-  { track::Trace trace(folder / "run.vcd"); trace.WriteOut(); }
+  {
+    track::Trace trace(folder / "run.vcd");
+    trace.WriteOut();
+  }
   EXPECT_EQ(folder.Read("run.vcd"), kHeader);
 }
 

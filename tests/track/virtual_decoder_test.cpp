@@ -95,7 +95,8 @@ TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
   track.PowerCut();
   track.Packet({0x05, 0x81});
   track.Packet({0x03, 0x90});
-  EXPECT_EQ(decoder.state().functions, (std::array{false, true, false})) << "it answers at 5, not at 3";
+  EXPECT_EQ(decoder.state().functions, (std::array{false, true, false}))
+      << "it answers at 5, not at 3";
   EXPECT_FALSE(decoder.inServiceMode());
 }
 
@@ -131,16 +132,16 @@ TEST_P(Verifies, AreAnsweredOnlyWhenTheyMatchCv1) {
   EXPECT_EQ(decoder.state().address, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cv1Is5, Verifies,
-    ::testing::Values(VerifyCase{"byte 5", {kVerifyCv1, 0x00, 0x05}, true},
-                      VerifyCase{"byte 3", {kVerifyCv1, 0x00, 0x03}, false},
-                      VerifyCase{"byte 5 of CV 2", {kVerifyCv1, 0x01, 0x05}, false},
-                      VerifyCase{"bit 0 is 1", {kBitCv1, 0x00, 0xE8}, true},
-                      VerifyCase{"bit 1 is 1", {kBitCv1, 0x00, 0xE9}, false},
-                      VerifyCase{"bit 1 is 0", {kBitCv1, 0x00, 0xE1}, true},
-                      VerifyCase{"bit 2 is 1", {kBitCv1, 0x00, 0xEA}, true},
-                      VerifyCase{"bit 7 is 1", {kBitCv1, 0x00, 0xEF}, false}));
+INSTANTIATE_TEST_SUITE_P(Cv1Is5, Verifies,
+                         ::testing::Values(VerifyCase{"byte 5", {kVerifyCv1, 0x00, 0x05}, true},
+                                           VerifyCase{"byte 3", {kVerifyCv1, 0x00, 0x03}, false},
+                                           VerifyCase{
+                                               "byte 5 of CV 2", {kVerifyCv1, 0x01, 0x05}, false},
+                                           VerifyCase{"bit 0 is 1", {kBitCv1, 0x00, 0xE8}, true},
+                                           VerifyCase{"bit 1 is 1", {kBitCv1, 0x00, 0xE9}, false},
+                                           VerifyCase{"bit 1 is 0", {kBitCv1, 0x00, 0xE1}, true},
+                                           VerifyCase{"bit 2 is 1", {kBitCv1, 0x00, 0xEA}, true},
+                                           VerifyCase{"bit 7 is 1", {kBitCv1, 0x00, 0xEF}, false}));
 
 TEST(VirtualDecoder, OutsideServiceModeAVerifyIsNoQuestion) {
   VirtualDecoder decoder(5);
@@ -167,7 +168,8 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
   VirtualDecoder decoder(3);
   ModelTrack track(decoder);
   for (int i = 0; i < 18; ++i) track.Bit(true);
-  for (const std::uint8_t byte : std::initializer_list<std::uint8_t>{0x03, 0x6B, 0x00}) {  // wrong error byte
+  for (const std::uint8_t byte :
+       std::initializer_list<std::uint8_t>{0x03, 0x6B, 0x00}) {  // wrong error byte
     track.Bit(false);
     for (int i = 7; i >= 0; --i) track.Bit(((byte >> i) & 1) != 0);
   }

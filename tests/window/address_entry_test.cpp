@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-
 #include <filesystem>
 
 #include "tests/window/window_fixture.h"
@@ -61,14 +60,12 @@ TEST_P(AcceptedEntry, IsStoredShownAndReadBack) {
   EXPECT_EQ(Caption("Text1"), GetParam().label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, AcceptedEntry,
-                         ::testing::Values(Accepted{"0", "0", "0000"}, Accepted{"5", "5", "0101"},
-                                           Accepted{"15", "15", "1111"},
-                                           Accepted{"007", "7", "0111"},
-                                           Accepted{" 5 ", "5", "0101"},
-                                           Accepted{"7.5", "8", "1000"},
-                                           Accepted{"6.5", "6", "0110"},
-                                           Accepted{"+9", "9", "1001"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AcceptedEntry,
+    ::testing::Values(Accepted{"0", "0", "0000"}, Accepted{"5", "5", "0101"},
+                      Accepted{"15", "15", "1111"}, Accepted{"007", "7", "0111"},
+                      Accepted{" 5 ", "5", "0101"}, Accepted{"7.5", "8", "1000"},
+                      Accepted{"6.5", "6", "0110"}, Accepted{"+9", "9", "1001"}));
 
 class RefusedEntry : public AddressEntry, public ::testing::WithParamInterface<const char*> {};
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
-
 #include <cerrno>
 #include <stdexcept>
 
@@ -181,8 +180,9 @@ TEST_F(WindowFixture, ACutThatFailsTooIsToldWithTheFailure) {
 
 TEST_F(WindowFixture, TheTraceIsWrittenOutAtTheEndOfEveryOperation) {
   const auto traceFile = folder / "trace.vcd";
-  port = std::make_unique<track::TrackPort>(std::make_unique<testing_support::RecordingPort>(writes),
-                                            std::make_unique<track::Trace>(traceFile));
+  port =
+      std::make_unique<track::TrackPort>(std::make_unique<testing_support::RecordingPort>(writes),
+                                         std::make_unique<track::Trace>(traceFile));
   window::Operations operations;
   operations.operationMode = [&](operation::WindowServices&) {
     port->WriteLines(2);
@@ -201,9 +201,9 @@ TEST_F(WindowFixture, TheTraceIsWrittenOutAtTheEndOfEveryOperation) {
 void QueueClick(QWidget& button) {
   const QPointF middle = QRectF(button.rect()).center();
   for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QCoreApplication::postEvent(&button,
-                                new QMouseEvent(type, middle, button.mapToGlobal(middle),
-                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        &button, new QMouseEvent(type, middle, button.mapToGlobal(middle), Qt::LeftButton,
+                                 Qt::LeftButton, Qt::NoModifier));
   }
 }
 

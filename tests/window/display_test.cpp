@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
-
 #include <functional>
 #include <map>
 #include <string>

@@ -6,14 +6,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "store/data_files.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "store/data_files.h"
 #include "track/track_port.h"
 #include "track/track_signal.h"
 #include "window/frm_main.h"

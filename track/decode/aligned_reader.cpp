@@ -41,7 +41,8 @@ std::optional<Packet> AlignedReader::OnBit(const HalfBit& first, const HalfBit& 
   using Value = BitRules::Value;
   // A start bit after a full preamble begins a packet whatever was being
   // read, since nothing a decoder takes holds ten ones in a row.
-  if (bit.value == Value::kZero && ones_ >= kMinPreamble && (state_ == State::kSeeking || shortPreamble_)) {
+  if (bit.value == Value::kZero && ones_ >= kMinPreamble &&
+      (state_ == State::kSeeking || shortPreamble_)) {
     Begin(first.start);
     return std::nullopt;
   }
@@ -62,8 +63,7 @@ std::optional<Packet> AlignedReader::OnBit(const HalfBit& first, const HalfBit& 
         state_ = State::kAfterByte;
       }
       return std::nullopt;
-    case State::kAfterByte:
-      return AfterByte(first, bit);
+    case State::kAfterByte: return AfterByte(first, bit);
   }
   return std::nullopt;
 }

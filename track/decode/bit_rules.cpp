@@ -13,9 +13,13 @@ bool BitRules::DifferenceWithin(Picoseconds difference, Picoseconds most) const 
   return period_ == 0 ? difference <= most : difference < most + 2 * period_;
 }
 
-bool BitRules::IsOneHalf(Picoseconds length) const { return Within(length, kOneHalfMin, kOneHalfMax); }
+bool BitRules::IsOneHalf(Picoseconds length) const {
+  return Within(length, kOneHalfMin, kOneHalfMax);
+}
 
-bool BitRules::IsZeroHalf(Picoseconds length) const { return Within(length, kZeroHalfMin, kZeroHalfMax); }
+bool BitRules::IsZeroHalf(Picoseconds length) const {
+  return Within(length, kZeroHalfMin, kZeroHalfMax);
+}
 
 BitRules::Reading BitRules::Read(Picoseconds first, Picoseconds second) const {
   const Picoseconds whole = first + second;
@@ -27,11 +31,13 @@ BitRules::Reading BitRules::Read(Picoseconds first, Picoseconds second) const {
   }
   const bool zeroFirst = IsZeroHalf(first);
   const bool zeroSecond = IsZeroHalf(second);
-  if (zeroFirst && zeroSecond && Within(whole, 2 * kZeroHalfMin, kZeroBitMax)) return {Value::kZero, {}};
+  if (zeroFirst && zeroSecond && Within(whole, 2 * kZeroHalfMin, kZeroBitMax))
+    return {Value::kZero, {}};
 
   if (!oneFirst && !zeroFirst) return {Value::kInvalid, {FaultKind::kHalfOutOfRange, first}};
   if (!oneSecond && !zeroSecond) return {Value::kInvalid, {FaultKind::kHalfOutOfRange, second}};
-  if (zeroFirst && zeroSecond && whole > kZeroBitMax) return {Value::kInvalid, {FaultKind::kZeroTooLong, whole}};
+  if (zeroFirst && zeroSecond && whole > kZeroBitMax)
+    return {Value::kInvalid, {FaultKind::kZeroTooLong, whole}};
   if (oneFirst && oneSecond && !DifferenceWithin(first - second, kOneHalvesDiffer)) {
     return {Value::kInvalid, {FaultKind::kUnequalHalves, first, second}};
   }

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "store/system/file_error.h"
-#include "store/system/file_error.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/sample_period.h"
 #include "track/decode/vcd_reader.h"
@@ -40,8 +39,10 @@ class AckWire {
   throw store::FileError(source, 0, "Impossible de lire la trace " + source + " : " + cause + ".");
 }
 
-DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptions& options, DecodeListener& out) {
-  if (!reader.Follow(options.signal, 0)) ThrowUnreadable(source, "elle n'a pas de fil « " + options.signal + " »");
+DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptions& options,
+                 DecodeListener& out) {
+  if (!reader.Follow(options.signal, 0))
+    ThrowUnreadable(source, "elle n'a pas de fil « " + options.signal + " »");
   DecodeResult result;
   result.powerWire = reader.Follow(options.power.value_or("D1"), 1);
   if (options.power && !result.powerWire) {
@@ -100,7 +101,8 @@ DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOpt
   }
 }
 
-DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options, DecodeListener& out) {
+DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options,
+                        DecodeListener& out) {
   const std::string source = store::DescribeFile(file);
   std::ifstream in(file, std::ios::binary);
   std::error_code ignored;
@@ -117,7 +119,8 @@ std::vector<Packet> DecodePackets(std::istream& in, const DecodeOptions& options
   return std::move(collector.packets);
 }
 
-std::vector<Packet> DecodePacketsOfFile(const std::filesystem::path& file, const DecodeOptions& options) {
+std::vector<Packet> DecodePacketsOfFile(const std::filesystem::path& file,
+                                        const DecodeOptions& options) {
   PacketCollector collector;
   DecodeFile(file, options, collector);
   return std::move(collector.packets);
@@ -131,7 +134,8 @@ std::vector<TrackEvent> DecodeEvents(std::istream& in, const DecodeOptions& opti
   return std::move(collector.events);
 }
 
-std::vector<TrackEvent> DecodeEventsOfFile(const std::filesystem::path& file, const DecodeOptions& options) {
+std::vector<TrackEvent> DecodeEventsOfFile(const std::filesystem::path& file,
+                                           const DecodeOptions& options) {
   EventCollector collector;
   RunGrouper grouper(collector);
   DecodeFile(file, options, grouper);

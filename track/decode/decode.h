@@ -44,12 +44,15 @@ struct DecodeResult {
 // VCD, or lacks the wires asked for.
 DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOptions& options,
                     DecodeListener& out);
-DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options, DecodeListener& out);
+DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options,
+                        DecodeListener& out);
 
 // The same, kept in memory: for tests and short traces.
 std::vector<Packet> DecodePackets(std::istream& in, const DecodeOptions& options = {});
-std::vector<Packet> DecodePacketsOfFile(const std::filesystem::path& file, const DecodeOptions& options = {});
+std::vector<Packet> DecodePacketsOfFile(const std::filesystem::path& file,
+                                        const DecodeOptions& options = {});
 std::vector<TrackEvent> DecodeEvents(std::istream& in, const DecodeOptions& options = {});
-std::vector<TrackEvent> DecodeEventsOfFile(const std::filesystem::path& file, const DecodeOptions& options = {});
+std::vector<TrackEvent> DecodeEventsOfFile(const std::filesystem::path& file,
+                                           const DecodeOptions& options = {});
 
 }  // namespace track::decode

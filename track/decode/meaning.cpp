@@ -60,11 +60,10 @@ std::string DirectMode(std::span<const std::uint8_t> payload) {
       // 111KDBBB: K write or verify, D the bit's value, BBB its position.
       if ((data & 0xE0) != 0xE0) return kOther;
       const std::string action = (data & 0x10) != 0 ? "écriture" : "vérification";
-      return prefix + action + " du bit " + std::to_string(data & 0x07) + " du CV " + std::to_string(cv) +
-             " = " + std::to_string((data >> 3) & 1);
+      return prefix + action + " du bit " + std::to_string(data & 0x07) + " du CV " +
+             std::to_string(cv) + " = " + std::to_string((data >> 3) & 1);
     }
-    default:
-      return kOther;
+    default: return kOther;
   }
 }
 
@@ -75,7 +74,8 @@ std::string DescribePacket(std::span<const std::uint8_t> bytes, int preamble) {
   const auto payload = bytes.first(bytes.size() - 1);
   const std::uint8_t address = payload[0];
   if (payload.size() == 2 && address == 0xFF && payload[1] == 0x00) return "repos";
-  if (payload.size() == 2 && address == 0x00 && payload[1] == 0x00) return "réinitialisation des décodeurs";
+  if (payload.size() == 2 && address == 0x00 && payload[1] == 0x00)
+    return "réinitialisation des décodeurs";
   if (preamble >= kServiceModePreamble && payload.size() == 3 && (address & 0xF0) == 0x70) {
     return DirectMode(payload);
   }
@@ -90,7 +90,9 @@ std::string DescribePacket(std::span<const std::uint8_t> bytes, int preamble) {
   if (address >= 0xC0 && address <= 0xE7 && payload.size() >= 3) {
     const int longAddress = ((address & 0x3F) << 8) | payload[1];
     const auto meaning = Instruction(payload.subspan(2));
-    return meaning == kOther ? kOther : "loco " + std::to_string(longAddress) + " (adresse longue) : " + meaning;
+    return meaning == kOther
+               ? kOther
+               : "loco " + std::to_string(longAddress) + " (adresse longue) : " + meaning;
   }
   return kOther;
 }

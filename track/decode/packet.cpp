@@ -24,30 +24,27 @@ std::string Binary(int byte) {
 
 std::string DescribeFault(const Fault& fault) {
   switch (fault.kind) {
-    case FaultKind::kNone:
-      return "";
-    case FaultKind::kErrorByte:
-      return "octet de contrôle faux, il faudrait " + Binary(fault.count);
+    case FaultKind::kNone: return "";
+    case FaultKind::kErrorByte: return "octet de contrôle faux, il faudrait " + Binary(fault.count);
     case FaultKind::kShortPreamble:
       return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins 10";
     case FaultKind::kHalfOutOfRange:
-      return "demi-bit de " + Us(fault.first) + ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10000 µs)";
+      return "demi-bit de " + Us(fault.first) +
+             ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10000 µs)";
     case FaultKind::kUnequalHalves:
       return "demi-bits d'un un inégaux : " + Us(fault.first) + " et " + Us(fault.second) +
              " (6 µs d'écart au plus)";
     case FaultKind::kMixedHalves:
-      return "demi-bits de " + Us(fault.first) + " et " + Us(fault.second) + " : ni un un ni un zéro";
-    case FaultKind::kZeroTooLong:
-      return "zéro de " + Us(fault.first) + ", plus long que 12000 µs";
+      return "demi-bits de " + Us(fault.first) + " et " + Us(fault.second) +
+             " : ni un un ni un zéro";
+    case FaultKind::kZeroTooLong: return "zéro de " + Us(fault.first) + ", plus long que 12000 µs";
     case FaultKind::kTooFewBytes:
       return std::to_string(fault.count) + " octet" + (fault.count > 1 ? "s" : "") +
              " seulement, il en faut au moins 3";
     case FaultKind::kTooManyBytes:
       return "plus de " + std::to_string(kMaxPacketBytes) + " octets sans bit de fin";
-    case FaultKind::kPowerCut:
-      return "coupure du courant au milieu du paquet";
-    case FaultKind::kTraceEnd:
-      return "la trace s'arrête au milieu du paquet";
+    case FaultKind::kPowerCut: return "coupure du courant au milieu du paquet";
+    case FaultKind::kTraceEnd: return "la trace s'arrête au milieu du paquet";
   }
   return "";
 }

@@ -46,7 +46,8 @@ void PacketDecoder::SendGoodPacketsNow() {
     int first = -1;
     for (int reader = 0; reader < 2; ++reader) {
       const auto& held = held_[reader];
-      if (held && held->ok() && (first < 0 || held->startBit < held_[first]->startBit)) first = reader;
+      if (held && held->ok() && (first < 0 || held->startBit < held_[first]->startBit))
+        first = reader;
     }
     if (first < 0) return;
     out_.OnPacket(*held_[first]);
@@ -78,7 +79,8 @@ void PacketDecoder::Settle(bool everythingRead) {
   for (;;) {
     int first = -1;
     for (int reader = 0; reader < 2; ++reader) {
-      if (held_[reader] && (first < 0 || held_[reader]->startBit < held_[first]->startBit)) first = reader;
+      if (held_[reader] && (first < 0 || held_[reader]->startBit < held_[first]->startBit))
+        first = reader;
     }
     if (first < 0) return;
     const auto rival = readers_[1 - first].readingSince();

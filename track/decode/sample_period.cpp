@@ -7,7 +7,8 @@ namespace track::decode {
 
 Picoseconds EstimateSamplePeriod(std::span<const LevelStep> steps) {
   Picoseconds grid = 0;
-  for (std::size_t i = 1; i < steps.size(); ++i) grid = std::gcd(grid, steps[i].time - steps[i - 1].time);
+  for (std::size_t i = 1; i < steps.size(); ++i)
+    grid = std::gcd(grid, steps[i].time - steps[i - 1].time);
   return grid >= kFinestSamplePeriod && grid <= kCoarsestSamplePeriod ? grid : 0;
 }
 

@@ -17,7 +17,8 @@ constexpr std::size_t kBins = kFineBins + (kCoarseEnd - kFineEnd) / kCoarseWidth
 std::size_t BinOf(Picoseconds length) {
   if (length < 0) return 0;
   if (length < kFineEnd) return static_cast<std::size_t>(length / kFineWidth);
-  if (length < kCoarseEnd) return kFineBins + static_cast<std::size_t>((length - kFineEnd) / kCoarseWidth);
+  if (length < kCoarseEnd)
+    return kFineBins + static_cast<std::size_t>((length - kFineEnd) / kCoarseWidth);
   return kBins - 1;
 }
 
@@ -41,7 +42,8 @@ void DurationHistogram::Add(Picoseconds length, bool outsideLimits) {
 // The nearest-rank percentile: the smallest length with at least that
 // fraction of all lengths at or below it.
 double DurationHistogram::Percentile(double fraction) const {
-  const auto rank = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(count_))));
+  const auto rank = std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(count_))));
   std::uint64_t seen = 0;
   for (std::size_t bin = 0; bin < bins_.size(); ++bin) {
     seen += bins_[bin];
@@ -52,8 +54,8 @@ double DurationHistogram::Percentile(double fraction) const {
 
 DurationHistogram::Summary DurationHistogram::Summarize() const {
   if (count_ == 0) return {};
-  return {count_, ToMicroseconds(min_), Percentile(0.5), Percentile(0.01), Percentile(0.99), ToMicroseconds(max_),
-          outside_};
+  return {count_,           ToMicroseconds(min_), Percentile(0.5), Percentile(0.01),
+          Percentile(0.99), ToMicroseconds(max_), outside_};
 }
 
 bool TimingStats::IsOneHalf(Picoseconds length) const {

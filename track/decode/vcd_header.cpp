@@ -32,14 +32,16 @@ std::vector<std::string> ReadBlock(VcdTokens& tokens, std::string_view keyword) 
 
 void CheckHeaderLength(const VcdTokens& tokens) {
   if (tokens.offset() > kLongestHeader) {
-    throw Malformed(tokens, "les déclarations dépassent " + std::to_string(kLongestHeader / (1024 * 1024)) +
+    throw Malformed(tokens, "les déclarations dépassent " +
+                                std::to_string(kLongestHeader / (1024 * 1024)) +
                                 " Mio sans $enddefinitions");
   }
 }
 
 void CheckName(const VcdTokens& tokens, const std::string& name, const char* what) {
   if (name.size() > kLongestName) {
-    throw Malformed(tokens, std::string(what) + " de plus de " + std::to_string(kLongestName) + " caractères");
+    throw Malformed(
+        tokens, std::string(what) + " de plus de " + std::to_string(kLongestName) + " caractères");
   }
 }
 
@@ -93,8 +95,8 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
   }
   variable.path = scopePath + variable.reference;
   if (variable.path.size() > kLongestPath) {
-    throw Malformed(tokens, "un nom de fil avec ses portées de plus de " + std::to_string(kLongestPath) +
-                                " caractères");
+    throw Malformed(tokens, "un nom de fil avec ses portées de plus de " +
+                                std::to_string(kLongestPath) + " caractères");
   }
   return variable;
 }
@@ -113,8 +115,8 @@ Timescale ParseTimescale(const std::string& text) {
     std::string_view name;
     std::int64_t picoseconds;
   };
-  constexpr Unit kUnits[] = {{"s", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000},
-                             {"ns", 1'000},            {"ps", 1}};
+  constexpr Unit kUnits[] = {
+      {"s", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000}, {"ns", 1'000}, {"ps", 1}};
   for (const auto& known : kUnits) {
     if (unit == known.name) return {count * known.picoseconds, 1};
   }
@@ -143,7 +145,8 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       scopeStarts.push_back(scopePath.size());
       scopePath += (words.empty() ? std::string() : words.back()) + ".";
       if (scopePath.size() > kLongestPath) {
-        throw Malformed(tokens, "des portées imbriquées de plus de " + std::to_string(kLongestPath) + " caractères");
+        throw Malformed(tokens, "des portées imbriquées de plus de " +
+                                    std::to_string(kLongestPath) + " caractères");
       }
     } else if (keyword == "$upscope") {
       SkipBlock(tokens, keyword);
@@ -159,7 +162,8 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
     } else if (keyword.starts_with('$')) {
       SkipBlock(tokens, keyword);  // $date, $version, $comment and the like
     } else {
-      throw Malformed(tokens, "« " + store::Printable(keyword) + " » avant la fin des déclarations");
+      throw Malformed(tokens,
+                      "« " + store::Printable(keyword) + " » avant la fin des déclarations");
     }
   }
   throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");

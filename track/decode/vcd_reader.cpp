@@ -16,11 +16,22 @@ constexpr const char* kTooLate = "temps trop grand (au-delà de 2^63 ps, environ
 
 bool IsLevelChar(char c) {
   switch (c) {
-    case '0': case '1': case 'x': case 'X': case 'z': case 'Z': case 'u': case 'U':
-    case 'w': case 'W': case 'l': case 'L': case 'h': case 'H': case '-':
-      return true;
-    default:
-      return false;
+    case '0':
+    case '1':
+    case 'x':
+    case 'X':
+    case 'z':
+    case 'Z':
+    case 'u':
+    case 'U':
+    case 'w':
+    case 'W':
+    case 'l':
+    case 'L':
+    case 'h':
+    case 'H':
+    case '-': return true;
+    default: return false;
   }
 }
 
@@ -28,7 +39,8 @@ bool IsLevelChar(char c) {
 // text with 0, or with x or z when the text begins with one of them.
 char BitOfVector(std::string_view bits, int bit) {
   if (bits.empty()) return '0';
-  if (static_cast<std::size_t>(bit) < bits.size()) return bits[bits.size() - 1 - static_cast<std::size_t>(bit)];
+  if (static_cast<std::size_t>(bit) < bits.size())
+    return bits[bits.size() - 1 - static_cast<std::size_t>(bit)];
   const char first = bits.front();
   return (first == 'x' || first == 'X' || first == 'z' || first == 'Z') ? first : '0';
 }
@@ -61,8 +73,9 @@ bool VcdReader::Follow(std::string_view name, int line) {
     int bit = 0;
     if (index < 0) {
       if (variable.width > 1) {
-        throw std::runtime_error("le fil « " + std::string(name) + " » a " + std::to_string(variable.width) +
-                                 " bits : choisissez-en un, par exemple « " + std::string(name) + "[0] »");
+        throw std::runtime_error(
+            "le fil « " + std::string(name) + " » a " + std::to_string(variable.width) +
+            " bits : choisissez-en un, par exemple « " + std::string(name) + "[0] »");
       }
     } else if (variable.width > 1) {
       const int low = std::min(variable.left, variable.right);
@@ -93,7 +106,9 @@ bool VcdReader::Next(LevelStep& step) {
   while (tokens_.Next(token)) {
     if (token[0] == '#') {
       const Picoseconds time = ParseTime(token);
-      if (time < now_) throw Malformed("le temps recule, de " + std::to_string(now_) + " ps à " + std::to_string(time) + " ps");
+      if (time < now_)
+        throw Malformed("le temps recule, de " + std::to_string(now_) + " ps à " +
+                        std::to_string(time) + " ps");
       const Picoseconds at = now_;
       now_ = end_ = time;
       if (defined_ && levels_ != reported_) {
@@ -120,7 +135,8 @@ Picoseconds VcdReader::ParseTime(std::string_view token) const {
   if (token.size() < 2) throw Malformed("« # » sans temps");
   Picoseconds ticks = 0;
   for (const char c : token.substr(1)) {
-    if (c < '0' || c > '9') throw Malformed("« " + store::Printable(token) + " » n'est pas un temps");
+    if (c < '0' || c > '9')
+      throw Malformed("« " + store::Printable(token) + " » n'est pas un temps");
     const int digit = c - '0';
     if (ticks > (kMax - digit) / 10) throw Malformed(kTooLate);
     ticks = ticks * 10 + digit;
@@ -133,7 +149,8 @@ Picoseconds VcdReader::ParseTime(std::string_view token) const {
 // Between the values: $dumpvars and its kin only frame values, which count
 // like any other; a $comment, or any other block, is skipped whole.
 void VcdReader::SkipCommand(std::string_view token) {
-  if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" || token == "$dumpoff" || token == "$end") {
+  if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" || token == "$dumpoff" ||
+      token == "$end") {
     return;
   }
   const std::string keyword(token);
@@ -164,7 +181,8 @@ void VcdReader::ApplyValue(std::string_view token) {
   if (targets == nullptr) return;
   for (const auto& target : *targets) {
     const bool high = scalar ? IsHigh(kind) : IsHigh(BitOfVector(bits_, target.bit));
-    levels_ = static_cast<std::uint8_t>(high ? (levels_ | target.lineMask) : (levels_ & ~target.lineMask));
+    levels_ = static_cast<std::uint8_t>(high ? (levels_ | target.lineMask)
+                                             : (levels_ & ~target.lineMask));
   }
   defined_ = true;
 }

@@ -41,7 +41,7 @@ class VcdTokens {
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
   std::uint64_t consumed_ = 0;  // bytes of the blocks before this one
-  std::string carried_;  // a token cut by the end of a block
+  std::string carried_;         // a token cut by the end of a block
   long line_ = 1;
 };
 

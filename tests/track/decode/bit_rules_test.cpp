@@ -33,21 +33,22 @@ TEST_P(BitRulesRead, TellsOneZeroOrWhyNeither) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExactTimes, BitRulesRead,
-    ::testing::Values(BitCase{"OneOfShortestHalves", 52, 52, 0, Value::kOne},
-                      BitCase{"OneOfLongestHalves", 64, 64, 0, Value::kOne},
-                      BitCase{"OneHalvesSixApart", 58, 64, 0, Value::kOne},
-                      BitCase{"OneHalvesSevenApart", 55, 62, 0, Value::kInvalid, FaultKind::kUnequalHalves},
-                      BitCase{"HalfJustTooShort", 51.9, 52, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
-                      BitCase{"HalfOf66", 66, 58, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
-                      BitCase{"HalvesOf58And65", 58, 65, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
-                      BitCase{"ZeroOfShortestHalves", 90, 90, 0, Value::kZero},
-                      BitCase{"ZeroJustTooShort", 89.9, 100, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
-                      BitCase{"StretchedZero", 90, 10000, 0, Value::kZero},
-                      BitCase{"ZeroHalfBeyondTenMilliseconds", 100, 10000.1, 0, Value::kInvalid,
-                              FaultKind::kHalfOutOfRange},
-                      BitCase{"ZeroBeyondTwelveMilliseconds", 6000, 6000.1, 0, Value::kInvalid,
-                              FaultKind::kZeroTooLong},
-                      BitCase{"HalfOfOneAndHalfOfZero", 58, 116, 0, Value::kInvalid, FaultKind::kMixedHalves}),
+    ::testing::Values(
+        BitCase{"OneOfShortestHalves", 52, 52, 0, Value::kOne},
+        BitCase{"OneOfLongestHalves", 64, 64, 0, Value::kOne},
+        BitCase{"OneHalvesSixApart", 58, 64, 0, Value::kOne},
+        BitCase{"OneHalvesSevenApart", 55, 62, 0, Value::kInvalid, FaultKind::kUnequalHalves},
+        BitCase{"HalfJustTooShort", 51.9, 52, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
+        BitCase{"HalfOf66", 66, 58, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
+        BitCase{"HalvesOf58And65", 58, 65, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
+        BitCase{"ZeroOfShortestHalves", 90, 90, 0, Value::kZero},
+        BitCase{"ZeroJustTooShort", 89.9, 100, 0, Value::kInvalid, FaultKind::kHalfOutOfRange},
+        BitCase{"StretchedZero", 90, 10000, 0, Value::kZero},
+        BitCase{"ZeroHalfBeyondTenMilliseconds", 100, 10000.1, 0, Value::kInvalid,
+                FaultKind::kHalfOutOfRange},
+        BitCase{"ZeroBeyondTwelveMilliseconds", 6000, 6000.1, 0, Value::kInvalid,
+                FaultKind::kZeroTooLong},
+        BitCase{"HalfOfOneAndHalfOfZero", 58, 116, 0, Value::kInvalid, FaultKind::kMixedHalves}),
     [](const auto& test) { return test.param.name; });
 
 // A sampled recording: each limit one period wider, open at the widened
@@ -55,19 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
 // one period wider than its two halves together may be.
 INSTANTIATE_TEST_SUITE_P(
     SampledTimes, BitRulesRead,
-    ::testing::Values(BitCase{"OneJustInsideTheWidenedLimit", 64.9, 63, 1, Value::kOne},
-                      BitCase{"OneAtTheWidenedLimit", 65, 65, 1, Value::kInvalid, FaultKind::kHalfOutOfRange},
-                      BitCase{"OneHalvesJustUnderTwoPeriodsMoreApart", 55, 62.9, 1, Value::kOne},
-                      BitCase{"OneHalvesTwoPeriodsMoreApart", 55, 63, 1, Value::kInvalid,
-                              FaultKind::kUnequalHalves},
-                      BitCase{"OneOfTwoHalvesAtTheirWidenedLimit", 64.9, 64.9, 1, Value::kInvalid,
-                              FaultKind::kMixedHalves},
-                      BitCase{"At50kHzFortyAndSixty", 40, 60, 20, Value::kOne},
-                      BitCase{"At50kHzFortyAndEighty", 40, 80, 20, Value::kOne},
-                      BitCase{"At50kHzEightyAndEightyIsNeither", 80, 80, 20, Value::kInvalid,
-                              FaultKind::kMixedHalves},
-                      BitCase{"At50kHzEightyAndHundredTwenty", 80, 120, 20, Value::kZero},
-                      BitCase{"At50kHzTwentyIsNoHalf", 20, 60, 20, Value::kInvalid, FaultKind::kHalfOutOfRange}),
+    ::testing::Values(
+        BitCase{"OneJustInsideTheWidenedLimit", 64.9, 63, 1, Value::kOne},
+        BitCase{"OneAtTheWidenedLimit", 65, 65, 1, Value::kInvalid, FaultKind::kHalfOutOfRange},
+        BitCase{"OneHalvesJustUnderTwoPeriodsMoreApart", 55, 62.9, 1, Value::kOne},
+        BitCase{"OneHalvesTwoPeriodsMoreApart", 55, 63, 1, Value::kInvalid,
+                FaultKind::kUnequalHalves},
+        BitCase{"OneOfTwoHalvesAtTheirWidenedLimit", 64.9, 64.9, 1, Value::kInvalid,
+                FaultKind::kMixedHalves},
+        BitCase{"At50kHzFortyAndSixty", 40, 60, 20, Value::kOne},
+        BitCase{"At50kHzFortyAndEighty", 40, 80, 20, Value::kOne},
+        BitCase{"At50kHzEightyAndEightyIsNeither", 80, 80, 20, Value::kInvalid,
+                FaultKind::kMixedHalves},
+        BitCase{"At50kHzEightyAndHundredTwenty", 80, 120, 20, Value::kZero},
+        BitCase{"At50kHzTwentyIsNoHalf", 20, 60, 20, Value::kInvalid, FaultKind::kHalfOutOfRange}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace

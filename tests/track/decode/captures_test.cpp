@@ -28,10 +28,12 @@ std::optional<std::filesystem::path> Capture(const std::string& name) {
   return file;
 }
 
-#define REQUIRE_CAPTURE(variable, name)                                                                   \
-  const auto variable = Capture(name);                                                                    \
-  if (!variable) GTEST_SKIP() << "capture " << (name) << " not found: set QUENDRA_SHARED to the folder " \
-                                 "holding captures/"
+#define REQUIRE_CAPTURE(variable, name)                           \
+  const auto variable = Capture(name);                            \
+  if (!variable)                                                  \
+  GTEST_SKIP() << "capture " << (name)                            \
+               << " not found: set QUENDRA_SHARED to the folder " \
+                  "holding captures/"
 
 std::vector<PacketRun> Runs(const std::filesystem::path& file) {
   std::vector<PacketRun> runs;
@@ -44,7 +46,8 @@ std::vector<PacketRun> Runs(const std::filesystem::path& file) {
 Bytes BytesOf(const PacketRun& run) { return {run.first.bytes().begin(), run.first.bytes().end()}; }
 
 const PacketRun* Find(const std::vector<PacketRun>& runs, const Bytes& bytes) {
-  const auto found = std::ranges::find_if(runs, [&](const PacketRun& run) { return BytesOf(run) == bytes; });
+  const auto found =
+      std::ranges::find_if(runs, [&](const PacketRun& run) { return BytesOf(run) == bytes; });
   return found == runs.end() ? nullptr : &*found;
 }
 
@@ -76,16 +79,19 @@ TEST_P(EveryCapture, DecodesInOrderWithTheAnalysersPeriodAndNoBadPacketInside) {
   EXPECT_FALSE(result.powerWire);
   const auto runs = Runs(*file);
   ASSERT_FALSE(runs.empty());
-  EXPECT_TRUE(std::ranges::is_sorted(runs, {}, [](const PacketRun& run) { return run.first.start; }))
-      << "packets come out in time order";
+  EXPECT_TRUE(std::ranges::is_sorted(runs, {}, [](const PacketRun& run) {
+    return run.first.start;
+  })) << "packets come out in time order";
   for (const auto& bad : BadInside(runs)) {
-    ADD_FAILURE() << "bad packet at " << track::decode::ToMicroseconds(bad.first.start) << " µs: " << bad.reason;
+    ADD_FAILURE() << "bad packet at " << track::decode::ToMicroseconds(bad.first.start)
+                  << " µs: " << bad.reason;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, EveryCapture,
                          ::testing::Values(CaptureCase{"DCCpp_100kHz_Idle.vcd", 10},
-                                           CaptureCase{"DCCpp_50kHz_POMByte_10239_1024_255.vcd", 20},
+                                           CaptureCase{"DCCpp_50kHz_POMByte_10239_1024_255.vcd",
+                                                       20},
                                            CaptureCase{"TAMS_50kHz_POM_CV1_1.vcd", 20},
                                            CaptureCase{"TAMS_50kHz_RailcomCutout.vcd", 20},
                                            CaptureCase{"TAMS_50kHz_XPA2_3_4.vcd", 20},
@@ -162,7 +168,8 @@ TEST(Captures, AccessoryWriteAndTheLongestPackets) {
   EXPECT_EQ(write->meaning, "autre");
   REQUIRE_CAPTURE(logon, "Test_50kHz_RCN218.vcd");
   const auto runs = Runs(*logon);
-  const auto longest = std::ranges::max_element(runs, {}, [](const PacketRun& run) { return run.first.size; });
+  const auto longest =
+      std::ranges::max_element(runs, {}, [](const PacketRun& run) { return run.first.size; });
   EXPECT_EQ(longest->first.size, 33);
   EXPECT_TRUE(longest->first.ok());
 }

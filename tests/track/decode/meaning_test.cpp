@@ -21,7 +21,8 @@ struct MeaningCase {
 class PacketMeaning : public ::testing::TestWithParam<MeaningCase> {};
 
 TEST_P(PacketMeaning, ReadsAsTheStandardSays) {
-  EXPECT_EQ(track::decode::DescribePacket(GetParam().bytes, GetParam().preamble), GetParam().meaning);
+  EXPECT_EQ(track::decode::DescribePacket(GetParam().bytes, GetParam().preamble),
+            GetParam().meaning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -29,10 +30,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The example of the baseline packet standard: locomotive 55, speed
         // step 6, forward: 00110111 01110100 01000011.
-        MeaningCase{"Locomotive55Step6Forward", {0x37, 0x74, 0x43}, 14, "loco 55 : vitesse 6 sur 28, marche avant"},
+        MeaningCase{"Locomotive55Step6Forward",
+                    {0x37, 0x74, 0x43},
+                    14,
+                    "loco 55 : vitesse 6 sur 28, marche avant"},
         MeaningCase{"Idle", {0xFF, 0x00, 0xFF}, 14, "repos"},
-        MeaningCase{"DigitalDecoderReset", {0x00, 0x00, 0x00}, 20, "réinitialisation des décodeurs"},
-        MeaningCase{"BroadcastStop", WithErrorByte({0x00, 0x60}), 14, "diffusion à toutes les locos : arrêt, marche avant"},
+        MeaningCase{
+            "DigitalDecoderReset", {0x00, 0x00, 0x00}, 20, "réinitialisation des décodeurs"},
+        MeaningCase{"BroadcastStop", WithErrorByte({0x00, 0x60}), 14,
+                    "diffusion à toutes les locos : arrêt, marche avant"},
         MeaningCase{"BroadcastEmergencyStop", WithErrorByte({0x00, 0x41}), 14,
                     "diffusion à toutes les locos : arrêt d'urgence, marche arrière"},
         MeaningCase{"LongAddress1000Reverse", WithErrorByte({0xC3, 0xE8, 0x4F}), 14,
@@ -44,19 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
     ProgramPackets, PacketMeaning,
     ::testing::Values(
         MeaningCase{"StopForward", {0x03, 0x60, 0x63}, 18, "loco 3 : arrêt, marche avant"},
-        MeaningCase{"StopReverse", WithErrorByte({0x03, 0x40}), 18, "loco 3 : arrêt, marche arrière"},
-        MeaningCase{"FirstStep", WithErrorByte({0x03, 0x62}), 18, "loco 3 : vitesse 1 sur 28, marche avant"},
+        MeaningCase{"StopReverse", WithErrorByte({0x03, 0x40}), 18,
+                    "loco 3 : arrêt, marche arrière"},
+        MeaningCase{"FirstStep", WithErrorByte({0x03, 0x62}), 18,
+                    "loco 3 : vitesse 1 sur 28, marche avant"},
         MeaningCase{"SecondStepIsTheIntermediateBit", WithErrorByte({0x03, 0x72}), 18,
                     "loco 3 : vitesse 2 sur 28, marche avant"},
-        MeaningCase{"TopStep", WithErrorByte({0x03, 0x7F}), 18, "loco 3 : vitesse 28 sur 28, marche avant"},
+        MeaningCase{"TopStep", WithErrorByte({0x03, 0x7F}), 18,
+                    "loco 3 : vitesse 28 sur 28, marche avant"},
         MeaningCase{"EmergencyStopWithIntermediateBit", WithErrorByte({0x03, 0x71}), 18,
                     "loco 3 : arrêt d'urgence, marche avant"},
-        MeaningCase{"AllFunctionsOff", {0x03, 0x80, 0x83}, 18, "loco 3 : fonctions F0 à F4 : toutes éteintes"},
+        MeaningCase{"AllFunctionsOff",
+                    {0x03, 0x80, 0x83},
+                    18,
+                    "loco 3 : fonctions F0 à F4 : toutes éteintes"},
         MeaningCase{"F0On", {0x03, 0x90, 0x93}, 18, "loco 3 : fonctions F0 à F4 : F0 allumée"},
-        MeaningCase{"F0AndF1On", {0x03, 0x91, 0x92}, 18, "loco 3 : fonctions F0 à F4 : F0 et F1 allumées"},
+        MeaningCase{
+            "F0AndF1On", {0x03, 0x91, 0x92}, 18, "loco 3 : fonctions F0 à F4 : F0 et F1 allumées"},
         MeaningCase{"AllFunctionsOn", WithErrorByte({0x0F, 0x9F}), 18,
                     "loco 15 : fonctions F0 à F4 : F0, F1, F2, F3 et F4 allumées"},
-        MeaningCase{"WriteAddress5IntoCv1", {0x7C, 0x00, 0x05, 0x79}, 30, "mode service : écriture du CV 1 = 5"},
+        MeaningCase{"WriteAddress5IntoCv1",
+                    {0x7C, 0x00, 0x05, 0x79},
+                    30,
+                    "mode service : écriture du CV 1 = 5"},
         MeaningCase{"VerifyCv1024", WithErrorByte({0x77, 0xFF, 0xFF}), 20,
                     "mode service : vérification du CV 1024 = 255"},
         MeaningCase{"WriteBit5OfCv29", WithErrorByte({0x78, 0x1C, 0xF5}), 20,
@@ -73,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         MeaningCase{"FunctionGroupTwo", {0x03, 0xA0, 0xA3}, 14, "autre"},
         MeaningCase{"AccessoryDecoder", {0x81, 0xF9, 0x78}, 14, "autre"},
         MeaningCase{"OperationsModeCvWrite", WithErrorByte({0x03, 0xEC, 0x00, 0x01}), 14, "autre"},
-        MeaningCase{"SpeedIn128StepsNeedsItsOwnReading", WithErrorByte({0xC3, 0xE8, 0x3F, 0x85}), 14, "autre"},
+        MeaningCase{"SpeedIn128StepsNeedsItsOwnReading", WithErrorByte({0xC3, 0xE8, 0x3F, 0x85}),
+                    14, "autre"},
         MeaningCase{"ReservedAddress", WithErrorByte({0xF0, 0x60}), 14, "autre"},
         MeaningCase{"TwoBytes", {0x03, 0x03}, 14, "autre"}),
     [](const auto& test) { return test.param.name; });

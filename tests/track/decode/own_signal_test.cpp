@@ -35,11 +35,14 @@ TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
   const auto speed = Cells("01100010");
   const auto function = Cells("10010000");
   {
-    track::TrackPort port(std::make_unique<track::VirtualPort>(), std::make_unique<track::Trace>(file));
+    track::TrackPort port(std::make_unique<track::VirtualPort>(),
+                          std::make_unique<track::Trace>(file));
     track::TrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
-    const std::vector<track::BitCells> speedPacket{address, speed, track::XorCells({address, speed})};
-    const std::vector<track::BitCells> functionPacket{address, function, track::XorCells({address, function})};
+    const std::vector<track::BitCells> speedPacket{address, speed,
+                                                   track::XorCells({address, speed})};
+    const std::vector<track::BitCells> functionPacket{address, function,
+                                                      track::XorCells({address, function})};
     for (int pass = 0; pass < 40; ++pass) {
       signal.SendGap(30);
       signal.SendPacket(18, speedPacket);
@@ -63,7 +66,8 @@ TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
     const auto* run = std::get_if<PacketRun>(&event);
     if (run == nullptr || !run->first.ok()) continue;
     const std::vector<std::uint8_t> bytes(run->first.bytes().begin(), run->first.bytes().end());
-    EXPECT_TRUE(sent.contains(bytes)) << track::decode::FormatBytes(run->first.bytes()) << " was never sent";
+    EXPECT_TRUE(sent.contains(bytes))
+        << track::decode::FormatBytes(run->first.bytes()) << " was never sent";
     received.insert(bytes);
     good += run->count;
   }

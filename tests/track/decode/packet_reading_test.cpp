@@ -14,7 +14,9 @@ using track::decode::FaultKind;
 using track::decode::Microseconds;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes BytesOf(const track::decode::Packet& packet) { return {packet.bytes().begin(), packet.bytes().end()}; }
+Bytes BytesOf(const track::decode::Packet& packet) {
+  return {packet.bytes().begin(), packet.bytes().end()};
+}
 
 TEST(PacketReading, GoodPacketWithItsTimesAndPreamble) {
   SyntheticTrace trace;
@@ -131,9 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST(PacketReading, StretchedZeroIsTakenUpToTwelveMilliseconds) {
-  for (const auto& [half, fault] : {std::pair{5000.0, FaultKind::kNone}, std::pair{6100.0, FaultKind::kZeroTooLong}}) {
+  for (const auto& [half, fault] :
+       {std::pair{5000.0, FaultKind::kNone}, std::pair{6100.0, FaultKind::kZeroTooLong}}) {
     SyntheticTrace trace;
-    trace.Zeros(3).Ones(14).Zero().Byte(0x03).Zero(half, half).Byte(0x60).Zero().Byte(0x63).One().Zeros(3);
+    trace.Zeros(3)
+        .Ones(14)
+        .Zero()
+        .Byte(0x03)
+        .Zero(half, half)
+        .Byte(0x60)
+        .Zero()
+        .Byte(0x63)
+        .One()
+        .Zeros(3);
     const auto packets = Packets(trace.Text());
     ASSERT_EQ(packets.size(), 1u) << half;
     EXPECT_EQ(packets[0].fault.kind, fault) << half;
@@ -149,7 +161,8 @@ TEST(PacketReading, EndBitsSecondHalfMayLastAsLongAsTheStationWants) {
   }
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 4u);
-  for (const auto& packet : packets) EXPECT_TRUE(packet.ok()) << track::decode::DescribeFault(packet.fault);
+  for (const auto& packet : packets)
+    EXPECT_TRUE(packet.ok()) << track::decode::DescribeFault(packet.fault);
 }
 
 TEST(PacketReading, PacketsBackToBackAndThePreambleCountsFromTheEndBit) {
@@ -168,11 +181,18 @@ TEST(PacketReading, FindsTheBitsAgainAfterAStrayHalf) {
   // A lone half (a glitch, a cut-short bit) puts every later edge the other
   // way round; the packets after it read all the same.
   SyntheticTrace trace;
-  trace.Zeros(3).CheckedPacket({0x03, 0x60}).Half(200).Zeros(4).CheckedPacket({0x03, 0x61}).Half(30).Ones(3);
+  trace.Zeros(3)
+      .CheckedPacket({0x03, 0x60})
+      .Half(200)
+      .Zeros(4)
+      .CheckedPacket({0x03, 0x61})
+      .Half(30)
+      .Ones(3);
   trace.CheckedPacket({0x03, 0x62}).Zeros(2);
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 3u);
-  for (const auto& packet : packets) EXPECT_TRUE(packet.ok()) << track::decode::DescribeFault(packet.fault);
+  for (const auto& packet : packets)
+    EXPECT_TRUE(packet.ok()) << track::decode::DescribeFault(packet.fault);
   EXPECT_EQ(packets[2].data[1], 0x62);
 }
 

@@ -38,14 +38,19 @@ TEST(PowerCut, RightAfterAnEndBitLeavesThePacketWhole) {
   // The programming script: packets, then a million writes of 0, then
   // packets again, the first bit starting as the power comes back.
   SyntheticTrace trace;
-  trace.CheckedPacket({0x00, 0x00}, 18).Zeros(20).CheckedPacket({0x00, 0x00}, 18).Half(58).PowerCut(200000);
+  trace.CheckedPacket({0x00, 0x00}, 18)
+      .Zeros(20)
+      .CheckedPacket({0x00, 0x00}, 18)
+      .Half(58)
+      .PowerCut(200000);
   trace.CheckedPacket({0x05, 0x81}, 18).Zeros(20).PowerCut(300);
   const auto events = Events(trace.Text());
   ASSERT_EQ(events.size(), 4u);
   const auto& resets = std::get<PacketRun>(events[0]);
   EXPECT_TRUE(resets.first.ok());
   EXPECT_EQ(resets.count, 2);
-  EXPECT_EQ(std::get<PowerCut>(events[1]).end - std::get<PowerCut>(events[1]).start, Microseconds(200000));
+  EXPECT_EQ(std::get<PowerCut>(events[1]).end - std::get<PowerCut>(events[1]).start,
+            Microseconds(200000));
   EXPECT_TRUE(std::get<PacketRun>(events[2]).first.ok());
   EXPECT_EQ(std::get<PacketRun>(events[2]).first.data[0], 0x05);
   EXPECT_TRUE(std::get<PowerCut>(events[3]).end > std::get<PowerCut>(events[3]).start);

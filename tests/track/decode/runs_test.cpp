@@ -51,7 +51,8 @@ TEST(Runs, APowerCutOrAnotherReceptionEndsARun) {
   for (int i = 0; i < 3; ++i) trace.CheckedPacket({0x00, 0x00}, 18).Zeros(20);
   trace.Packet({0x00, 0x00, 0x01}, 18).Zeros(20).Packet({0x00, 0x00, 0x01}, 18).Zeros(20);
   trace.CheckedPacket({0x00, 0x00}, 18).Zeros(3);
-  EXPECT_EQ(Summary(Events(trace.Text())), (std::vector<std::string>{"3x0", "cut", "3x0", "2x0 bad", "1x0"}));
+  EXPECT_EQ(Summary(Events(trace.Text())),
+            (std::vector<std::string>{"3x0", "cut", "3x0", "2x0 bad", "1x0"}));
 }
 
 TEST(Runs, CountsGoodAndBadPackets) {

@@ -20,11 +20,13 @@ std::string StationTrace() {
   SyntheticTrace trace;
   for (int i = 0; i < 20; ++i) {
     trace.Zeros(3);
-    const auto bytes = decode_testing::WithErrorByte({static_cast<std::uint8_t>(i + 1), 0x6A, 0x55});
+    const auto bytes =
+        decode_testing::WithErrorByte({static_cast<std::uint8_t>(i + 1), 0x6A, 0x55});
     for (int bit = 0; bit < 16; ++bit) trace.One(55, 61);
     for (const auto byte : bytes) {
       trace.Zero();
-      for (int bit = 7; bit >= 0; --bit) ((byte >> bit) & 1) != 0 ? trace.One(55, 61) : trace.Zero();
+      for (int bit = 7; bit >= 0; --bit)
+        ((byte >> bit) & 1) != 0 ? trace.One(55, 61) : trace.Zero();
     }
     trace.One(55, 61);
   }
@@ -52,7 +54,8 @@ TEST_P(SampledAt50kHz, WouldLoseThemWithoutWidening) {
   EXPECT_LT(GoodPackets(Packets(sampled)), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplePhases, SampledAt50kHz, ::testing::Values(0.0, 3.0, 7.5, 12.0, 19.0));
+INSTANTIATE_TEST_SUITE_P(SamplePhases, SampledAt50kHz,
+                         ::testing::Values(0.0, 3.0, 7.5, 12.0, 19.0));
 
 class NoListener final : public track::decode::DecodeListener {
  public:
@@ -60,7 +63,8 @@ class NoListener final : public track::decode::DecodeListener {
   void OnPowerCut(const track::decode::PowerCut&) override {}
 };
 
-track::decode::Picoseconds PeriodUsed(const std::string& vcd, const track::decode::DecodeOptions& options = {}) {
+track::decode::Picoseconds PeriodUsed(const std::string& vcd,
+                                      const track::decode::DecodeOptions& options = {}) {
   std::istringstream in(vcd);
   NoListener none;
   return track::decode::Decode(in, "test", options, none).samplePeriod;

@@ -20,9 +20,13 @@ SyntheticTrace& SyntheticTrace::Half(double us) {
   return *this;
 }
 
-SyntheticTrace& SyntheticTrace::One(double first, double second) { return Half(first).Half(second); }
+SyntheticTrace& SyntheticTrace::One(double first, double second) {
+  return Half(first).Half(second);
+}
 
-SyntheticTrace& SyntheticTrace::Zero(double first, double second) { return Half(first).Half(second); }
+SyntheticTrace& SyntheticTrace::Zero(double first, double second) {
+  return Half(first).Half(second);
+}
 
 SyntheticTrace& SyntheticTrace::Ones(int count) {
   for (int i = 0; i < count; ++i) One();
@@ -49,7 +53,8 @@ SyntheticTrace& SyntheticTrace::Unended(const std::vector<std::uint8_t>& bytes, 
   return *this;
 }
 
-SyntheticTrace& SyntheticTrace::CheckedPacket(std::initializer_list<std::uint8_t> bytes, int preamble) {
+SyntheticTrace& SyntheticTrace::CheckedPacket(std::initializer_list<std::uint8_t> bytes,
+                                              int preamble) {
   return Packet(WithErrorByte(bytes), preamble);
 }
 
@@ -62,7 +67,9 @@ SyntheticTrace& SyntheticTrace::PowerCut(double us) {
   return *this;
 }
 
-std::string SyntheticTrace::Text() const { return body_.str() + "#" + std::to_string(nowNs_ + 20'000) + "\n"; }
+std::string SyntheticTrace::Text() const {
+  return body_.str() + "#" + std::to_string(nowNs_ + 20'000) + "\n";
+}
 
 void SyntheticTrace::Line(const std::string& text) { body_ << text << '\n'; }
 
@@ -97,12 +104,14 @@ track::decode::DecodeOptions Exact() {
   return options;
 }
 
-std::vector<track::decode::Packet> Packets(const std::string& vcd, const track::decode::DecodeOptions& options) {
+std::vector<track::decode::Packet> Packets(const std::string& vcd,
+                                           const track::decode::DecodeOptions& options) {
   std::istringstream in(vcd);
   return track::decode::DecodePackets(in, options);
 }
 
-std::vector<track::decode::TrackEvent> Events(const std::string& vcd, const track::decode::DecodeOptions& options) {
+std::vector<track::decode::TrackEvent> Events(const std::string& vcd,
+                                              const track::decode::DecodeOptions& options) {
   std::istringstream in(vcd);
   return track::decode::DecodeEvents(in, options);
 }

@@ -60,7 +60,7 @@ track::decode::DecodeOptions Exact();
 
 std::vector<track::decode::Packet> Packets(const std::string& vcd,
                                            const track::decode::DecodeOptions& options = Exact());
-std::vector<track::decode::TrackEvent> Events(const std::string& vcd,
-                                              const track::decode::DecodeOptions& options = Exact());
+std::vector<track::decode::TrackEvent> Events(
+    const std::string& vcd, const track::decode::DecodeOptions& options = Exact());
 
 }  // namespace decode_testing

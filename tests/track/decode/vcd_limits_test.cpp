@@ -27,7 +27,10 @@ using track::decode::VcdReader;
 class GeneratedFile final : public std::streambuf {
  public:
   GeneratedFile(std::string prefix, std::string unit, std::uint64_t count, std::string suffix)
-      : prefix_(std::move(prefix)), unit_(std::move(unit)), suffix_(std::move(suffix)), count_(count) {}
+      : prefix_(std::move(prefix)),
+        unit_(std::move(unit)),
+        suffix_(std::move(suffix)),
+        count_(count) {}
 
   std::uint64_t given() const { return given_; }
 
@@ -103,8 +106,8 @@ TEST_P(HostileTrace, IsRefusedEarlyWithTheLimitNamed) {
   GeneratedFile file(hostile.prefix, hostile.unit, hostile.count, hostile.suffix);
   // The message quotes no more than a bit of the file.
   EXPECT_THAT([&] { ReadToTheEnd(file); },
-              testing::ThrowsMessage<std::runtime_error>(
-                  testing::AllOf(testing::HasSubstr(hostile.says), testing::SizeIs(testing::Lt(300u)))));
+              testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+                  testing::HasSubstr(hostile.says), testing::SizeIs(testing::Lt(300u)))));
   EXPECT_LE(file.given(), hostile.mostRead);
 }
 
@@ -114,23 +117,24 @@ constexpr std::uint64_t kBlock = std::uint64_t{1} << 20;
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, HostileTrace,
-    ::testing::Values(
-        Hostile{"NameOfAGigabyte", kHeaderStart + "$var wire 1 ! ", "D", kGigabyte, " $end\n" + kHeaderEnd,
-                "plus de 64 Kio", 2 * kBlock},
-        Hostile{"LongNameUnderTheWordLimit", kHeaderStart + "$var wire 1 ! ", "D", 2000, " $end\n" + kHeaderEnd,
-                "nom de fil de plus de 1024", 2 * kBlock},
-        Hostile{"DeclarationOfAGigabyte", kHeaderStart + "$var wire 1 ! D0", " [0]", kGigabyte / 4,
-                " $end\n" + kHeaderEnd, "plus de 16 mots", 2 * kBlock},
-        Hostile{"CommentOfAGigabyteInTheHeader", kHeaderStart + "$comment", " words", kGigabyte / 6,
-                " $end\n" + kD0 + kHeaderEnd, "dépassent 16 Mio", 18 * kBlock},
-        Hostile{"AMillionVariables", kHeaderStart, "$var wire 1 % x $end\n", 1'000'000, kD0 + kHeaderEnd,
-                "plus de 10000 fils", 2 * kBlock},
-        Hostile{"ScopesWithoutEnd", kHeaderStart, "$scope module m $end\n", 10'000'000, kD0 + kHeaderEnd,
-                "portées imbriquées", 2 * kBlock},
-        Hostile{"LineWithoutEnd", kHeaderStart + kD0 + kHeaderEnd + "#0 1! #10 0", "0", kGigabyte, "!\n",
-                "plus de 64 Kio", 2 * kBlock},
-        Hostile{"TimePastTheLimit", kHeaderStart + kD0 + kHeaderEnd + "#0 1! #", "9", 30, " 0!\n",
-                "temps trop grand", kBlock}),
+    ::testing::Values(Hostile{"NameOfAGigabyte", kHeaderStart + "$var wire 1 ! ", "D", kGigabyte,
+                              " $end\n" + kHeaderEnd, "plus de 64 Kio", 2 * kBlock},
+                      Hostile{"LongNameUnderTheWordLimit", kHeaderStart + "$var wire 1 ! ", "D",
+                              2000, " $end\n" + kHeaderEnd, "nom de fil de plus de 1024",
+                              2 * kBlock},
+                      Hostile{"DeclarationOfAGigabyte", kHeaderStart + "$var wire 1 ! D0", " [0]",
+                              kGigabyte / 4, " $end\n" + kHeaderEnd, "plus de 16 mots", 2 * kBlock},
+                      Hostile{"CommentOfAGigabyteInTheHeader", kHeaderStart + "$comment", " words",
+                              kGigabyte / 6, " $end\n" + kD0 + kHeaderEnd, "dépassent 16 Mio",
+                              18 * kBlock},
+                      Hostile{"AMillionVariables", kHeaderStart, "$var wire 1 % x $end\n",
+                              1'000'000, kD0 + kHeaderEnd, "plus de 10000 fils", 2 * kBlock},
+                      Hostile{"ScopesWithoutEnd", kHeaderStart, "$scope module m $end\n",
+                              10'000'000, kD0 + kHeaderEnd, "portées imbriquées", 2 * kBlock},
+                      Hostile{"LineWithoutEnd", kHeaderStart + kD0 + kHeaderEnd + "#0 1! #10 0",
+                              "0", kGigabyte, "!\n", "plus de 64 Kio", 2 * kBlock},
+                      Hostile{"TimePastTheLimit", kHeaderStart + kD0 + kHeaderEnd + "#0 1! #", "9",
+                              30, " 0!\n", "temps trop grand", kBlock}),
     [](const auto& test) { return test.param.name; });
 
 TEST(HostileTrace, EverythingUnderTheLimitsIsRead) {
@@ -138,8 +142,10 @@ TEST(HostileTrace, EverythingUnderTheLimitsIsRead) {
   // minus the name: all at their limits, and the file is still a trace.
   std::string header = "$timescale 1 ns $end\n";
   const std::string scope(2048 - 1, 's');
-  header += "$scope module " + scope + " $end\n$scope module " + std::string(2048 - 1025, 't') + " $end\n";
-  for (int i = 0; i < 9'999; ++i) header += "$var wire 1 %" + std::to_string(i) + " w" + std::to_string(i) + " $end\n";
+  header += "$scope module " + scope + " $end\n$scope module " + std::string(2048 - 1025, 't') +
+            " $end\n";
+  for (int i = 0; i < 9'999; ++i)
+    header += "$var wire 1 %" + std::to_string(i) + " w" + std::to_string(i) + " $end\n";
   header += "$var wire 1 ! " + std::string(1022, 'x') + "D0 $end\n" + kHeaderEnd;
   std::istringstream in(header + "#0 1! #9223372036854775 0! #9223372036854775\n");
   VcdReader reader(in);
@@ -152,8 +158,10 @@ TEST(HostileTrace, EverythingUnderTheLimitsIsRead) {
 
 TEST(HostileTrace, HalvesNearTheSixtyFourBitLimitAreReadAsTheyAre) {
   // Two halves of about 2^62 ps each, ending a little before 2^63.
-  std::istringstream in("$timescale 1 ps $end\n" + kD0 + "$enddefinitions $end\n"
-                        "#0 1! #1 0! #4611686018427387904 1! #9223372036854775804 0! #9223372036854775807\n");
+  std::istringstream in(
+      "$timescale 1 ps $end\n" + kD0 +
+      "$enddefinitions $end\n"
+      "#0 1! #1 0! #4611686018427387904 1! #9223372036854775804 0! #9223372036854775807\n");
   struct Nothing final : track::decode::DecodeListener {
     void OnPacket(const track::decode::Packet&) override { ++packets; }
     void OnPowerCut(const track::decode::PowerCut&) override {}
@@ -168,9 +176,10 @@ TEST(HostileTrace, HalvesNearTheSixtyFourBitLimitAreReadAsTheyAre) {
 TEST(HostileTrace, AVectorWiderThanAnIntCountsReadsPastItsValueAsTheFill) {
   // bus[5] is 2^31 + 5 bits from the right end: past any value text, so
   // the fill of the text's left end, 0 for "b1" and x (low) for "bx1".
-  std::istringstream in("$timescale 1 ns $end\n$var wire 1 ! D0 $end\n"
-                        "$var wire 2147483647 # bus [2147483647:-2147483648] $end\n$enddefinitions $end\n"
-                        "#0 b1 # #1 b0 # #2\n");
+  std::istringstream in(
+      "$timescale 1 ns $end\n$var wire 1 ! D0 $end\n"
+      "$var wire 2147483647 # bus [2147483647:-2147483648] $end\n$enddefinitions $end\n"
+      "#0 b1 # #1 b0 # #2\n");
   VcdReader reader(in);
   ASSERT_TRUE(reader.Follow("bus[5]", 0));
   LevelStep step;

@@ -16,7 +16,8 @@ using track::decode::VcdReader;
 
 // (time in ps, levels) of every step, following `signal` as line 0 and, if
 // given, `power` as line 1.
-std::vector<std::pair<Picoseconds, int>> Steps(const std::string& vcd, const std::string& signal = "D0",
+std::vector<std::pair<Picoseconds, int>> Steps(const std::string& vcd,
+                                               const std::string& signal = "D0",
                                                const std::string& power = "") {
   std::istringstream in(vcd);
   VcdReader reader(in);
@@ -37,10 +38,12 @@ const std::string kD0 = "$var wire 1 ! D0 $end\n";
 
 TEST(VcdReader, TakesTokensNotLinesWithTheCaptureHeaderBlocks) {
   const std::string vcd =
-      "$date Tue Dec 22 2026 $end\n$version libsigrok 0.5.2 $end\n$comment\n  Acquisition at 50 kHz\n$end\n"
+      "$date Tue Dec 22 2026 $end\n$version libsigrok 0.5.2 $end\n$comment\n  Acquisition at 50 "
+      "kHz\n$end\n"
       "$timescale 10 us $end $scope module libsigrok $end\n$var wire 1 ! D0 $end\n$upscope $end\n"
       "$enddefinitions $end\n#0 0!\n#6 1! #16 0!\n#26\n";
-  const std::vector<std::pair<Picoseconds, int>> expected{{0, 0}, {60'000'000, 1}, {160'000'000, 0}};
+  const std::vector<std::pair<Picoseconds, int>> expected{
+      {0, 0}, {60'000'000, 1}, {160'000'000, 0}};
   EXPECT_EQ(Steps(vcd), expected);
 }
 
@@ -57,16 +60,18 @@ TEST_P(VcdTimescale, ConvertsTicksToPicoseconds) {
   EXPECT_EQ(steps[1].first, GetParam().picosecondsPer1000Ticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(AnyUnit, VcdTimescale,
-                         ::testing::Values(TimescaleCase{"1 ns", 1'000'000}, TimescaleCase{"1ns", 1'000'000},
-                                           TimescaleCase{"10 us", 10'000'000'000},
-                                           TimescaleCase{"100 ps", 100'000}, TimescaleCase{"1 ps", 1'000},
-                                           TimescaleCase{"100 fs", 100}, TimescaleCase{"1 ms", 1'000'000'000'000},
-                                           TimescaleCase{"1 s", 1'000'000'000'000'000}));
+INSTANTIATE_TEST_SUITE_P(
+    AnyUnit, VcdTimescale,
+    ::testing::Values(TimescaleCase{"1 ns", 1'000'000}, TimescaleCase{"1ns", 1'000'000},
+                      TimescaleCase{"10 us", 10'000'000'000}, TimescaleCase{"100 ps", 100'000},
+                      TimescaleCase{"1 ps", 1'000}, TimescaleCase{"100 fs", 100},
+                      TimescaleCase{"1 ms", 1'000'000'000'000},
+                      TimescaleCase{"1 s", 1'000'000'000'000'000}));
 
 TEST(VcdReader, ValuesInDumpvarsCountAndCommentsBetweenValuesAreSkipped) {
-  const std::string vcd = Header("1 us", kD0) +
-                          "#0\n$dumpvars\n1!\n$end\n$comment 0! is not a value here $end\n#5\n0!\n#9\n";
+  const std::string vcd =
+      Header("1 us", kD0) +
+      "#0\n$dumpvars\n1!\n$end\n$comment 0! is not a value here $end\n#5\n0!\n#9\n";
   const std::vector<std::pair<Picoseconds, int>> expected{{0, 1}, {5'000'000, 0}};
   EXPECT_EQ(Steps(vcd), expected);
 }
@@ -106,14 +111,16 @@ TEST(VcdReader, TakesOneBitOfAVectorAndFillsShortValuesLikeTheFormat) {
 }
 
 TEST(VcdReader, ReadsVectorsDeclaredLowBitFirst) {
-  const std::string vcd = Header("1 us", "$var wire 4 # bus [0:3] $end\n") + "#0 b1000 #\n#1 b0001 #\n#2\n";
+  const std::string vcd =
+      Header("1 us", "$var wire 4 # bus [0:3] $end\n") + "#0 b1000 #\n#1 b0001 #\n#2\n";
   const std::vector<std::pair<Picoseconds, int>> expected{{0, 1}, {1'000'000, 0}};
   EXPECT_EQ(Steps(vcd, "bus[0]"), expected);
 }
 
 TEST(VcdReader, FindsWiresByScopedNameAndSaysWhenOneIsMissing) {
-  const std::string vcd = "$scope module top $end $scope module port $end\n" + kD0 +
-                          "$var wire 8 # data $end\n$upscope $end $upscope $end\n$enddefinitions $end\n#0 1!\n#1\n";
+  const std::string vcd =
+      "$scope module top $end $scope module port $end\n" + kD0 +
+      "$var wire 8 # data $end\n$upscope $end $upscope $end\n$enddefinitions $end\n#0 1!\n#1\n";
   std::istringstream in(vcd);
   VcdReader reader(in);
   EXPECT_TRUE(reader.Follow("top.port.D0", 0));
@@ -133,7 +140,8 @@ TEST(VcdReader, ReadsATraceLongerThanItsReadingBlock) {
   // Tokens cross the edges of the 1 MiB blocks; every change must survive.
   std::string vcd = Header("1 ns", "$var wire 1 longidentifier D0 $end\n");
   constexpr int kChanges = 100'000;
-  for (int i = 0; i < kChanges; ++i) vcd += "#" + std::to_string(i * 1000) + " " + (i % 2 ? "1" : "0") + "longidentifier\n";
+  for (int i = 0; i < kChanges; ++i)
+    vcd += "#" + std::to_string(i * 1000) + " " + (i % 2 ? "1" : "0") + "longidentifier\n";
   ASSERT_GT(vcd.size(), std::size_t{2} << 20);
   const auto steps = Steps(vcd, "D0");
   ASSERT_EQ(steps.size(), static_cast<std::size_t>(kChanges));
@@ -159,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"NotATime", Header("1 ns", kD0) + "#1x 1!\n"},
                       BrokenCase{"Garbage", Header("1 ns", kD0) + "#1 @42\n"},
                       BrokenCase{"UnknownUnit", Header("1 parsec", kD0)},
-                      BrokenCase{"OpenComment", Header("1 ns", kD0) + "#1 $comment never closed\n"}),
+                      BrokenCase{"OpenComment",
+                                 Header("1 ns", kD0) + "#1 $comment never closed\n"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(VcdReader, NamesTheLineOfAFault) {
