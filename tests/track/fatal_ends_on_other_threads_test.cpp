@@ -20,12 +20,9 @@ using namespace std::chrono_literals;
 using testing_support::TempFolder;
 using track_testing::Death;
 using track_testing::EndOf;
+using track_testing::kEndsWithin;
 using track_testing::kExitStatus;
-
-constexpr auto kEndsWithin = 5s;
-
-const std::vector<track::BitCells> kIdlePacket{
-    {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}};
+using track_testing::kIdlePacket;
 
 // The port's latch in memory shared with the test, which reads what the
 // lines hold once the child is gone.

@@ -24,12 +24,9 @@ using testing_support::TempFolder;
 using track_testing::Death;
 using track_testing::Die;
 using track_testing::EndOf;
+using track_testing::kEndsWithin;
 using track_testing::kExitStatus;
-
-constexpr auto kEndsWithin = 5s;
-
-const std::vector<track::BitCells> kIdlePacket{
-    {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}};
+using track_testing::kIdlePacket;
 
 // The notice the exit hook calls, as a file a test can look for.
 std::filesystem::path noticeFile;
