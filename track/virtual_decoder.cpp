@@ -20,7 +20,7 @@ bool IsReset(std::span<const std::uint8_t> payload) {
 // once in service mode, a decoder takes the form alone, so one write whose
 // preamble the machine shortened does not throw it out of service mode.
 bool IsServicePacket(const decode::Packet& packet) {
-  return packet.size == 4 && (packet.data[0] & 0xF0) == 0x70;
+  return decode::HasServiceModeForm(packet.bytes());
 }
 
 }  // namespace

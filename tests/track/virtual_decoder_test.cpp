@@ -184,12 +184,17 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
 
 namespace {
 
-TEST(VirtualDecoder, AWriteWithAShortPreambleKeepsItInServiceMode) {
+TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndKeepsItInServiceMode) {
   VirtualDecoder decoder(3);
   ModelTrack track(decoder);
   track.Reset();
-  track.Packet({kWriteCv1, 0x00, 0x05}, 14);  // a preamble the machine shortened
+  // 19 good ones before the start bit, where service mode wants 20.
+  track.Packet({kWriteCv1, 0x00, 0x05}, 19);
+  track.Packet({kWriteCv1, 0x00, 0x05}, 19);
+  EXPECT_EQ(decoder.state().address, 3);
+  EXPECT_EQ(decoder.badPackets(), 2);
   EXPECT_TRUE(decoder.inServiceMode());
+  track.Service({kWriteCv1, 0x00, 0x05});
   track.Service({kWriteCv1, 0x00, 0x05});
   EXPECT_EQ(decoder.state().address, 5);
 }

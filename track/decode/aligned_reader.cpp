@@ -113,14 +113,17 @@ std::optional<Packet> AlignedReader::Finish(Picoseconds end) {
   std::uint8_t check = 0;
   for (const auto byte : packet_.bytes()) check ^= byte;
   const bool whole = packet_.size >= kMinBytes;
+  const int needed = PreambleNeeded(packet_.bytes());
   if (shortPreamble_) {
     // Not a packet to a decoder; worth a word only if it is one otherwise.
     if (!whole || check != 0) return std::nullopt;
-    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble};
+    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble, needed};
   } else if (!whole) {
     packet_.fault = {FaultKind::kTooFewBytes, 0, 0, packet_.size};
   } else if (check != 0) {
     packet_.fault = {FaultKind::kErrorByte, 0, 0, check ^ packet_.data[packet_.size - 1]};
+  } else if (packet_.preamble < needed) {
+    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble, needed};
   }
   ones_ = 0;  // the next preamble counts from after this end bit
   return packet_;

@@ -16,13 +16,17 @@ namespace track::decode {
 // PacketDecoder), since only the packet read whole tells which way was
 // right when sampling blurs the halves.
 //
-// The packet rules: at least 10 one-bits of preamble, the start bit, bytes
-// each behind a zero-bit, the end bit; the error byte is the exclusive or of
-// the others. The end bit counts from its first half: its second half is
-// where the line rests between packets, and its length is the command
-// station's business. A start bit after fewer than 10 ones begins no packet
-// for a decoder; it is followed all the same, and reported as a packet with
-// a short preamble if it turns out a whole packet with a right error byte.
+// The packet rules: a preamble of good one-bits in an unbroken run, the
+// start bit, bytes each behind a zero-bit, the end bit; the error byte is
+// the exclusive or of the others. A decoder finds the start bit after 10
+// ones, but takes the packet only if the run held as many as its kind wants
+// (PreambleNeeded: 14, or 20 in service mode), so a bad bit early in a long
+// preamble spoils nothing. The end bit counts from its first half: its
+// second half is where the line rests between packets, and its length is
+// the command station's business. A start bit after fewer than 10 ones
+// begins no packet for a decoder; it is followed all the same, and reported
+// as a packet with a short preamble if it turns out a whole packet with a
+// right error byte.
 class AlignedReader {
  public:
   AlignedReader(const BitRules& rules, bool startsOnSecondHalf);

@@ -21,6 +21,6 @@ std::string DescribePacket(std::span<const std::uint8_t> bytes, int preamble);
 // a decoder, "paquet défectueux", unless only its preamble was short.
 std::string DescribePacket(const Packet& packet);
 
-inline constexpr int kServiceModePreamble = 20;
+inline constexpr int kServiceModePreamble = kLongPreambleNeeded;
 
 }  // namespace track::decode

@@ -22,12 +22,21 @@ std::string Binary(int byte) {
 
 }  // namespace
 
+bool HasServiceModeForm(std::span<const std::uint8_t> bytes) {
+  return bytes.size() == 4 && (bytes[0] & 0xF0) == 0x70;
+}
+
+int PreambleNeeded(std::span<const std::uint8_t> bytes) {
+  return HasServiceModeForm(bytes) ? kLongPreambleNeeded : kPreambleNeeded;
+}
+
 std::string DescribeFault(const Fault& fault) {
   switch (fault.kind) {
     case FaultKind::kNone: return "";
     case FaultKind::kErrorByte: return "octet de contrôle faux, il faudrait " + Binary(fault.count);
     case FaultKind::kShortPreamble:
-      return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins 10";
+      return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins " +
+             std::to_string(fault.atLeast);
     case FaultKind::kHalfOutOfRange:
       return "demi-bit de " + Us(fault.first) +
              ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10000 µs)";

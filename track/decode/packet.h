@@ -16,7 +16,7 @@ namespace track::decode {
 enum class FaultKind : std::uint8_t {
   kNone,
   kErrorByte,       // count: the error byte the other bytes call for
-  kShortPreamble,   // count: the one-bits before the start bit
+  kShortPreamble,   // count: the one-bits before the start bit; atLeast: those wanted
   kHalfOutOfRange,  // first: the half-bit
   kUnequalHalves,   // first, second: the two halves of a one-bit
   kMixedHalves,     // first, second: two halves that make neither bit
@@ -32,6 +32,7 @@ struct Fault {
   Picoseconds first = 0;
   Picoseconds second = 0;
   int count = 0;
+  int atLeast = 0;
 
   bool operator==(const Fault&) const = default;
 };
@@ -57,6 +58,16 @@ struct Packet {
   bool ok() const { return fault.kind == FaultKind::kNone; }
   std::span<const std::uint8_t> bytes() const { return {data.data(), size}; }
 };
+
+// The one-bits a decoder wants before a packet's start bit, all good and
+// in an unbroken run: 14 for an operations-mode packet, and the long
+// preamble of 20 for a service-mode packet, told by its direct-mode form
+// (four bytes, the first 0111xxxx). An operations-mode packet of four bytes
+// to a locomotive at 112 to 127 has that form too, and is held to 20.
+inline constexpr int kPreambleNeeded = 14;
+inline constexpr int kLongPreambleNeeded = 20;
+bool HasServiceModeForm(std::span<const std::uint8_t> bytes);
+int PreambleNeeded(std::span<const std::uint8_t> bytes);
 
 // "00000011 01100000 01100011": bytes as the track carries them.
 std::string FormatBytes(std::span<const std::uint8_t> bytes);

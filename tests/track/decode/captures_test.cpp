@@ -51,14 +51,32 @@ const PacketRun* Find(const std::vector<PacketRun>& runs, const Bytes& bytes) {
   return found == runs.end() ? nullptr : &*found;
 }
 
+// The central unit's packets after its RailCom cutout hold 12 or 13 whole
+// ones before the start bit: a decoder finds them (it syncs on 10), but they
+// fall short of the 14 a command station must send, which is what the
+// decoder's judgment holds every packet to.
+bool ShortOnlyAfterACutout(const PacketRun& run) {
+  const auto& fault = run.first.fault;
+  return fault.kind == FaultKind::kShortPreamble && fault.count >= 12 && fault.atLeast == 14;
+}
+
 // Bad packets other than a first or last one cut by the edges of the
-// recording.
+// recording, and other than those short only by the cutout.
 std::vector<PacketRun> BadInside(const std::vector<PacketRun>& runs) {
   std::vector<PacketRun> bad;
   for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
-    if (!runs[i].first.ok()) bad.push_back(runs[i]);
+    if (!runs[i].first.ok() && !ShortOnlyAfterACutout(runs[i])) bad.push_back(runs[i]);
   }
   return bad;
+}
+
+// Packets of these bytes, good or short only by the cutout.
+int Received(const std::vector<PacketRun>& runs, const Bytes& bytes) {
+  int count = 0;
+  for (const auto& run : runs) {
+    if (BytesOf(run) == bytes && (run.first.ok() || ShortOnlyAfterACutout(run))) count += run.count;
+  }
+  return count;
 }
 
 struct CaptureCase {
@@ -117,7 +135,7 @@ TEST(Captures, EmergencyStopOfTheCentralUnit) {
   const auto runs = Runs(*file);
   const auto* stop = Find(runs, {0x03, 0x61, 0x62});
   ASSERT_NE(stop, nullptr);
-  EXPECT_TRUE(stop->first.ok());
+  EXPECT_GT(Received(runs, {0x03, 0x61, 0x62}), 0);
   EXPECT_EQ(stop->meaning, "loco 3 : arrêt d'urgence, marche avant");
   const auto* longStop = Find(runs, {0xCC, 0x83, 0x61, 0x2E});
   ASSERT_NE(longStop, nullptr);
@@ -139,12 +157,16 @@ TEST(Captures, TheCentralUnitsRecordingHoldsTwoFaultsOfItsOwn) {
   EXPECT_EQ(bad[1].meaning, "repos");
 }
 
+TEST(Captures, TheCentralUnitsPreamblesAfterItsCutoutAreShortOfFourteen) {
+  REQUIRE_CAPTURE(file, "TAMS_50kHz_POM_CV1_1.vcd");
+  const auto runs = Runs(*file);
+  EXPECT_GT(std::ranges::count_if(runs, ShortOnlyAfterACutout), 0);
+}
+
 TEST(Captures, OperationsModeWritesToShortAndLongAddresses) {
   REQUIRE_CAPTURE(central, "TAMS_50kHz_POM_CV1_1.vcd");
   const auto centralRuns = Runs(*central);
-  const auto* cv1 = Find(centralRuns, {0x03, 0xEC, 0x00, 0x01, 0xEE});
-  ASSERT_NE(cv1, nullptr);
-  EXPECT_EQ(cv1->count, 64);
+  EXPECT_EQ(Received(centralRuns, {0x03, 0xEC, 0x00, 0x01, 0xEE}), 64);
   REQUIRE_CAPTURE(openStation, "DCCpp_50kHz_POMByte_10239_1024_255.vcd");
   // Long address 10239 (11100111 11111111), write CV 1024 (11101111 11111111), 255.
   EXPECT_NE(Find(Runs(*openStation), {0xE7, 0xFF, 0xEF, 0xFF, 0xFF, 0xF7}), nullptr);
@@ -164,7 +186,7 @@ TEST(Captures, AccessoryWriteAndTheLongestPackets) {
   const auto accessoryRuns = Runs(*accessory);
   const auto* write = Find(accessoryRuns, {0x82, 0xF0, 0xEC, 0x02, 0x04, 0x98});
   ASSERT_NE(write, nullptr);
-  EXPECT_EQ(write->count, 16);
+  EXPECT_EQ(Received(accessoryRuns, {0x82, 0xF0, 0xEC, 0x02, 0x04, 0x98}), 16);
   EXPECT_EQ(write->meaning, "autre");
   REQUIRE_CAPTURE(logon, "Test_50kHz_RCN218.vcd");
   const auto runs = Runs(*logon);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "tests/track/decode/synthetic_trace.h"
 
 namespace {
@@ -35,13 +37,54 @@ TEST(PacketReading, GoodPacketWithItsTimesAndPreamble) {
   EXPECT_EQ(packets[0].end, Microseconds(end));
 }
 
-TEST(PacketReading, TenPreambleOnesAreEnough) {
+struct PreambleCase {
+  std::vector<std::uint8_t> bytes;  // without the error byte
+  int preamble;
+  bool good;
+};
+
+class PreambleRun : public ::testing::TestWithParam<PreambleCase> {};
+
+// A decoder finds the start bit after 10 ones, and takes the packet when the
+// run held the 14 ones of an operations-mode packet, or the 20 of service
+// mode.
+TEST_P(PreambleRun, TakesThePacketOnlyAfterTheRunItsKindWants) {
+  const auto& [bytes, preamble, good] = GetParam();
+  std::vector<std::uint8_t> checked = bytes;
+  checked.push_back(std::accumulate(bytes.begin(), bytes.end(), std::uint8_t{0},
+                                    [](std::uint8_t a, std::uint8_t b) { return a ^ b; }));
   SyntheticTrace trace;
-  trace.Zeros(3).CheckedPacket({0xFF, 0x00}, 10).Zeros(3);
+  trace.Zeros(3).Packet(checked, preamble).Zeros(3);
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_TRUE(packets[0].ok());
-  EXPECT_EQ(packets[0].preamble, 10);
+  EXPECT_EQ(packets[0].preamble, preamble);
+  if (good) {
+    EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
+    return;
+  }
+  EXPECT_EQ(packets[0].fault.kind, FaultKind::kShortPreamble);
+  EXPECT_EQ(packets[0].fault.count, preamble);
+  EXPECT_EQ(packets[0].fault.atLeast, bytes.size() == 3 ? 20 : 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(OperationsAndServiceMode, PreambleRun,
+                         ::testing::Values(PreambleCase{{0xFF, 0x00}, 10, false},
+                                           PreambleCase{{0x03, 0x60}, 13, false},
+                                           PreambleCase{{0x03, 0x60}, 14, true},
+                                           PreambleCase{{0x7C, 0x00, 0x05}, 19, false},
+                                           PreambleCase{{0x7C, 0x00, 0x05}, 20, true},
+                                           PreambleCase{{0x03, 0x3F, 0x05}, 14, true}));
+
+TEST(PacketReading, ABadBitEarlyInALongPreambleSpoilsNothing) {
+  // A write packet's 30 ones, the fourth of them held up by the machine:
+  // 26 good ones remain before the start bit, more than service mode wants.
+  SyntheticTrace trace;
+  trace.Zeros(3).Ones(3).One(58, 90).Ones(26);
+  trace.Zero().Byte(0x7C).Zero().Byte(0x00).Zero().Byte(0x05).Zero().Byte(0x79).One().Zeros(3);
+  const auto packets = Packets(trace.Text());
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
+  EXPECT_EQ(packets[0].preamble, 26);
 }
 
 TEST(PacketReading, NinePreambleOnesMakeABadPacket) {
@@ -169,12 +212,12 @@ TEST(PacketReading, PacketsBackToBackAndThePreambleCountsFromTheEndBit) {
   SyntheticTrace trace;
   trace.Zeros(3);
   for (int i = 0; i < 3; ++i) trace.CheckedPacket({0x03, 0x91}, 18);
-  trace.CheckedPacket({0x03, 0x90}, 10).Zeros(3);
+  trace.CheckedPacket({0x03, 0x90}, 14).Zeros(3);
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 4u);
   for (const auto& packet : packets) EXPECT_TRUE(packet.ok());
   EXPECT_EQ(packets[1].preamble, 18);
-  EXPECT_EQ(packets[3].preamble, 10);
+  EXPECT_EQ(packets[3].preamble, 14);
 }
 
 TEST(PacketReading, FindsTheBitsAgainAfterAStrayHalf) {
