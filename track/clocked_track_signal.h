@@ -3,25 +3,31 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
+#include "track/decode/packet.h"
 #include "track/delay.h"
 #include "track/half_limits.h"
 #include "track/memory_lock.h"
 #include "track/packet_bits.h"
+#include "track/packet_plan.h"
 #include "track/signal.h"
-#include "track/tick_planner.h"
+#include "track/stall_learner.h"
 #include "track/track_port.h"
 
 namespace track {
 
 // The monotonic clock in ns. glibc reads it in the vDSO: no system call.
+// Between two readings of a spin, the processor's hint.
 struct MonotonicClock {
   std::int64_t Now() const {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
   }
+  void Pause() const { SpinHint(); }
 };
 
 // A one half: 1 / (2 × 8,700 Hz), what the calibration aims q1 at; a zero
@@ -36,12 +42,32 @@ inline constexpr std::int64_t kClockedZeroHalf = 3 * kClockedOneHalf;
 // 2 µs short, still well inside a decoder's limits.
 inline constexpr std::int64_t kLateEdge = 2'000;
 
+// Lateness is made up in the zero halves that follow, down to this length,
+// a margin above the 90 µs a decoder takes.
+inline constexpr std::int64_t kShortestZeroHalf = 95'000;
+
+// How long a packet may wait, in the zero half before its preamble, for a
+// start that keeps every forecast stall off its critical edges; the zero
+// half stays well inside the 9,900 µs a command station may stretch it to.
+inline constexpr std::int64_t kMostPacketDelay = 8'000'000;
+inline constexpr std::int64_t kLongestPlannedZeroHalf = 9'000'000;
+
+// How far a zero half before ones inside a packet may be stretched to move
+// the ones after it clear of a stall.
+inline constexpr std::int64_t kMostStretchInPacket = 1'000'000;
+
+// The time the plan itself takes, between the clock reading it starts from
+// and the spin to its deadline.
+inline constexpr std::int64_t kPlanningTime = 5'000;
+
 // The DCC signal timed by the clock: every edge is written when the
 // monotonic clock reaches its deadline, spinning with the processor's hint
 // until then, and deadlines advance by the nominal half, so the work done
 // between two edges comes out of the wait, not on top of it. The clock is
 // read again after each write: an edge that went out late restarts the
-// schedule from itself, so no later half is ever cut short to catch up.
+// schedule from itself, so no half is ever cut short to catch up but a
+// zero half, which takes the lateness back down to 95 µs and so brings the
+// edges after it back to their plan.
 //
 // Where the caller's work goes. A packet ends by writing, at its end bit's
 // deadline, the 2 that starts the next bit, so it knows its verdict when it
@@ -52,13 +78,22 @@ inline constexpr std::int64_t kLateEdge = 2'000;
 // work after a gap stretches a zero half. After WriteLines the line holds
 // still and the next call starts a new schedule.
 //
-// Before each run of one halves the zero half in front of it is stretched,
-// as little as it takes, so that no edge ending a one half falls where the
-// machine's tick is due (see TickLearner, PlanStretch).
+// Planning. The signal learns where the machine's periodic stalls fall
+// (StallLearner) from the gaps it sees while it spins. Before each packet,
+// the zero half in front of its preamble is stretched, as little as it
+// takes and by 8 ms at most, so that no forecast stall falls on an edge a
+// decoder needs (CriticalEdges, PlanDelay), counting on each zero half
+// before ones inside the packet to stretch by up to 1 ms where that moves
+// the ones after it clear; each of those zero halves is then planned again
+// as it comes, for the ones it leads to. The plans are worked out inside those
+// zero halves; the spin stays a clock reading and a compare.
 //
-// A packet is spoilt when one of its bits, by the clock readings around its
-// edges, may be one a decoder rejects; SendPacket then answers false.
-// Clock is MonotonicClock in the program and a model clock in the tests.
+// A packet is spoilt when, by the clock readings around its edges, a
+// decoder may reject it: a bit from its start bit to the first half of its
+// end bit out of a decoder's limits, or fewer good ones in a row before the
+// start bit than its kind wants. SendPacket then answers false.
+// Clock is MonotonicClock in the program and a model clock in the tests:
+// Now() reads it, Pause() is what the spin does between readings.
 template <typename Clock>
 class BasicClockedTrackSignal final : public Signal {
  public:
@@ -71,30 +106,48 @@ class BasicClockedTrackSignal final : public Signal {
   void Start(const Timing&) override {
     LockMemoryOnce();
     TouchStack();
-    ticks_.Forecast(clock_.Now());
-    PlanStretch({1'000'000, 0, 27'000}, clock_.Now(), kClockedOneHalf, 2, kClockedZeroHalf);
+    WarmPlanner();
+    learner_.Restart(clock_.Now());
     spoilt_ = 0;
-    stretches_ = 0;
+    delayed_ = 0;
+    owed_ = 0;
     state_ = State::kFresh;
   }
 
   bool SendPacket(int preamble, std::span<const BitCells> bytes) override {
     const PacketBits bits(preamble, bytes);
-    if (state_ != State::kOpenLow) {
-      // The zero half before a preamble is stretched for it.
-      const bool zeroBefore = state_ == State::kZeroHighPending;
-      Edge(kSignalLow, kClockedZeroHalf, zeroBefore && bits.One(0) ? Stretch(bits, 0) : 0);
+    const int needed = PreambleNeeded(bytes);
+    critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
+    // Only a packet has a plan to come back to.
+    owed_ = 0;
+    inPacket_ = true;
+    if (state_ == State::kZeroHighPending) {
+      Edge(kSignalLow, PacketStart(bits, needed));
+    } else if (state_ == State::kFresh) {
+      Edge(kSignalLow, 0);
     }
+    int goodOnes = 0;  // in a row, before the start bit
     bool sound = true;
-    for (int bit = 0; bit < bits.size(); ++bit) {
+    const int size = bits.size();
+    for (int bit = 0; bit < size; ++bit) {
       const bool one = bits.One(bit);
-      const std::int64_t half = one ? kClockedOneHalf : kClockedZeroHalf;
-      const HalfSpan first = Edge(kSignalHigh, half, 0);
-      const bool onesNext = !one && bit + 1 < bits.size() && bits.One(bit + 1);
-      const HalfSpan second = Edge(kSignalLow, half, onesNext ? Stretch(bits, bit + 1) : 0);
-      sound = sound && (one ? OneBitSound(first, second) : ZeroBitSound(first, second));
+      const HalfSpan first = Edge(kSignalHigh, HalfDeadline(one));
+      const bool onesNext = !one && bit + 1 < size && bits.One(bit + 1);
+      const std::int64_t end = HalfDeadline(one);
+      const HalfSpan second = Edge(kSignalLow, onesNext ? Replanned(2 * bit + 2, end) : end);
+      if (bit < preamble) {
+        goodOnes = OneBitSound(first, second) ? goodOnes + 1 : 0;
+      } else if (bit == preamble) {
+        sound = goodOnes >= needed && ZeroBitSound(first, second);
+      } else if (bit == size - 1) {
+        sound = sound && EndBitSound(first);
+      } else {
+        sound = sound && (one ? OneBitSound(first, second) : ZeroBitSound(first, second));
+      }
     }
     state_ = State::kOpenLow;
+    inPacket_ = false;
+    owed_ = 0;
     if (!sound) ++spoilt_;
     return sound;
   }
@@ -102,8 +155,8 @@ class BasicClockedTrackSignal final : public Signal {
   void SendGap(int zeroBits) override {
     if (zeroBits <= 0) return;
     for (int bit = 0; bit < zeroBits; ++bit) {
-      if (state_ != State::kOpenLow) Edge(kSignalLow, kClockedZeroHalf, 0);
-      Edge(kSignalHigh, kClockedZeroHalf, 0);
+      if (state_ != State::kOpenLow) Edge(kSignalLow, HalfDeadline(false));
+      Edge(kSignalHigh, HalfDeadline(false));
       state_ = State::kZeroHighPending;
     }
   }
@@ -118,9 +171,11 @@ class BasicClockedTrackSignal final : public Signal {
   bool NeedsDelayCount() const override { return false; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
 
-  // For the benchmark: the same signal without dodging the tick.
+  // For the benchmark: the same signal without dodging the stalls.
   void SetPlanning(bool on) { planning_ = on; }
-  std::int64_t stretches() const { return stretches_; }
+  // How much longer the planning made the run, ns.
+  std::int64_t delayed() const { return delayed_; }
+  const StallLearner& learner() const { return learner_; }
   Clock& clock() { return clock_; }
 
  private:
@@ -130,53 +185,125 @@ class BasicClockedTrackSignal final : public Signal {
     kZeroHighPending,  // the second half of a zero-bit under way
   };
 
-  // Writes `value` when the half under way (nominally `half`, plus
-  // `stretch`) is over and answers how long that half lasted.
-  HalfSpan Edge(std::uint8_t value, std::int64_t half, std::int64_t stretch) {
+  // Writes `value` at `deadline` (at once on a fresh schedule) and answers
+  // how long the half it ends lasted.
+  HalfSpan Edge(std::uint8_t value, std::int64_t deadline) {
     const bool fresh = state_ == State::kFresh;
-    const std::int64_t deadline = base_ + half + stretch;
     const std::int64_t before = fresh ? clock_.Now() : SpinUntil(deadline);
     port_.WriteLines(value);
     const std::int64_t after = clock_.Now();
-    if (after - before > TickLearner::kGapAtLeast) ticks_.Note(before, after - before);
+    if (after - before > StallLearner::kGapAtLeast) learner_.Note(before, after - before);
     const EdgeTime edge{before, after};
     const HalfSpan span = SpanBetween(last_, edge);
-    base_ = fresh || after - deadline > kLateEdge ? after : deadline;
+    if (fresh) {
+      base_ = after;
+      owed_ = 0;
+      state_ = State::kOpenLow;
+    } else if (after - deadline > kLateEdge) {
+      if (inPacket_) owed_ += after - deadline;
+      base_ = after;
+    } else {
+      base_ = deadline;
+    }
     last_ = edge;
-    if (fresh) state_ = State::kOpenLow;
     return span;
+  }
+
+  // The deadline of the half that starts at base_: a one half whole, a zero
+  // half less what lateness it can take back.
+  std::int64_t HalfDeadline(bool one) {
+    if (one) return base_ + kClockedOneHalf;
+    const std::int64_t takenBack = std::min(owed_, kClockedZeroHalf - kShortestZeroHalf);
+    owed_ -= takenBack;
+    return base_ + kClockedZeroHalf - takenBack;
   }
 
   // The last reading, the first at or past the deadline.
   std::int64_t SpinUntil(std::int64_t deadline) {
     std::int64_t previous = clock_.Now();
     while (previous < deadline) {
-      SpinHint();
+      clock_.Pause();
       const std::int64_t now = clock_.Now();
-      if (now - previous > TickLearner::kGapAtLeast) ticks_.Note(previous, now - previous);
+      if (now - previous > StallLearner::kGapAtLeast) learner_.Note(previous, now - previous);
       previous = now;
     }
     return previous;
   }
 
-  // The stretch of the zero half under way for the run of ones from `bit`.
-  std::int64_t Stretch(const PacketBits& bits, int bit) {
-    if (!planning_) return 0;
-    const TickForecast forecast = ticks_.Forecast(base_);
-    const std::int64_t stretch = PlanStretch(forecast, base_ + kClockedZeroHalf, kClockedOneHalf,
-                                             2 * bits.OnesFrom(bit), kClockedZeroHalf);
-    if (stretch > 0) ++stretches_;
-    return stretch;
+  // The end of the zero half before a preamble: the first start from its
+  // deadline on that keeps every forecast stall off the packet's critical
+  // edges. The caller's work may already have run past the deadline.
+  //
+  // A stall in the preamble ones before those a decoder wants spoils
+  // nothing itself, but the edge it holds up takes every later edge off the
+  // plan; so the plan first looks for a start that keeps the whole preamble
+  // clear, then one that keeps the ones a decoder wants clear whatever a
+  // stall before them does, and, failing both, the best start by the
+  // forecast without its margin.
+  std::int64_t PacketStart(const PacketBits& bits, int needed) {
+    const std::int64_t deadline = HalfDeadline(false);
+    if (!planning_) return deadline;
+    const StallForecast& forecast = learner_.Forecast(clock_.Now());
+    const std::int64_t earliest = std::max(deadline, clock_.Now() + kPlanningTime);
+    const std::int64_t most =
+        std::clamp(base_ + kLongestPlannedZeroHalf - earliest, std::int64_t{0}, kMostPacketDelay);
+    std::int64_t delay = -1;
+    const int preamble = bits.OnesFrom(0);
+    if (preamble > needed) {
+      critical_.Fill(bits, preamble, kClockedOneHalf, kClockedZeroHalf);
+      delay = PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
+      critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
+    }
+    if (delay < 0)
+      delay = PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
+    if (delay < 0) {
+      delay = PlanDelay(learner_.tight(), critical_.all(), earliest, most, kMostStretchInPacket);
+    }
+    delayed_ += earliest + delay - deadline;
+    return earliest + delay;
+  }
+
+  // The end of a zero half before ones inside a packet, planned again for
+  // the packet's edges from `edge` on.
+  std::int64_t Replanned(int edge, std::int64_t deadline) {
+    if (!planning_) return deadline;
+    const auto stretch = critical_.StretchFrom(edge);
+    if (stretch.empty()) return deadline;
+    const StallForecast& forecast = learner_.Forecast(base_);
+    const std::int64_t delay = PlanDelay(forecast, stretch, deadline, kMostStretchInPacket, 0);
+    delayed_ += delay;
+    return deadline + delay;
+  }
+
+  // A plan on a made-up forecast, so that the planner's code and data are
+  // in place before the first bit.
+  void WarmPlanner() {
+    StallForecast forecast;
+    forecast.Add({0, 30'000});
+    const std::array<BitCells, 3> bytes{};
+    critical_.Fill(PacketBits(kPreambleBits, bytes), kPreambleBits, kClockedOneHalf,
+                   kClockedZeroHalf);
+    (void)PlanDelay(forecast, critical_.all(), 0, kMostPacketDelay, kMostStretchInPacket);
+  }
+
+  static int PreambleNeeded(std::span<const BitCells> bytes) {
+    std::array<std::uint8_t, 4> values{};
+    if (bytes.size() > values.size()) return decode::kPreambleNeeded;
+    for (std::size_t i = 0; i < bytes.size(); ++i) values[i] = ByteOnTrack(bytes[i]);
+    return decode::PreambleNeeded(std::span(values).first(bytes.size()));
   }
 
   TrackPort& port_;
   Clock clock_;
-  TickLearner ticks_;
+  StallLearner learner_;
+  CriticalEdges critical_;
   State state_ = State::kFresh;
   std::int64_t base_ = 0;  // where the schedule puts the last edge
+  std::int64_t owed_ = 0;  // lateness the packet's zero halves have yet to take back
+  bool inPacket_ = false;
   EdgeTime last_;
   std::int64_t spoilt_ = 0;
-  std::int64_t stretches_ = 0;
+  std::int64_t delayed_ = 0;
   bool planning_ = true;
 };
 

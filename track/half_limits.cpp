@@ -27,4 +27,8 @@ bool ZeroBitSound(HalfSpan first, HalfSpan second) {
          first.longest + second.longest <= L::kZeroBitMax;
 }
 
+bool EndBitSound(HalfSpan first) {
+  return Within(first, HalfLimits::kOneHalfMin, HalfLimits::kOneHalfMax);
+}
+
 }  // namespace track

@@ -45,5 +45,8 @@ struct HalfLimits {
 // most. A zero-bit: both halves 90–9,900 µs, 12,000 µs at most together.
 bool OneBitSound(HalfSpan first, HalfSpan second);
 bool ZeroBitSound(HalfSpan first, HalfSpan second);
+// The end bit counts from its first half: its second half is where the
+// line rests before what follows.
+bool EndBitSound(HalfSpan first);
 
 }  // namespace track

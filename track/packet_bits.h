@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "track/cells.h"
@@ -10,6 +11,14 @@ namespace track {
 // The bits of a packet in the order they go out, read from its framing
 // without building a list: the preamble's one-bits, each byte behind a
 // zero-bit, the end bit.
+// The byte the track carries for eight cells: a nonzero cell goes out as a
+// one-bit.
+inline std::uint8_t ByteOnTrack(const BitCells& cells) {
+  std::uint8_t byte = 0;
+  for (const auto cell : cells) byte = static_cast<std::uint8_t>((byte << 1) | (cell != 0 ? 1 : 0));
+  return byte;
+}
+
 class PacketBits {
  public:
   PacketBits(int preamble, std::span<const BitCells> bytes)

@@ -87,19 +87,20 @@ TEST_F(ClockedTrackSignalTest, TheNextPacketOfABurstTakesWorkOnlyInsideItsOneHal
   SendSpeedPacket();
   time.Advance(30'000);
   EXPECT_TRUE(SendSpeedPacket());
+  // Longer work spoils the first one of the next preamble, which a decoder
+  // does not need: the packet still arrives.
   time.Advance(80'000);
-  EXPECT_FALSE(SendSpeedPacket());
-  EXPECT_EQ(signal.spoiltPackets(), 1);
-  signal.Start({});
+  EXPECT_TRUE(SendSpeedPacket());
   EXPECT_EQ(signal.spoiltPackets(), 0);
 }
 
 TEST_F(ClockedTrackSignalTest, ALateEdgeRestartsTheScheduleWithoutShortHalves) {
   signal.SendGap(1);
   const std::size_t start = writes.size() - 1;
-  // Taken away across the deadline of the fifth edge of the packet.
+  // Taken away across the deadline of the fifth edge of the packet, in the
+  // preamble ones before the 14 a decoder wants.
   time.Interrupt(writes.back().first + kZero + 4 * kOne - 10'000, 35'000);
-  EXPECT_FALSE(SendSpeedPacket());
+  EXPECT_TRUE(SendSpeedPacket());
   const auto halves = Halves(start);
   EXPECT_GE(halves[4], kOne + 20'000);
   for (std::size_t i = 0; i < halves.size(); ++i) {
@@ -107,8 +108,35 @@ TEST_F(ClockedTrackSignalTest, ALateEdgeRestartsTheScheduleWithoutShortHalves) {
     EXPECT_GE(halves[i], nominal - kSlack) << i;
   }
   ExpectNear(halves[5], kOne);
-  EXPECT_EQ(signal.spoiltPackets(), 1);
+  EXPECT_EQ(signal.spoiltPackets(), 0);
 }
+
+// Where a stall spoils a packet: on an edge that ends a one half, from the
+// first of the 14 preamble ones a decoder wants (the fifth of 18) to the
+// first half of the end bit. Edge 45 ends a zero half of the address byte,
+// which the stall only lengthens.
+class StallOnAnEdge : public ClockedTrackSignalTest,
+                      public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(StallOnAnEdge, SpoilsThePacketOnlyWhereADecoderLooks) {
+  const auto [edge, spoils] = GetParam();
+  signal.SendGap(1);
+  // The packet's edges at nominal halves, from the zero half before it.
+  std::string bits(18, '1');
+  for (const auto& byte : bytes) bits += "0" + testing_support::CellText(byte);
+  bits += "1";
+  std::int64_t at = writes.back().first + kZero;
+  for (int e = 0; e < edge; ++e) at += bits[static_cast<std::size_t>(e / 2)] == '1' ? kOne : kZero;
+  time.Interrupt(at - 10'000, 30'000);
+  EXPECT_EQ(SendSpeedPacket(), !spoils) << "edge " << edge;
+  EXPECT_EQ(signal.spoiltPackets(), spoils ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PreambleAndBody, StallOnAnEdge,
+                         ::testing::Values(std::pair{3, false}, std::pair{8, false},
+                                           std::pair{9, true}, std::pair{36, true},
+                                           std::pair{45, false}, std::pair{51, true},
+                                           std::pair{91, true}, std::pair{92, false}));
 
 TEST_F(ClockedTrackSignalTest, ACutEndsTheZeroHalfUnderWayWhole) {
   signal.SendGap(1);
@@ -150,7 +178,7 @@ TEST_P(ClockedTicks, LearntTicksStayOffTheEdgesOfOneHalves) {
   }
   EXPECT_LE(signal.spoiltPackets(), GetParam().spoiltAtMost);
   EXPECT_GE(signal.spoiltPackets(), GetParam().spoiltAtLeast);
-  EXPECT_EQ(signal.stretches() > 0, GetParam().planning);
+  EXPECT_EQ(signal.delayed() > 0, GetParam().planning);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planning, ClockedTicks,
@@ -161,7 +189,7 @@ TEST_F(ClockedTrackSignalTest, AQuietMachineGetsNoStretch) {
     signal.SendGap(30);
     EXPECT_TRUE(SendSpeedPacket());
   }
-  EXPECT_EQ(signal.stretches(), 0);
+  EXPECT_EQ(signal.delayed(), 0);
 }
 
 }  // namespace

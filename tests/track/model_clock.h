@@ -55,6 +55,7 @@ class ModelTime {
 struct ModelClock {
   ModelTime* time = nullptr;
   std::int64_t Now() const { return time->Read(); }
+  void Pause() const {}
 };
 
 // A port whose writes take model time and are kept with the time the line
