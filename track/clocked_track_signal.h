@@ -56,6 +56,10 @@ inline constexpr std::int64_t kLongestPlannedZeroHalf = 9'000'000;
 // the ones after it clear of a stall.
 inline constexpr std::int64_t kMostStretchInPacket = 1'000'000;
 
+// How long a run with no fresh forecast watches the machine before its
+// first bit.
+inline constexpr std::int64_t kFirstWatch = 300'000'000;
+
 // The time the plan itself takes, between the clock reading it starts from
 // and the spin to its deadline.
 inline constexpr std::int64_t kPlanningTime = 5'000;
@@ -102,12 +106,20 @@ class BasicClockedTrackSignal final : public Signal {
 
   // Also runs once through what the timing path calls (the clock's page,
   // the planner's code, the stack), so that its first use in a half takes
-  // no fault.
+  // no fault. Without a forecast still fresh from a run before, it first
+  // watches the machine for a moment, the line still, so that even the
+  // first packets are planned.
   void Start(const Timing&) override {
     LockMemoryOnce();
     TouchStack();
     WarmPlanner();
-    learner_.Restart(clock_.Now());
+    const std::int64_t now = clock_.Now();
+    learner_.Restart(now);
+    learner_.Forecast(now);
+    if (planning_ && !learner_.Learnt()) {
+      SpinUntil(now + kFirstWatch);
+      learner_.Forecast(clock_.Now());
+    }
     spoilt_ = 0;
     delayed_ = 0;
     owed_ = 0;

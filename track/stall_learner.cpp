@@ -57,6 +57,12 @@ const StallForecast& StallLearner::Forecast(std::int64_t now) {
   return forecast_;
 }
 
+bool StallLearner::Learnt() const {
+  if (watchCount_ == 0) return false;
+  const std::int64_t now = watches_[watchCount_ - 1].to;
+  return WatchedSince(now - kMemory) >= static_cast<std::int64_t>(kCyclesAtLeast) * kStallCycle;
+}
+
 std::int64_t StallLearner::WatchedSince(std::int64_t since) const {
   std::int64_t watched = 0;
   for (std::size_t i = 0; i < watchCount_; ++i)

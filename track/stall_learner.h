@@ -66,6 +66,10 @@ class StallLearner {
   const StallForecast& Forecast(std::int64_t now);
   const StallForecast& tight() const { return tight_; }
 
+  // Whether the memory holds enough watched time to forecast from, as of
+  // the last forecast.
+  bool Learnt() const;
+
   // The sources of the forecast last worked out, each with its period: the
   // places of the cycle that repeat at 1, 2, 2.5, 3.333, 4, 5 or 10 ms are
   // one source. Not for the timing path.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual decoder reading the program's own bit layer: packets sent
-// through TrackSignal on the virtual port with real half-bit timing, and
+// through the clock-timed signal, the program's default, on the virtual
+// port with real half-bit timing, and
 // its answers heard through the status register while the verify's zero-bits
 // go out. The machine is shared and noisy and may spoil a packet now and
 // then; a run in which the decoder did not receive every packet whole
@@ -16,10 +17,9 @@
 
 #include "programming/packets.h"
 #include "programming/verify.h"
-#include "tests/support/delay_count.h"
 #include "track/listening.h"
 #include "track/track_port.h"
-#include "track/track_signal.h"
+#include "track/clocked_track_signal.h"
 #include "track/virtual_port.h"
 
 namespace {
@@ -39,13 +39,13 @@ struct VirtualTrack {
       : ack(line),
         virtualPort(new track::VirtualPort(line, 3, answers)),
         port(std::unique_ptr<track::Port>(virtualPort)) {
-    signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
+    signal.Start({});
   }
 
   track::AckLine ack;
   track::VirtualPort* virtualPort;
   track::TrackPort port;
-  track::TrackSignal signal{port};
+  track::ClockedTrackSignal signal{port};
   track::TrackListening listening{port, signal, ack};
 
   void Send(std::vector<BitCells> bytes, int preamble = 18, int times = 1) {
