@@ -88,12 +88,12 @@ class DrivingRun {
         if (PollEndsRun()) break;
       }
     } catch (...) {
-      PrintSpoiltPackets(window_, signal_.spoiltPackets());
+      PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
       throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(track::kPowerOff);
-    PrintSpoiltPackets(window_, signal_.spoiltPackets());
+    PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
   }
 
  private:
@@ -160,7 +160,7 @@ class DrivingRun {
     on = !on;
     SetFunctionCell(function_.instruction(), key.function, on);
     function_.UpdateCheckCells();
-    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets,
+    track::SendGoodPackets(signal_, "une rafale de paquets de fonction", kBurstPackets, resent_,
                            [this] { return signal_.SendPacket(kPreambleBits, function_.bytes); });
     window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
   }
@@ -173,6 +173,7 @@ class DrivingRun {
   int speedValue_ = kStopValue;
   std::int16_t packetCount_ = 0;  // 16 bits wide; the stop at 31 keeps it from wrapping
   std::array<bool, 3> functionsOn_{};
+  std::int64_t resent_ = 0;  // burst packets sent again for spoilt ones
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ void Confirm(ProgrammingRun& run) {
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
-  operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
+  operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
   run.services.ShowMessage("Programmation effectuée");
   run.services.HideProgrammingControls();
 }
@@ -83,7 +83,7 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
     for (const Phase& phase : Script()) RunPhase(run, phase);
     if (listening != nullptr) Confirm(run);
   } catch (...) {
-    operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets());
+    operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
     throw;
   }
   Finish(run);

@@ -65,7 +65,7 @@ void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
 void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
                     std::span<const BitCells> bytes) {
   track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         [&] {
+                         run.resent, [&] {
                            const bool whole = run.signal.SendPacket(frame.preamble, bytes);
                            run.signal.SendGap(frame.zeroBitsAfter);
                            return whole;
@@ -82,7 +82,7 @@ void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
   std::vector<track::AckSample> heard;
   heard.reserve(kWriteFrame.zeroBitsAfter);
   track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         [&] {
+                         run.resent, [&] {
                            const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
                            heard.clear();
                            run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);

@@ -61,6 +61,7 @@ struct ProgrammingRun {
   // moves.
   track::AckListening* listening = nullptr;
   bool lineMovedWhileWriting = false;
+  std::int64_t resent = 0;  // packets sent again for spoilt ones
 };
 
 void ComputeFunctionCheckCells(ProgrammingRun& run);

@@ -3,14 +3,16 @@
 
 namespace track {
 
-void StopForLostTiming(Signal& signal, std::string_view what, int count, int spoilt) {
+void StopForLostTiming(Signal& signal, std::string_view what, int count, int sent, int good) {
   signal.WriteLines(0);
   throw TimingLost(
       "Cette machine ne peut pas tenir le rythme du signal DCC en ce moment : pendant " +
-      std::string(what) + ", " + std::to_string(spoilt) + " des paquets envoyés sont partis " +
-      "abîmés (un front retardé par la machine), alors qu'il en fallait " + std::to_string(count) +
-      " de bons et qu'on ne pouvait en refaire que " + std::to_string(count) +
-      ".\nLe circuit est coupé. Fermez les programmes qui occupent la machine, puis "
+      std::string(what) + ", " + std::to_string(sent) + " paquets sont partis, mais seulement " +
+      std::to_string(good) +
+      " intacts (les autres, abîmés par un front que la machine a retardé), alors qu'il en "
+      "fallait " +
+      std::to_string(count) +
+      " de bons.\nLe circuit est coupé. Fermez les programmes qui occupent la machine, puis "
       "recommencez.");
 }
 

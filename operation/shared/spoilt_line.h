@@ -10,12 +10,20 @@ namespace operation {
 
 // The last line of a run that powered the track, when the machine held up
 // the signal long enough to spoil packets: how many a decoder had to throw
-// away. Nothing when none were.
-inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt) {
+// away, and how many of them were sent again. Nothing when none were.
+inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt, std::int64_t resent) {
   if (spoilt == 0) return;
-  window.PrintLine(spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")
-                               : std::to_string(spoilt) +
-                                     " paquets partis abîmés (retardés par la machine)");
+  std::string line =
+      spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")
+                  : std::to_string(spoilt) + " paquets partis abîmés (retardés par la machine)";
+  if (spoilt == 1) {
+    line += resent == 1 ? ", renvoyé" : ", non renvoyé";
+  } else if (resent == 0) {
+    line += ", aucun renvoyé";
+  } else {
+    line += ", " + std::to_string(resent) + (resent == 1 ? " renvoyé" : " renvoyés");
+  }
+  window.PrintLine(line);
 }
 
 }  // namespace operation

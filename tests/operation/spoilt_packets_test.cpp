@@ -53,7 +53,8 @@ TEST_F(SpoiltInABurst, EachSpoiltPacketIsSentAgainAndTheRunCountsThemAtItsEnd) {
   EXPECT_EQ(BurstRuns(), expected) << "100 good function packets";
   EXPECT_EQ(window.lines,
             (std::vector<std::string>{"vitesse = 0", "fin de la séquence",
-                                      "3 paquets partis abîmés (retardés par la machine)"}));
+                                      "3 paquets partis abîmés (retardés par la machine), 2 "
+                                      "renvoyés"}));
   EXPECT_EQ(window.functions[1], "ON");
 }
 
@@ -76,21 +77,26 @@ TEST_F(SpoiltInABurst, AsManySpoiltAsTheBurstItselfAreStillMadeGood) {
   TapF1AndEscape();
   ASSERT_NO_THROW(Run());
   EXPECT_EQ(FunctionPackets().size(), 200u);
-  EXPECT_EQ(window.lines.back(), "100 paquets partis abîmés (retardés par la machine)");
+  EXPECT_EQ(window.lines.back(),
+            "100 paquets partis abîmés (retardés par la machine), 100 renvoyés");
 }
 
 TEST_F(SpoiltInABurst, OneSpoiltPastTheBoundCutsThePowerAndSaysTheMachineCannotKeepUp) {
+  // The burst may send 400 packets in all for its 100 good ones.
   std::set<long> spoilt;
-  for (long i = 0; i < 101; ++i) spoilt.insert(kFirstOfBurst + i);
+  for (long i = 0; i < 301; ++i) spoilt.insert(kFirstOfBurst + i);
   SpoilPackets(spoilt);
   TapF1AndEscape();
   EXPECT_THAT([this] { Run(); },
               testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
                   testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
-                  testing::HasSubstr("rafale de paquets de fonction"), testing::HasSubstr("101"),
+                  testing::HasSubstr("rafale de paquets de fonction"),
+                  testing::HasSubstr("400 paquets sont partis, mais seulement 99 intacts"),
                   testing::HasSubstr("Le circuit est coupé"))));
-  EXPECT_EQ(BurstRuns(), (std::vector<std::pair<std::string, int>>{{kF1On + " spoilt", 101}}));
-  EXPECT_EQ(journal.entries.back(), "print 101 paquets partis abîmés (retardés par la machine)");
+  EXPECT_EQ(BurstRuns(),
+            (std::vector<std::pair<std::string, int>>{{kF1On + " spoilt", 301}, {kF1On, 99}}));
+  EXPECT_EQ(journal.entries.back(),
+            "print 301 paquets partis abîmés (retardés par la machine), 300 renvoyés");
   EXPECT_EQ(signal.level(), 0);
 }
 

@@ -73,12 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {1},
                    {{kF1OnAtThree + " spoilt" + kGap20}, {kF1OnAtThree + kGap20, 500}},
-                   "1 paquet parti abîmé (retardé par la machine)"},
+                   "1 paquet parti abîmé (retardé par la machine), renvoyé"},
         SpoiltCase{"AsManyAsThePhaseItself",
                    2,
                    Numbers(501, 100),
                    {{kF1OffAtThree + " spoilt" + kGap20, 100}, {kF1OffAtThree + kGap20, 100}},
-                   "100 paquets partis abîmés (retardés par la machine)"},
+                   "100 paquets partis abîmés (retardés par la machine), 100 renvoyés"},
+        SpoiltCase{"ThreeTimesThePhaseTheMostItMaySendAgain",
+                   2,
+                   Numbers(501, 300),
+                   {{kF1OffAtThree + " spoilt" + kGap20, 300}, {kF1OffAtThree + kGap20, 100}},
+                   "300 paquets partis abîmés (retardés par la machine), 300 renvoyés"},
         SpoiltCase{"TwoApartInTheWritePackets",
                    4,
                    {801, 900},
@@ -86,35 +91,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {kWriteFive + kGap50, 98},
                     {kWriteFive + " spoilt" + kGap50},
                     {kWriteFive + kGap50, 402}},
-                   "2 paquets partis abîmés (retardés par la machine)"},
+                   "2 paquets partis abîmés (retardés par la machine), 2 renvoyés"},
         SpoiltCase{"WhileTheAddressIsStored",
                    5,
                    Numbers(1301, 50),
                    {{kReset + " spoilt" + kGap20, 50}, {kReset + kGap20, 200}},
-                   "50 paquets partis abîmés (retardés par la machine)"},
+                   "50 paquets partis abîmés (retardés par la machine), 50 renvoyés"},
         SpoiltCase{"LastPacketOfTheRun",
                    8,
                    {1800},
                    {{kF1OffAtFive + kGap20, 99},
                     {kF1OffAtFive + " spoilt" + kGap20},
                     {kF1OffAtFive + kGap20}},
-                   "1 paquet parti abîmé (retardé par la machine)"}),
+                   "1 paquet parti abîmé (retardé par la machine), renvoyé"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(SpoiltPastTheBound, StopsThePhaseCutsThePowerAndSaysTheMachineCannotKeepUp) {
   programming_test::RunOnRecorders run;
-  // Every reset packet of phase 3 and on: its 200 and 200 more, then one.
-  run.signal.spoils = [](long packet) { return packet > 600; };
-  EXPECT_THAT([&] { run.Program(); },
-              testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
-                  testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
-                  testing::HasSubstr("« remise à zéro du décodeur »"), testing::HasSubstr("201"),
-                  testing::HasSubstr("Le circuit est coupé"))));
+  // Phase 3 sends 200 reset packets and may send 800 in all: 601 spoilt
+  // leave it one short.
+  run.signal.spoils = [](long packet) { return packet > 600 && packet <= 1201; };
+  EXPECT_THAT(
+      [&] { run.Program(); },
+      testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
+          testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
+          testing::HasSubstr("« remise à zéro du décodeur »"),
+          testing::HasSubstr("800 paquets sont partis, mais seulement 199 intacts"),
+          testing::HasSubstr("il en fallait 200"), testing::HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(run.signal.events());
-  ASSERT_GE(steps.size(), 2u);
-  EXPECT_EQ(steps[steps.size() - 2], (Step{kReset + " spoilt" + kGap20, 201}));
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps[steps.size() - 3], (Step{kReset + " spoilt" + kGap20, 601}));
+  EXPECT_EQ(steps[steps.size() - 2], (Step{kReset + kGap20, 199}));
   EXPECT_EQ(steps.back(), (Step{"write 0 x1"}));
-  EXPECT_EQ(run.window.lines.back(), "201 paquets partis abîmés (retardés par la machine)");
+  EXPECT_EQ(run.window.lines.back(),
+            "601 paquets partis abîmés (retardés par la machine), 600 renvoyés");
   EXPECT_TRUE(run.window.messages.empty());
   EXPECT_EQ(run.folder.Read("loco1.txt"), programming_test::kAddressThreeFile)
       << "stopped before the address was stored";
