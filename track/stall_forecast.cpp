@@ -14,8 +14,9 @@ std::int64_t Residue(std::int64_t time) {
 }  // namespace
 
 void StallForecast::Add(StallWindow window) {
+  const std::int64_t width = std::max<std::int64_t>(0, window.to - window.from);
   window.from = Residue(window.from);
-  window.to = std::max(window.to, window.from);
+  window.to = window.from + width;
   auto* const end = windows_.begin() + count_;
   auto* at =
       std::lower_bound(windows_.begin(), end, window,

@@ -83,31 +83,38 @@ void StallLearner::Work(std::int64_t now) {
   MakeWindows();
 }
 
-// The gaps of the memory folded into the cycle, 10 µs a bin. A place is a
-// run of bins that hold stalls, one empty bin allowed inside, holding
-// stalls in enough of the cycles.
+// The gaps of the memory folded into the cycle, 10 µs a bin. Stalls that
+// keep no period fall anywhere, a few in every bin; a place is a run of
+// bins that stand out from them (one bin that does not is allowed inside),
+// holding stalls, over what they would, in enough of the cycles.
 void StallLearner::FindPlaces(std::int64_t since, std::size_t cycles) {
   counts_.fill(0);
   const std::size_t kept = std::min(noted_, kKept);
+  std::size_t total = 0;
   for (std::size_t i = 0; i < kept; ++i) {
     const Gap& gap = gaps_[i];
     if (gap.start < since) continue;
     auto& count = counts_[static_cast<std::size_t>(Residue(gap.start, kStallCycle) / kBin)];
     if (count < UINT16_MAX) ++count;
+    ++total;
   }
-  const std::size_t wanted = std::max<std::size_t>(3, cycles * kSharePercent / 100);
+  const double background = static_cast<double>(total) / kBins;
+  auto standsOut = [&](std::size_t bin) {
+    return bin < kBins && counts_[bin] >= 2 + 2 * background;
+  };
+  const double wanted = std::max(3.0, static_cast<double>(cycles * kSharePercent) / 100);
   std::size_t bin = 0;
   while (bin < kBins && placeCount_ < places_.size()) {
-    if (counts_[bin] == 0) {
+    if (!standsOut(bin)) {
       ++bin;
       continue;
     }
     const std::size_t first = bin;
     std::size_t last = bin;
-    std::size_t hits = 0;
-    while (bin < kBins && (counts_[bin] > 0 || (bin + 1 < kBins && counts_[bin + 1] > 0))) {
-      hits += counts_[bin];
-      if (counts_[bin] > 0) last = bin;
+    double hits = 0;
+    while (standsOut(bin) || standsOut(bin + 1)) {
+      hits += counts_[bin] - background;
+      if (standsOut(bin)) last = bin;
       ++bin;
     }
     if (hits >= wanted) {
