@@ -183,13 +183,13 @@ RealtimeThrottle ReadRealtimeThrottle(const std::filesystem::path& folder) {
 }
 
 RealtimeBreaks BreaksFor(const RealtimeThrottle& throttle) {
-  if (!throttle.Limits()) return {};
+  const RealtimeThrottle share = throttle.Limits() ? throttle : RealtimeThrottle{};
   // The sleep's share of each stretch `every` must be a third more than
   // the share the throttle keeps for the others: sleep / every =
   // 4/3 × (period − runtime) / period.
-  const std::int64_t kept = throttle.period - throttle.runtime;
+  const std::int64_t kept = share.period - share.runtime;
   const auto every =
-      kBreakSleep * throttle.period * kBreakMarginDenominator / (kept * kBreakMarginNumerator);
+      kBreakSleep * share.period * kBreakMarginDenominator / (kept * kBreakMarginNumerator);
   return {kBreakSleep, std::max(every, kBreakSleep)};
 }
 

@@ -74,7 +74,7 @@ RealtimeThrottle ReadRealtimeThrottle(const std::filesystem::path& folder = "/pr
 // least once in every `every` of its run (from the start of one sleep to
 // the start of the next). The sleep gives the processor to the machine for
 // a third more than the throttle's share of each period, so the spin never
-// reaches its runtime. `every` is zero when nothing limits the spin.
+// reaches its runtime. No breaks (zero) for a spin that is not real-time.
 struct RealtimeBreaks {
   std::chrono::nanoseconds sleep{0};
   std::chrono::nanoseconds every{0};
@@ -83,7 +83,13 @@ struct RealtimeBreaks {
 };
 
 // A millisecond of sleep, often enough for `throttle`: every 15 ms for
-// 950,000 of 1,000,000 µs. No breaks without a limit.
+// 950,000 of 1,000,000 µs. Without a limit, the breaks of the kernel's
+// default all the same. A kernel may keep ordinary threads from starving by
+// other means than this throttle (since Linux 6.12, a deadline server that
+// gives them 50 ms of every second), and on a machine whose throttle set no
+// limit, a real-time spin that never slept was stopped for up to 20 ms
+// beside a load, where one that slept 1 ms every 15 ms kept all its stalls
+// but a few under 1 ms.
 RealtimeBreaks BreaksFor(const RealtimeThrottle& throttle);
 
 // The processors of the kernel's list format ("0-3,8,10-11\n"), in

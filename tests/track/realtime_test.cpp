@@ -133,23 +133,22 @@ std::chrono::nanoseconds MostRunWithin(track::RealtimeBreaks breaks,
 struct Throttled {
   std::int64_t runtime;
   std::int64_t period;
-  std::chrono::nanoseconds every;  // zero: no breaks
+  std::chrono::nanoseconds every;
 };
 
 class BreaksFor : public testing::TestWithParam<Throttled> {};
 
 TEST_P(BreaksFor, KeepTheSpinUnderItsRuntimeInEveryPeriod) {
   const auto [runtime, period, every] = GetParam();
-  const auto breaks = track::BreaksFor({runtime, period});
+  const track::RealtimeThrottle throttle{runtime, period};
+  const auto breaks = track::BreaksFor(throttle);
   EXPECT_EQ(breaks.every, every);
-  if (every == 0ns) {
-    EXPECT_FALSE(breaks.Needed());
-    return;
-  }
   EXPECT_EQ(breaks.sleep, 1ms);
-  const auto periodLength = std::chrono::microseconds(period);
-  if (runtime > 0) {
-    EXPECT_LE(MostRunWithin(breaks, periodLength), std::chrono::microseconds(runtime));
+  // Without a limit, within the kernel's default one.
+  const auto limit = throttle.Limits() ? throttle : track::RealtimeThrottle{};
+  if (limit.runtime > 0) {
+    EXPECT_LE(MostRunWithin(breaks, std::chrono::microseconds(limit.period)),
+              std::chrono::microseconds(limit.runtime));
   }
 }
 
@@ -157,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     Realtime, BreaksFor,
     testing::Values(Throttled{950'000, 1'000'000, 15ms}, Throttled{900'000, 1'000'000, 7'500us},
                     Throttled{475'000, 500'000, 15ms}, Throttled{990'000, 1'000'000, 75ms},
-                    Throttled{0, 1'000'000, 1ms}, Throttled{-1, 1'000'000, 0ns},
-                    Throttled{1'000'000, 1'000'000, 0ns}));
+                    Throttled{0, 1'000'000, 1ms}, Throttled{-1, 1'000'000, 15ms},
+                    Throttled{1'000'000, 1'000'000, 15ms}));
 
 struct ListCase {
   const char* text;
