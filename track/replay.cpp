@@ -65,34 +65,44 @@ int Received(const std::vector<decode::LevelStep>& steps) {
 
 }  // namespace
 
-ReplayOutcome Replay(std::span<const Gap> stalls, std::int64_t length, ReplayedPackets packets,
-                     bool planning) {
-  ReplayTime time(stalls);
+ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
+                        const std::function<void(Signal&, const ReplayTime&)>& send) {
+  ReplayTime time(profile.stalls, profile.duration);
   std::vector<decode::LevelStep> steps;
-  steps.reserve(static_cast<std::size_t>(length / 50'000));
+  steps.reserve(1 << 20);
   TrackPort port(std::make_unique<ReplayPort>(time, steps));
   BasicClockedTrackSignal<ReplayClock> signal(port, ReplayClock{&time});
   signal.SetPlanning(planning);
   signal.Start({});
-  ReplayOutcome outcome;
+  ReplayedLine line;
   const std::int64_t start = time.now();
-  while (time.now() - start < length) {
-    if (packets == ReplayedPackets::kOperation) {
-      signal.SendGap(30);
-      signal.SendPacket(kPreambleBits, kSpeedBytes);
-    } else {
-      signal.SendPacket(kLongPreamble, kWriteBytes);
-      signal.SendGap(50);
-    }
-    ++outcome.sent;
-  }
+  send(signal, time);
   // The last packet is read whole: the bit after it is under way.
   signal.SendGap(1);
   signal.WriteLines(kPowerOff);
-  outcome.length = time.now() - start;
-  outcome.received = Received(steps);
-  outcome.reportedSpoilt = static_cast<int>(signal.spoiltPackets());
-  outcome.delayed = signal.delayed();
+  line.length = time.now() - start;
+  line.received = Received(steps);
+  line.reportedSpoilt = static_cast<int>(signal.spoiltPackets());
+  line.delayed = signal.delayed();
+  return line;
+}
+
+ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedPackets packets,
+                     bool planning) {
+  ReplayOutcome outcome;
+  outcome.line = ReplayWith(profile, planning, [&](Signal& signal, const ReplayTime& time) {
+    const std::int64_t start = time.now();
+    while (time.now() - start < length) {
+      if (packets == ReplayedPackets::kOperation) {
+        signal.SendGap(30);
+        signal.SendPacket(kPreambleBits, kSpeedBytes);
+      } else {
+        signal.SendPacket(kLongPreamble, kWriteBytes);
+        signal.SendGap(50);
+      }
+      ++outcome.sent;
+    }
+  });
   return outcome;
 }
 

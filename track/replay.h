@@ -2,11 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
-#include "track/stall_learner.h"
+#include "track/replay_clock.h"
+#include "track/signal.h"
+#include "track/stall_profile.h"
 
 namespace track {
+
+// What went out on a replayed machine, read with a decoder's rules.
+struct ReplayedLine {
+  int received = 0;          // packets good by a decoder's rules
+  int reportedSpoilt = 0;    // those the signal itself judged spoilt
+  std::int64_t length = 0;   // ns from the first bit to the last
+  std::int64_t delayed = 0;  // ns of that the planning added
+};
+
+// Runs `send` on the real clock-timed signal, started, on a clock that
+// replays `profile` (a recorded machine, see ReplayTime), with or without
+// planning, then reads what went out with a decoder's rules. `send` is
+// given the signal and the replayed time; it sends what it likes and
+// returns.
+ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
+                        const std::function<void(Signal&, const ReplayTime&)>& send);
 
 // What a replay sends, packet after packet, as the program does: operation
 // mode's speed packet behind its 30 zero-bits, or the programming's write
@@ -15,18 +34,13 @@ enum class ReplayedPackets { kOperation, kWrite };
 
 struct ReplayOutcome {
   int sent = 0;
-  int received = 0;          // good by a decoder's rules
-  int reportedSpoilt = 0;    // what the signal itself judged spoilt
-  std::int64_t length = 0;   // ns the packets took
-  std::int64_t delayed = 0;  // ns of that the planning added
+  ReplayedLine line;
 
-  double share() const { return sent == 0 ? 0 : static_cast<double>(received) / sent; }
+  double share() const { return sent == 0 ? 0 : static_cast<double>(line.received) / sent; }
 };
 
-// Sends those packets for `length` ns through the real clock-timed signal,
-// on a clock that replays `stalls` (a recorded machine, see ReplayTime),
-// with or without planning, and reads what went out with a decoder's rules.
-ReplayOutcome Replay(std::span<const Gap> stalls, std::int64_t length, ReplayedPackets packets,
+// Those packets for `length` ns.
+ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedPackets packets,
                      bool planning);
 
 }  // namespace track

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "track/stall_learner.h"
+#include "track/stall_profile.h"
 
 namespace track {
 
@@ -15,10 +15,13 @@ namespace track {
 // passes the stall's start, as the machine did. Time starts where the
 // recording did, so the stalls keep their places in the 20 ms cycle, and
 // the same signal, learner and planner run on it as on the machine, the
-// same way every time.
+// same way every time. A recording `duration` long (a whole number of
+// 20 ms, so its sources keep their places) plays again from its start when
+// it ends; one of duration 0 plays once.
 class ReplayTime {
  public:
-  explicit ReplayTime(std::span<const Gap> stalls) : stalls_(stalls) {}
+  explicit ReplayTime(std::span<const Stall> stalls, std::int64_t duration = 0)
+      : stalls_(stalls), duration_(duration) {}
 
   std::int64_t Read() {
     Advance(kReadCost);
@@ -26,8 +29,15 @@ class ReplayTime {
   }
   void Advance(std::int64_t by) {
     std::int64_t target = now_ + by;
-    while (next_ < stalls_.size() && stalls_[next_].start <= target) {
-      if (stalls_[next_].start >= now_) target += stalls_[next_].length;
+    for (;;) {
+      if (next_ == stalls_.size()) {
+        if (duration_ <= 0 || stalls_.empty()) break;
+        next_ = 0;
+        played_ += duration_;
+      }
+      const std::int64_t start = played_ + stalls_[next_].start;
+      if (start > target) break;
+      if (start >= now_) target += stalls_[next_].length;
       ++next_;
     }
     now_ = target;
@@ -39,7 +49,9 @@ class ReplayTime {
   static constexpr std::int64_t kWriteCost = 1'000;
 
  private:
-  std::span<const Gap> stalls_;
+  std::span<const Stall> stalls_;
+  std::int64_t duration_;
+  std::int64_t played_ = 0;  // the start of the present playing
   std::size_t next_ = 0;
   std::int64_t now_ = 0;
 };

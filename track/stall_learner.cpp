@@ -92,7 +92,7 @@ void StallLearner::FindPlaces(std::int64_t since, std::size_t cycles) {
   const std::size_t kept = std::min(noted_, kKept);
   std::size_t total = 0;
   for (std::size_t i = 0; i < kept; ++i) {
-    const Gap& gap = gaps_[i];
+    const Stall& gap = gaps_[i];
     if (gap.start < since) continue;
     auto& count = counts_[static_cast<std::size_t>(Residue(gap.start, kStallCycle) / kBin)];
     if (count < UINT16_MAX) ++count;
@@ -137,7 +137,7 @@ void StallLearner::Gather(std::int64_t since) {
   }
   const std::size_t kept = std::min(noted_, kKept);
   for (std::size_t i = 0; i < kept; ++i) {
-    const Gap& gap = gaps_[i];
+    const Stall& gap = gaps_[i];
     if (gap.start < since || gap.length > kLongestDodged) continue;
     const std::int64_t offset = Residue(gap.start, kStallCycle);
     const std::int8_t p = placeOf[static_cast<std::size_t>(offset / kBin)];

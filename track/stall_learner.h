@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "track/stall_forecast.h"
+#include "track/stall_profile.h"
 
 namespace track {
-
-// A stall seen by a spinning thread: the clock jumped by `length` from
-// `start` (ns on the monotonic clock).
-struct Gap {
-  std::int64_t start = 0;
-  std::int64_t length = 0;
-};
 
 // A periodic source of stalls, for a report: one every `period` at `phase`
 // (mod the period, ns), with the median and the 90th percentile of its
@@ -44,7 +38,7 @@ class StallLearner {
   static constexpr std::size_t kKept = 8'192;
 
   void Note(std::int64_t start, std::int64_t length) {
-    Gap& last = gaps_[(noted_ + kKept - 1) % kKept];
+    Stall& last = gaps_[(noted_ + kKept - 1) % kKept];
     // A stall the clock saw as two jumps, one reading apart, is one.
     if (noted_ > 0 && start - (last.start + last.length) < kOneStall) {
       last.length = start + length - last.start;
@@ -108,7 +102,7 @@ class StallLearner {
   };
   std::int64_t WatchedSince(std::int64_t since) const;
 
-  std::array<Gap, kKept> gaps_{};
+  std::array<Stall, kKept> gaps_{};  // the stalls seen while spinning
   std::size_t noted_ = 0;
   std::array<Watch, 8> watches_{};  // the last of them under way
   std::size_t watchCount_ = 0;

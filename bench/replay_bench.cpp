@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a decoder would receive from the program on recorded machines. Each
+// profile of stalls (the format of the recorder, bench/record_stalls) is
+// played again on a model clock under the real clock-timed signal, with its
+// planning and without: operation mode's speed packets and the
+// programming's write packets, for as long as the profile lasts, read with
+// a decoder's rules; then a whole address programming from 3 to 5, its
+// spoilt packets sent again, to see whether it completes and how long it
+// takes.
+//
+// The machine is a stand-in here by design: the stalls are the recorded
+// ones, the port writes cost a fixed 1 µs, and nothing else runs. It says
+// how well the planning dodges a machine's stalls, not how the running
+// program does; for that, read its own trace with quendra-decode.
+//
+// build/bin/replay_bench [PROFILE.csv...]: by default the project's own
+// recordings (tests/data/interruptions) and the shared ones when present.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "programming/replayed_run.h"
+#include "track/replay.h"
+#include "track/stall_profile.h"
+
+namespace {
+
+std::vector<std::filesystem::path> ProfilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::is_directory(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".csv") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::filesystem::path> DefaultProfiles() {
+  auto files = ProfilesIn(QUENDRA_OWN_PROFILES);
+  const char* shared = std::getenv("QUENDRA_SHARED");
+  const auto more =
+      ProfilesIn(std::filesystem::path(shared ? shared : QUENDRA_SHARED_DEFAULT) / "interruptions");
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
+
+void PrintShares(const char* what, const track::StallProfile& profile,
+                 track::ReplayedPackets packets) {
+  const auto plain = track::Replay(profile, profile.duration, packets, false);
+  const auto planned = track::Replay(profile, profile.duration, packets, true);
+  std::printf(
+      "  %-22s %5d of %5d  %5.1f %%   %5d of %5d  %5.1f %%   %+6.2f %%   %5d\n", what,
+      plain.line.received, plain.sent, 100 * plain.share(), planned.line.received, planned.sent,
+      100 * planned.share(),
+      100.0 * static_cast<double>(planned.line.delayed) / static_cast<double>(planned.line.length),
+      planned.line.reportedSpoilt);
+}
+
+void PrintProgramming(const char* how, const programming::ReplayedProgramming& run) {
+  if (!run.completed) {
+    std::printf("  programming, %-9s stops at « %s » after %.1f s, %d packets sent\n", how,
+                run.stoppedAt.c_str(), static_cast<double>(run.length) / 1e9, run.sent);
+    return;
+  }
+  std::printf(
+      "  programming, %-9s completes in %.2f s: %d packets sent, %lld of them again, %d good for "
+      "a decoder; planning added %.2f s\n",
+      how, static_cast<double>(run.length) / 1e9, run.sent, static_cast<long long>(run.resent),
+      run.received, static_cast<double>(run.delayed) / 1e9);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> files(argv + 1, argv + argc);
+  if (files.empty()) files = DefaultProfiles();
+  if (files.empty()) {
+    std::fprintf(stderr, "no profile found: give some on the command line\n");
+    return 2;
+  }
+  std::printf(
+      "Packets good by a decoder's rules on replayed machines (model clock; see the top of\n"
+      "bench/replay_bench.cpp for what stands in for the machine).\n\n");
+  for (const auto& file : files) {
+    const track::StallProfile profile = track::ReadStallProfile(file);
+    std::printf("%s: %zu stalls in %.1f s\n", file.filename().c_str(), profile.stalls.size(),
+                static_cast<double>(profile.duration) / 1e9);
+    std::printf("  %-22s %-22s %-22s %-9s %s\n", "packets", "without planning", "with planning",
+                "longer", "spoilt (layer)");
+    PrintShares("operation mode", profile, track::ReplayedPackets::kOperation);
+    PrintShares("write packets (CV 1)", profile, track::ReplayedPackets::kWrite);
+    PrintProgramming("unplanned", programming::ReplayAddressProgramming(profile, false));
+    PrintProgramming("planned", programming::ReplayAddressProgramming(profile, true));
+    std::printf("\n");
+  }
+}
