@@ -185,6 +185,7 @@ void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& k
   const BitCells addressCells = folder.ReadAddressCells();
   window.ShowAddress(AddressNumber(addressCells, folder));
   signal.Start(timing);
+  const track::RunEnd end(signal);
   DrivingRun(window, signal, keys, addressCells).Drive();
 }
 

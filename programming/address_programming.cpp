@@ -78,6 +78,7 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
                            const store::DataFolder& folder, track::AckListening* listening) {
   ProgrammingRun run{services, signal, folder};
   run.listening = listening;
+  const track::RunEnd end(signal);
   Prepare(run);
   try {
     for (const Phase& phase : Script()) RunPhase(run, phase);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "track/decode/packet.h"
 #include "track/delay.h"
@@ -13,6 +15,7 @@
 #include "track/memory_lock.h"
 #include "track/packet_bits.h"
 #include "track/packet_plan.h"
+#include "track/realtime.h"
 #include "track/signal.h"
 #include "track/stall_learner.h"
 #include "track/track_port.h"
@@ -20,14 +23,22 @@
 namespace track {
 
 // The monotonic clock in ns. glibc reads it in the vDSO: no system call.
-// Between two readings of a spin, the processor's hint.
+// Between two readings of a spin, the processor's hint. It is the
+// machine's own: a run on it takes the processor (kMachine).
 struct MonotonicClock {
+  static constexpr bool kMachine = true;
   std::int64_t Now() const {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
   }
   void Pause() const { SpinHint(); }
+  void SleepUntil(std::int64_t time) const {
+    const timespec until{static_cast<time_t>(time / 1'000'000'000),
+                         static_cast<long>(time % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
 };
 
 // A one half: 1 / (2 × 8,700 Hz), what the calibration aims q1 at; a zero
@@ -59,6 +70,12 @@ inline constexpr std::int64_t kMostStretchInPacket = 1'000'000;
 // How long a run with no fresh forecast watches the machine before its
 // first bit.
 inline constexpr std::int64_t kFirstWatch = 300'000'000;
+
+// A real-time run rests when it comes within this of the longest it may go
+// without (RealtimeBreaks), and wakes this long before the deadline of the
+// zero half it rests in, to spin the rest of it.
+inline constexpr std::int64_t kRestEarly = 4'000'000;
+inline constexpr std::int64_t kWakeAhead = 150'000;
 
 // The time the plan itself takes, between the clock reading it starts from
 // and the spin to its deadline.
@@ -92,6 +109,15 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // as it comes, for the ones it leads to. The plans are worked out inside those
 // zero halves; the spin stays a clock reading and a compare.
 //
+// Keeping the processor. On the machine's clock, a run takes real-time
+// priority where the user has the right (RealtimeRun) from its first bit
+// until the line is held still, so that no other program takes the
+// processor away for milliseconds. A real-time thread that never sleeps is
+// stopped by the kernel's throttle; so the run rests, a millisecond every
+// 15 ms or so (RealtimeBreaks), inside a zero half it stretches for that:
+// one of a gap, never its last, or one before ones inside a packet, planned
+// again after the rest.
+//
 // A packet is spoilt when, by the clock readings around its edges, a
 // decoder may reject it: a bit from its start bit to the first half of its
 // end bit out of a decoder's limits, or fewer good ones in a row before the
@@ -110,6 +136,7 @@ class BasicClockedTrackSignal final : public Signal {
   // watches the machine for a moment, the line still, so that even the
   // first packets are planned.
   void Start(const Timing&) override {
+    realtime_.reset();
     LockMemoryOnce();
     TouchStack();
     WarmPlanner();
@@ -136,6 +163,7 @@ class BasicClockedTrackSignal final : public Signal {
     if (state_ == State::kZeroHighPending) {
       Edge(kSignalLow, PacketStart(bits, needed));
     } else if (state_ == State::kFresh) {
+      TakeProcessor();
       Edge(kSignalLow, 0);
     }
     int goodOnes = 0;  // in a row, before the start bit
@@ -164,30 +192,41 @@ class BasicClockedTrackSignal final : public Signal {
     return sound;
   }
 
+  // The last zero half of a gap is left unrested: the next packet's plan
+  // is made in it.
   void SendGap(int zeroBits) override {
     if (zeroBits <= 0) return;
+    if (state_ == State::kFresh) TakeProcessor();
     for (int bit = 0; bit < zeroBits; ++bit) {
       if (state_ != State::kOpenLow) Edge(kSignalLow, HalfDeadline(false));
-      Edge(kSignalHigh, HalfDeadline(false));
+      const std::int64_t end = HalfDeadline(false);
+      Edge(kSignalHigh, bit + 1 < zeroBits ? Rested(end) : end);
       state_ = State::kZeroHighPending;
     }
   }
 
   // A zero half under way is finished first, so the write ends it whole.
+  // The line then holds still, and the processor goes back to the others.
   void WriteLines(std::uint8_t value) override {
     if (state_ == State::kZeroHighPending) SpinUntil(base_ + kClockedZeroHalf);
     port_.WriteLines(value);
     state_ = State::kFresh;
+    realtime_.reset();
   }
 
   bool NeedsDelayCount() const override { return false; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
+  void Finish() override { realtime_.reset(); }
 
   // For the benchmark: the same signal without dodging the stalls.
   void SetPlanning(bool on) { planning_ = on; }
+  // Rests as a real-time run takes them, on a model clock too.
+  void SetBreaks(RealtimeBreaks breaks) { breaks_ = breaks; }
   // How much longer the planning made the run, ns.
   std::int64_t delayed() const { return delayed_; }
   const StallLearner& learner() const { return learner_; }
+  std::int64_t rests() const { return rests_; }
+  bool realtime() const { return realtime_ && realtime_->granted(); }
   Clock& clock() { return clock_; }
 
  private:
@@ -210,6 +249,7 @@ class BasicClockedTrackSignal final : public Signal {
     if (fresh) {
       base_ = after;
       owed_ = 0;
+      restStart_ = after;
       state_ = State::kOpenLow;
     } else if (after - deadline > kLateEdge) {
       if (inPacket_) owed_ += after - deadline;
@@ -278,13 +318,46 @@ class BasicClockedTrackSignal final : public Signal {
   // The end of a zero half before ones inside a packet, planned again for
   // the packet's edges from `edge` on.
   std::int64_t Replanned(int edge, std::int64_t deadline) {
-    if (!planning_) return deadline;
+    const std::int64_t rested = Rested(deadline);
+    if (!planning_) return rested;
     const auto stretch = critical_.StretchFrom(edge);
-    if (stretch.empty()) return deadline;
+    if (stretch.empty()) return rested;
     const StallForecast& forecast = learner_.Forecast(base_);
-    const std::int64_t delay = PlanDelay(forecast, stretch, deadline, kMostStretchInPacket, 0);
-    delayed_ += delay;
-    return deadline + delay;
+    const std::int64_t earliest =
+        rested == deadline ? deadline : std::max(rested, clock_.Now() + kPlanningTime);
+    const std::int64_t delay = PlanDelay(forecast, stretch, earliest, kMostStretchInPacket, 0);
+    delayed_ += earliest + delay - deadline;
+    return earliest + delay;
+  }
+
+  // Real-time priority for the run now starting, on the machine's clock,
+  // with the rests it then needs.
+  void TakeProcessor() {
+    if constexpr (requires { Clock::kMachine; }) {
+      realtime_.emplace();
+      if (realtime_->granted()) breaks_ = BreaksFor(Throttle());
+    }
+  }
+
+  static RealtimeThrottle Throttle() {
+    try {
+      return ReadRealtimeThrottle();
+    } catch (const std::exception&) {
+      return {};  // the kernel's default
+    }
+  }
+
+  // The deadline of a zero half, stretched and slept in when a rest is
+  // due. The sleep ends before the deadline, and the spin does the rest.
+  std::int64_t Rested(std::int64_t deadline) {
+    if (!breaks_.Needed()) return deadline;
+    const std::int64_t now = clock_.Now();
+    if (now - restStart_ < breaks_.every.count() - kRestEarly) return deadline;
+    restStart_ = now;
+    const std::int64_t wake = std::max(deadline - kWakeAhead, now + breaks_.sleep.count());
+    clock_.SleepUntil(wake);
+    ++rests_;
+    return std::max(deadline, wake + kWakeAhead);
   }
 
   // A plan on a made-up forecast, so that the planner's code and data are
@@ -317,6 +390,10 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t spoilt_ = 0;
   std::int64_t delayed_ = 0;
   bool planning_ = true;
+  std::optional<RealtimeRun> realtime_;
+  RealtimeBreaks breaks_;
+  std::int64_t restStart_ = 0;
+  std::int64_t rests_ = 0;
 };
 
 using ClockedTrackSignal = BasicClockedTrackSignal<MonotonicClock>;

@@ -60,6 +60,9 @@ struct ReplayClock {
   ReplayTime* time = nullptr;
   std::int64_t Now() const { return time->Read(); }
   void Pause() const { time->Advance(ReplayTime::kPauseCost); }
+  void SleepUntil(std::int64_t until) const {
+    if (until > time->now()) time->Advance(until - time->now());
+  }
 };
 
 }  // namespace track

@@ -48,6 +48,23 @@ class Signal {
 
   // Packets that went out spoilt since Start (SendPacket answered false).
   virtual std::int64_t spoiltPackets() const { return 0; }
+
+  // The run is over, however it ended: what it took of the machine (the
+  // processor's real-time priority) goes back. The line is left as it is.
+  virtual void Finish() {}
+};
+
+// Finishes the run on a signal when the scope that runs it ends, by a
+// return or by an error.
+class RunEnd {
+ public:
+  explicit RunEnd(Signal& signal) : signal_(signal) {}
+  ~RunEnd() { signal_.Finish(); }
+  RunEnd(const RunEnd&) = delete;
+  RunEnd& operator=(const RunEnd&) = delete;
+
+ private:
+  Signal& signal_;
 };
 
 // What the text area says about the timing at the start of a run timed by

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -190,6 +191,35 @@ TEST_F(ClockedTrackSignalTest, AQuietMachineGetsNoStretch) {
     EXPECT_TRUE(SendSpeedPacket());
   }
   EXPECT_EQ(signal.delayed(), 0);
+}
+
+// A real-time run told to sleep a millisecond every 15 ms sleeps more than
+// the kernel's throttle wants (50 ms of every second), never long apart, in
+// zero halves it stretches for that, and no packet suffers from it: a burst
+// of packets back to back rests in the zero halves inside its packets.
+TEST_F(ClockedTrackSignalTest, ARealTimeRunRestsOftenEnoughAndSpoilsNothing) {
+  signal.SetBreaks({std::chrono::milliseconds(1), std::chrono::milliseconds(15)});
+  signal.Start({});
+  for (int pass = 0; pass < 20; ++pass) {
+    signal.SendGap(30);
+    EXPECT_TRUE(SendSpeedPacket());
+  }
+  for (int packet = 0; packet < 100; ++packet) EXPECT_TRUE(SendSpeedPacket());
+  signal.SendGap(30);
+  signal.WriteLines(0);
+  const auto& sleeps = time.sleeps;
+  ASSERT_GE(sleeps.size(), 2u);
+  std::int64_t slept = 0;
+  for (std::size_t i = 0; i < sleeps.size(); ++i) {
+    slept += sleeps[i].second - sleeps[i].first;
+    EXPECT_GE(sleeps[i].second - sleeps[i].first, 1'000'000) << i;
+    if (i > 0) {
+      EXPECT_LE(sleeps[i].first - sleeps[i - 1].first, 16'000'000) << i;
+    }
+  }
+  const std::int64_t run = writes.back().first - writes.front().first;
+  EXPECT_GT(static_cast<double>(slept) / static_cast<double>(run), 0.06);
+  for (const auto half : Halves()) EXPECT_LE(half, track::HalfLimits::kZeroHalfMax);
 }
 
 }  // namespace

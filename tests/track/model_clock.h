@@ -43,6 +43,13 @@ class ModelTime {
   }
   std::int64_t now() const { return now_; }
 
+  // A sleep from now until `until`, kept.
+  void Sleep(std::int64_t until) {
+    sleeps.push_back({now_, until});
+    if (until > now_) Advance(until - now_);
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> sleeps;
+
   static constexpr std::int64_t kReadCost = 40;
   static constexpr std::int64_t kWriteCost = 100;
 
@@ -56,6 +63,7 @@ struct ModelClock {
   ModelTime* time = nullptr;
   std::int64_t Now() const { return time->Read(); }
   void Pause() const {}
+  void SleepUntil(std::int64_t until) const { time->Sleep(until); }
 };
 
 // A port whose writes take model time and are kept with the time the line
