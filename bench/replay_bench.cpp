@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
                 "longer", "spoilt (layer)");
     PrintShares("operation mode", profile, track::ReplayedPackets::kOperation);
     PrintShares("write packets (CV 1)", profile, track::ReplayedPackets::kWrite);
+    PrintShares("function bursts", profile, track::ReplayedPackets::kBursts);
     PrintProgramming("unplanned", programming::ReplayAddressProgramming(profile, false));
     PrintProgramming("planned", programming::ReplayAddressProgramming(profile, true));
     std::printf("\n");

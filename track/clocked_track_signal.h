@@ -160,6 +160,7 @@ class BasicClockedTrackSignal final : public Signal {
     // Only a packet has a plan to come back to.
     owed_ = 0;
     inPacket_ = true;
+    const bool inBurst = state_ == State::kOpenLow;
     if (state_ == State::kZeroHighPending) {
       Edge(kSignalLow, PacketStart(bits, needed));
     } else if (state_ == State::kFresh) {
@@ -174,7 +175,8 @@ class BasicClockedTrackSignal final : public Signal {
       const HalfSpan first = Edge(kSignalHigh, HalfDeadline(one));
       const bool onesNext = !one && bit + 1 < size && bits.One(bit + 1);
       const std::int64_t end = HalfDeadline(one);
-      const HalfSpan second = Edge(kSignalLow, onesNext ? Replanned(2 * bit + 2, end) : end);
+      const HalfSpan second =
+          Edge(kSignalLow, onesNext ? Replanned(2 * bit + 2, end, inBurst) : end);
       if (bit < preamble) {
         goodOnes = OneBitSound(first, second) ? goodOnes + 1 : 0;
       } else if (bit == preamble) {
@@ -316,8 +318,10 @@ class BasicClockedTrackSignal final : public Signal {
   }
 
   // The end of a zero half before ones inside a packet, planned again for
-  // the packet's edges from `edge` on.
-  std::int64_t Replanned(int edge, std::int64_t deadline) {
+  // the stretch of the packet's edges from `edge` on. In a burst, the last
+  // of these is the only place left to plan the next packet's preamble, so
+  // it is planned for that too where it can be.
+  std::int64_t Replanned(int edge, std::int64_t deadline, bool inBurst) {
     const std::int64_t rested = Rested(deadline);
     if (!planning_) return rested;
     const auto stretch = critical_.StretchFrom(edge);
@@ -325,7 +329,12 @@ class BasicClockedTrackSignal final : public Signal {
     const StallForecast& forecast = learner_.Forecast(base_);
     const std::int64_t earliest =
         rested == deadline ? deadline : std::max(rested, clock_.Now() + kPlanningTime);
-    const std::int64_t delay = PlanDelay(forecast, stretch, earliest, kMostStretchInPacket, 0);
+    std::int64_t delay = -1;
+    if (inBurst && edge == critical_.lastStretchPoint()) {
+      tail_.FillBurstTail(critical_, edge);
+      delay = PlanDelay(forecast, tail_.all(), earliest, kMostStretchInPacket, 0, true);
+    }
+    if (delay < 0) delay = PlanDelay(forecast, stretch, earliest, kMostStretchInPacket, 0);
     delayed_ += earliest + delay - deadline;
     return earliest + delay;
   }
@@ -382,6 +391,7 @@ class BasicClockedTrackSignal final : public Signal {
   Clock clock_;
   StallLearner learner_;
   CriticalEdges critical_;
+  CriticalEdges tail_;  // of a packet in a burst, and the head of the next
   State state_ = State::kFresh;
   std::int64_t base_ = 0;  // where the schedule puts the last edge
   std::int64_t owed_ = 0;  // lateness the packet's zero halves have yet to take back

@@ -27,24 +27,32 @@ struct Windows {
   }
 };
 
-// With the edges going out at `zero` plus their offsets, or up to `late`
-// after: 0 when no window holds any of them up, otherwise how much later
-// they must all go to leave the windows that do (the first edge in a window
-// has furthest to go).
-std::int64_t Clearing(const Windows& windows, std::span<const PlannedEdge> edges, std::int64_t zero,
-                      std::int64_t late = 0) {
-  if (edges.empty()) return 0;
-  const std::int64_t first = zero + edges.front().offset;
-  const std::int64_t last = zero + edges.back().offset;
+// With the edges going out at `zero` plus their offsets: 0 when no window
+// holds up any of them that is not loose, otherwise how much later they
+// must all go to leave the windows that do (the first edge in a window has
+// furthest to go). A window on a loose edge holds it up to the window's
+// end, and every edge after it as much: those are checked over all the
+// lateness they may take. One walk over the edges and the windows, both in
+// time order.
+std::int64_t Clearing(const Windows& windows, std::span<const PlannedEdge> edges,
+                      std::int64_t zero) {
   std::int64_t clearing = 0;
-  for (std::size_t w = 0; w < windows.count; ++w) {
-    const StallWindow& window = windows.at[w];
-    if (window.to < first || window.from - late > last) continue;
-    const auto edge = std::lower_bound(
-        edges.begin(), edges.end(), window.from - late - zero,
-        [](const PlannedEdge& e, std::int64_t offset) { return e.offset < offset; });
-    if (edge == edges.end() || zero + edge->offset > window.to) continue;
-    clearing = std::max(clearing, window.to + 1 - (zero + edge->offset));
+  std::int64_t late = 0;  // the most the loose edges so far may pass on
+  std::size_t w = 0;      // the first window that may still hold an edge
+  for (const PlannedEdge& edge : edges) {
+    const std::int64_t at = zero + edge.offset;
+    while (w < windows.count && windows.at[w].to < at) ++w;
+    if (w == windows.count) break;
+    if (edge.loose) {
+      std::size_t held = w;
+      while (held < windows.count && windows.at[held].to < at + late) ++held;
+      if (held < windows.count && windows.at[held].from <= at + late)
+        late = windows.at[held].to + 1 - at;
+      continue;
+    }
+    if (windows.at[w].from <= at + late) {
+      clearing = std::max(clearing, windows.at[w].to + 1 - at);
+    }
   }
   return clearing;
 }
@@ -62,21 +70,6 @@ std::int64_t LeastDelay(const Windows& windows, std::span<const PlannedEdge> edg
   return -1;
 }
 
-// How late the loose edges at the head of `edges` may make those after
-// them, at worst: each window on one holds it up to the window's end.
-std::int64_t LatenessOfLoose(const Windows& windows, std::span<const PlannedEdge> edges,
-                             std::int64_t zero) {
-  std::int64_t late = 0;
-  for (const PlannedEdge& edge : edges) {
-    if (!edge.loose) break;
-    const std::int64_t at = zero + edge.offset + late;
-    for (std::size_t w = 0; w < windows.count; ++w) {
-      if (windows.at[w].from <= at && at <= windows.at[w].to) late += windows.at[w].to + 1 - at;
-    }
-  }
-  return late;
-}
-
 // Where the stretch that begins at `begin` ends: at the next stretch point.
 std::size_t StretchEnd(std::span<const PlannedEdge> edges, std::size_t begin) {
   std::size_t end = begin + 1;
@@ -86,28 +79,46 @@ std::size_t StretchEnd(std::span<const PlannedEdge> edges, std::size_t begin) {
 
 }  // namespace
 
+void CriticalEdges::Add(PlannedEdge edge) {
+  if (count_ == kMostEdges) return;
+  edges_[count_++] = edge;
+  if (edge.stretchPoint) lastStretchPoint_ = edge.index;
+}
+
 void CriticalEdges::Fill(const PacketBits& bits, int needed, std::int64_t oneHalf,
                          std::int64_t zeroHalf) {
   count_ = 0;
+  lastStretchPoint_ = -1;
   const int size = bits.size();
   const int preamble = bits.OnesFrom(0);
   const int firstCritical = std::max(0, preamble - needed);
-  auto add = [&](int index, std::int64_t offset, bool stretchPoint, bool loose) {
-    if (count_ < kMostEdges) edges_[count_++] = {index, offset, stretchPoint, loose};
-  };
-  add(0, 0, false, firstCritical > 0);
+  Add({0, 0, false, firstCritical > 0});
   std::int64_t offset = 0;
   for (int bit = 0; bit < size; ++bit) {
     const bool one = bits.One(bit);
     const std::int64_t half = one ? oneHalf : zeroHalf;
     const bool loose = bit < firstCritical;
     offset += half;  // the end of its first half
-    if (one) add(2 * bit + 1, offset, false, loose);
+    if (one) Add({2 * bit + 1, offset, false, loose});
     offset += half;  // the end of its second half
     const bool endBit = bit == size - 1;
     const bool onesNext = !endBit && bits.One(bit + 1);
-    if (!endBit && (one || onesNext)) add(2 * bit + 2, offset, !one && bit >= preamble, loose);
+    if (!endBit && (one || onesNext)) Add({2 * bit + 2, offset, !one && bit >= preamble, loose});
   }
+  edgeCount_ = 2 * size;
+  length_ = offset;
+}
+
+void CriticalEdges::FillBurstTail(const CriticalEdges& packet, int index) {
+  count_ = 0;
+  lastStretchPoint_ = -1;
+  for (const PlannedEdge& edge : packet.StretchFrom(index)) Add({edge.index, edge.offset});
+  for (const PlannedEdge& edge : packet.all()) {
+    if (edge.stretchPoint) break;
+    Add({packet.edgeCount_ + edge.index, packet.length_ + edge.offset, false, edge.loose});
+  }
+  edgeCount_ = packet.edgeCount_;
+  length_ = packet.length_;
 }
 
 std::span<const PlannedEdge> CriticalEdges::StretchFrom(int index) const {
@@ -143,12 +154,7 @@ std::int64_t PlanDelay(const StallForecast& forecast, std::span<const PlannedEdg
       const auto stretch = edges.subspan(begin, end - begin);
       begin = end;
       if (cleared == 0) {
-        const auto loose =
-            static_cast<std::size_t>(std::find_if(stretch.begin(), stretch.end(),
-                                                  [](const PlannedEdge& e) { return !e.loose; }) -
-                                     stretch.begin());
-        jump = Clearing(windows, stretch.subspan(loose), zero,
-                        LatenessOfLoose(windows, stretch, zero));
+        jump = Clearing(windows, stretch, zero);
         if (jump > 0) break;
         continue;
       }

@@ -41,16 +41,28 @@ class CriticalEdges {
  public:
   void Fill(const PacketBits& bits, int needed, std::int64_t oneHalf, std::int64_t zeroHalf);
 
+  // In a burst the same packet follows at once: the last stretch of
+  // `packet`, from the stretch point `index`, then the first stretch of
+  // the next copy, whose preamble no zero half comes before.
+  void FillBurstTail(const CriticalEdges& packet, int index);
+
   std::span<const PlannedEdge> all() const { return {edges_.data(), count_}; }
   // The stretch that begins at edge `index`, a stretch point; empty if none
   // does.
   std::span<const PlannedEdge> StretchFrom(int index) const;
+  // The packet's last stretch point; -1 without one.
+  int lastStretchPoint() const { return lastStretchPoint_; }
 
   static constexpr std::size_t kMostEdges = 1'280;
 
  private:
+  void Add(PlannedEdge edge);
+
   std::array<PlannedEdge, kMostEdges> edges_{};
   std::size_t count_ = 0;
+  int edgeCount_ = 0;        // all the packet's edges, critical or not
+  std::int64_t length_ = 0;  // from the first edge to the one after the end bit
+  int lastStretchPoint_ = -1;
 };
 
 // The least delay, at most `most`, of the first of `edges` from `earliest`,

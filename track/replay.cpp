@@ -51,7 +51,10 @@ constexpr std::array<BitCells, 4> kWriteBytes{{{0, 1, 1, 1, 1, 1, 0, 0},
                                                {0, 0, 0, 0, 0, 0, 0, 0},
                                                {0, 0, 0, 0, 0, 1, 0, 1},
                                                {0, 1, 1, 1, 1, 0, 0, 1}}};
+constexpr std::array<BitCells, 3> kFunctionBytes{
+    {{0, 0, 0, 0, 0, 0, 1, 1}, {1, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 0, 1, 0, 0, 1, 1}}};
 constexpr int kLongPreamble = 30;
+constexpr int kBurstPackets = 100;
 
 int Received(const std::vector<decode::LevelStep>& steps) {
   const decode::BitRules rules;
@@ -93,14 +96,24 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
   outcome.line = ReplayWith(profile, planning, [&](Signal& signal, const ReplayTime& time) {
     const std::int64_t start = time.now();
     while (time.now() - start < length) {
-      if (packets == ReplayedPackets::kOperation) {
-        signal.SendGap(30);
-        signal.SendPacket(kPreambleBits, kSpeedBytes);
-      } else {
-        signal.SendPacket(kLongPreamble, kWriteBytes);
-        signal.SendGap(50);
+      switch (packets) {
+        case ReplayedPackets::kOperation:
+          signal.SendGap(30);
+          signal.SendPacket(kPreambleBits, kSpeedBytes);
+          ++outcome.sent;
+          break;
+        case ReplayedPackets::kWrite:
+          signal.SendPacket(kLongPreamble, kWriteBytes);
+          signal.SendGap(50);
+          ++outcome.sent;
+          break;
+        case ReplayedPackets::kBursts:
+          signal.SendGap(30);
+          for (int packet = 0; packet < kBurstPackets; ++packet)
+            signal.SendPacket(kPreambleBits, kFunctionBytes);
+          outcome.sent += kBurstPackets;
+          break;
       }
-      ++outcome.sent;
     }
   });
   return outcome;

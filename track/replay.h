@@ -28,9 +28,10 @@ ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
                         const std::function<void(Signal&, const ReplayTime&)>& send);
 
 // What a replay sends, packet after packet, as the program does: operation
-// mode's speed packet behind its 30 zero-bits, or the programming's write
-// packet with the 50 zero-bits after it.
-enum class ReplayedPackets { kOperation, kWrite };
+// mode's speed packet behind its 30 zero-bits, the programming's write
+// packet with the 50 zero-bits after it, or bursts of 100 function packets
+// back to back, each behind 30 zero-bits.
+enum class ReplayedPackets { kOperation, kWrite, kBursts };
 
 struct ReplayOutcome {
   int sent = 0;

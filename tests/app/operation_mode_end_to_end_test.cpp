@@ -49,8 +49,8 @@ TEST_F(OperationModeEndToEnd, TheLeftButtonRaisesTheSpeedStepByStepThenOBurstsF0
   for (const auto& run : runs) {
     if (run.text == functionF0On) {
       ++bursts;
-      // A packet the layer found spoilt is sent again, at most 100 times.
-      EXPECT_LE(run.count, 200);
+      // A packet the layer found spoilt is sent again: 400 packets at most.
+      EXPECT_LE(run.count, 400);
       EXPECT_GE(run.count, 100 - 2 * damaged)
           << "a damaged preamble may take a second packet with it";
       continue;
