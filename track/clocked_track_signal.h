@@ -66,6 +66,9 @@ inline constexpr std::int64_t kLongestPlannedZeroHalf = 9'000'000;
 // How far a zero half before ones inside a packet may be stretched to move
 // the ones after it clear of a stall.
 inline constexpr std::int64_t kMostStretchInPacket = 1'000'000;
+// The last of them in a packet of a burst, planned for the next preamble
+// too, may take longer.
+inline constexpr std::int64_t kMostBurstStretch = 2'500'000;
 
 // How long a run with no fresh forecast watches the machine before its
 // first bit.
@@ -73,9 +76,13 @@ inline constexpr std::int64_t kFirstWatch = 300'000'000;
 
 // A real-time run rests when it comes within this of the longest it may go
 // without (RealtimeBreaks), and wakes this long before the deadline of the
-// zero half it rests in, to spin the rest of it.
+// zero half it rests in, to spin the rest of it. A processor woken from
+// its sleep is slow for a while, and on a virtual machine its host takes
+// it away now and then just after: so a rest is taken only in a zero half
+// with two more zero-bits after it, where those stalls harm nothing.
 inline constexpr std::int64_t kRestEarly = 4'000'000;
 inline constexpr std::int64_t kWakeAhead = 150'000;
+inline constexpr int kZerosAfterRest = 2;
 
 // The time the plan itself takes, between the clock reading it starts from
 // and the spin to its deadline.
@@ -114,9 +121,8 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // until the line is held still, so that no other program takes the
 // processor away for milliseconds. A real-time thread that never sleeps is
 // stopped by the kernel's throttle; so the run rests, a millisecond every
-// 15 ms or so (RealtimeBreaks), inside a zero half it stretches for that:
-// one of a gap, never its last, or one before ones inside a packet, planned
-// again after the rest.
+// 11 to 15 ms (RealtimeBreaks), inside a zero half it stretches for that,
+// of a gap or of a packet, with zero-bits after it before any one.
 //
 // A packet is spoilt when, by the clock readings around its edges, a
 // decoder may reject it: a bit from its start bit to the first half of its
@@ -136,7 +142,7 @@ class BasicClockedTrackSignal final : public Signal {
   // watches the machine for a moment, the line still, so that even the
   // first packets are planned.
   void Start(const Timing&) override {
-    realtime_.reset();
+    LetProcessorGo();
     LockMemoryOnce();
     TouchStack();
     WarmPlanner();
@@ -172,7 +178,9 @@ class BasicClockedTrackSignal final : public Signal {
     const int size = bits.size();
     for (int bit = 0; bit < size; ++bit) {
       const bool one = bits.One(bit);
-      const HalfSpan first = Edge(kSignalHigh, HalfDeadline(one));
+      const std::int64_t firstEnd = HalfDeadline(one);
+      const bool restHere = !one && bits.ZerosFrom(bit) >= kZerosAfterRest + 1;
+      const HalfSpan first = Edge(kSignalHigh, restHere ? Rested(firstEnd) : firstEnd);
       const bool onesNext = !one && bit + 1 < size && bits.One(bit + 1);
       const std::int64_t end = HalfDeadline(one);
       const HalfSpan second =
@@ -202,7 +210,7 @@ class BasicClockedTrackSignal final : public Signal {
     for (int bit = 0; bit < zeroBits; ++bit) {
       if (state_ != State::kOpenLow) Edge(kSignalLow, HalfDeadline(false));
       const std::int64_t end = HalfDeadline(false);
-      Edge(kSignalHigh, bit + 1 < zeroBits ? Rested(end) : end);
+      Edge(kSignalHigh, bit + kZerosAfterRest < zeroBits ? Rested(end) : end);
       state_ = State::kZeroHighPending;
     }
   }
@@ -213,12 +221,12 @@ class BasicClockedTrackSignal final : public Signal {
     if (state_ == State::kZeroHighPending) SpinUntil(base_ + kClockedZeroHalf);
     port_.WriteLines(value);
     state_ = State::kFresh;
-    realtime_.reset();
+    LetProcessorGo();
   }
 
   bool NeedsDelayCount() const override { return false; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
-  void Finish() override { realtime_.reset(); }
+  void Finish() override { LetProcessorGo(); }
 
   // For the benchmark: the same signal without dodging the stalls.
   void SetPlanning(bool on) { planning_ = on; }
@@ -322,17 +330,15 @@ class BasicClockedTrackSignal final : public Signal {
   // of these is the only place left to plan the next packet's preamble, so
   // it is planned for that too where it can be.
   std::int64_t Replanned(int edge, std::int64_t deadline, bool inBurst) {
-    const std::int64_t rested = Rested(deadline);
-    if (!planning_) return rested;
+    if (!planning_) return deadline;
     const auto stretch = critical_.StretchFrom(edge);
-    if (stretch.empty()) return rested;
+    if (stretch.empty()) return deadline;
     const StallForecast& forecast = learner_.Forecast(base_);
-    const std::int64_t earliest =
-        rested == deadline ? deadline : std::max(rested, clock_.Now() + kPlanningTime);
+    const std::int64_t earliest = deadline;
     std::int64_t delay = -1;
     if (inBurst && edge == critical_.lastStretchPoint()) {
       tail_.FillBurstTail(critical_, edge);
-      delay = PlanDelay(forecast, tail_.all(), earliest, kMostStretchInPacket, 0, true);
+      delay = PlanDelay(forecast, tail_.all(), earliest, kMostBurstStretch, 0, true);
     }
     if (delay < 0) delay = PlanDelay(forecast, stretch, earliest, kMostStretchInPacket, 0);
     delayed_ += earliest + delay - deadline;
@@ -344,8 +350,16 @@ class BasicClockedTrackSignal final : public Signal {
   void TakeProcessor() {
     if constexpr (requires { Clock::kMachine; }) {
       realtime_.emplace();
-      if (realtime_->granted()) breaks_ = BreaksFor(Throttle());
+      if (realtime_->granted()) {
+        breaks_ = BreaksFor(Throttle());
+        pinned_.emplace(sched_getcpu());
+      }
     }
+  }
+
+  void LetProcessorGo() {
+    pinned_.reset();
+    realtime_.reset();
   }
 
   static RealtimeThrottle Throttle() {
@@ -365,6 +379,7 @@ class BasicClockedTrackSignal final : public Signal {
     restStart_ = now;
     const std::int64_t wake = std::max(deadline - kWakeAhead, now + breaks_.sleep.count());
     clock_.SleepUntil(wake);
+    learner_.NoteUnwatched(now, clock_.Now());
     ++rests_;
     return std::max(deadline, wake + kWakeAhead);
   }
@@ -401,6 +416,7 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t delayed_ = 0;
   bool planning_ = true;
   std::optional<RealtimeRun> realtime_;
+  std::optional<PinnedRun> pinned_;
   RealtimeBreaks breaks_;
   std::int64_t restStart_ = 0;
   std::int64_t rests_ = 0;

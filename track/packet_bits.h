@@ -41,6 +41,12 @@ class PacketBits {
     while (bit + ones < size() && One(bit + ones)) ++ones;
     return ones;
   }
+  // Zero-bits in a row from `bit` on.
+  int ZerosFrom(int bit) const {
+    int zeros = 0;
+    while (bit + zeros < size() && !One(bit + zeros)) ++zeros;
+    return zeros;
+  }
 
  private:
   int preamble_;

@@ -102,7 +102,7 @@ void StallLearner::FindPlaces(std::int64_t since, std::size_t cycles) {
   auto standsOut = [&](std::size_t bin) {
     return bin < kBins && counts_[bin] >= 2 + 2 * background;
   };
-  const double wanted = std::max(3.0, static_cast<double>(cycles * kSharePercent) / 100);
+  CountMissed(since);
   std::size_t bin = 0;
   while (bin < kBins && placeCount_ < places_.size()) {
     if (!standsOut(bin)) {
@@ -117,11 +117,34 @@ void StallLearner::FindPlaces(std::int64_t since, std::size_t cycles) {
       if (standsOut(bin)) last = bin;
       ++bin;
     }
+    // Judged on the cycles in which the signal watched the whole place.
+    const std::size_t missed =
+        *std::max_element(missed_.begin() + static_cast<std::ptrdiff_t>(first),
+                          missed_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const std::size_t watched = cycles > missed ? cycles - missed : 0;
+    const double wanted = std::max(3.0, static_cast<double>(watched * kSharePercent) / 100);
     if (hits >= wanted) {
       Place& place = places_[placeCount_++];
       place.firstBin = first;
       place.lastBin = last;
       place.members = 0;
+    }
+  }
+}
+
+// How many times each bin of the cycle fell in a sleep of the memory.
+void StallLearner::CountMissed(std::int64_t since) {
+  missed_.fill(0);
+  const std::size_t kept = std::min(unwatchedCount_, kKeptSleeps);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const Stall& sleep = unwatched_[i];
+    if (sleep.start < since) continue;
+    const auto first = static_cast<std::size_t>(Residue(sleep.start, kStallCycle) / kBin);
+    const auto bins =
+        static_cast<std::size_t>(std::min<std::int64_t>(sleep.length / kBin + 1, kBins));
+    for (std::size_t b = 0; b < bins; ++b) {
+      auto& missed = missed_[(first + b) % kBins];
+      if (missed < UINT16_MAX) ++missed;
     }
   }
 }

@@ -48,6 +48,14 @@ class StallLearner {
     ++noted_;
   }
 
+  // The signal slept from `from` to `to` and saw nothing then: the places
+  // of the cycle it missed are judged on the cycles it watched them. Not
+  // on the timing path: a store in a ring.
+  void NoteUnwatched(std::int64_t from, std::int64_t to) {
+    unwatched_[unwatchedCount_ % kKeptSleeps] = {from, to - from};
+    ++unwatchedCount_;
+  }
+
   // A run begins at `now`. What the runs before it saw still counts while
   // it is within the memory; the time between runs, when nothing spun and
   // nothing was seen, does not.
@@ -92,6 +100,7 @@ class StallLearner {
 
   void Work(std::int64_t now);
   void FindPlaces(std::int64_t since, std::size_t cycles);
+  void CountMissed(std::int64_t since);
   void Gather(std::int64_t since);
   void MakeWindows();
 
@@ -103,6 +112,10 @@ class StallLearner {
   std::int64_t WatchedSince(std::int64_t since) const;
 
   std::array<Stall, kKept> gaps_{};  // the stalls seen while spinning
+  static constexpr std::size_t kKeptSleeps = 512;
+  std::array<Stall, kKeptSleeps> unwatched_{};  // the sleeps, as stalls of nothing seen
+  std::size_t unwatchedCount_ = 0;
+  std::array<std::uint16_t, kBins> missed_{};  // cycles of the memory each bin went unwatched
   std::size_t noted_ = 0;
   std::array<Watch, 8> watches_{};  // the last of them under way
   std::size_t watchCount_ = 0;
