@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "operation/shared/run_timing.h"
 #include "programming/packets.h"
 #include "programming/verify.h"
 #include "store/address_entry.h"
-#include "track/timing.h"
 
 namespace programming {
 
@@ -41,7 +41,7 @@ Reading ReadCv1(track::Signal& signal, track::AckListening& listening,
 void ReadDecoderAddress(operation::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder) {
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));
-  signal.Start(track::Timing::FromQ1(folder.ReadDelayCount()));
+  signal.Start(operation::RunTiming(signal, folder));
   std::vector<track::AckSample> heard;
   Reading reading;
   for (int attempt = 0; attempt < kReadings; ++attempt) {
