@@ -22,6 +22,16 @@ constexpr int kAddressLines = 8;
                       std::to_string(line) + " (« " + Printable(item) + " ») " + why + ".");
 }
 
+bool SameFile(const std::filesystem::path& left, const std::filesystem::path& right) {
+  std::error_code ignored;
+  if (std::filesystem::equivalent(left, right, ignored)) return true;
+  // One of them does not exist yet: compare where each would be.
+  const auto where = [&ignored](const std::filesystem::path& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return where(left) == where(right);
+}
+
 }  // namespace
 
 DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -54,6 +64,13 @@ double DataFolder::ReadDelayCount() const {
 
 void DataFolder::WriteDelayCount(std::int64_t count) const {
   ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
+}
+
+const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path) {
+  for (const char* name : {kAddressFile, kDelayCountFile}) {
+    if (SameFile(folder.PathOf(name), path)) return name;
+  }
+  return nullptr;
 }
 
 std::string AddressFileText(const track::BitCells& cells) {
