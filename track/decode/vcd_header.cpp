@@ -118,9 +118,9 @@ Timescale ParseTimescale(const std::string& text) {
   constexpr Unit kUnits[] = {
       {"s", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000}, {"ns", 1'000}, {"ps", 1}};
   for (const auto& known : kUnits) {
-    if (unit == known.name) return {count * known.picoseconds, 1};
+    if (unit == known.name) return {count * known.picoseconds, 1, count, std::string(unit)};
   }
-  if (unit == "fs") return {count, 1000};
+  if (unit == "fs") return {count, 1000, count, "fs"};
   throw std::runtime_error("unité de temps « " + store::Printable(unit) + " » inconnue");
 }
 
@@ -129,7 +129,14 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
   std::string scopePath;                 // "top.port." inside both scopes
   std::vector<std::size_t> scopeStarts;  // where each open scope begins in it
   std::string_view token;
-  while (tokens.Next(token)) {
+  if (!tokens.Next(token))
+    throw std::runtime_error("le fichier est vide, ce n'est pas une trace VCD");
+  if (!token.starts_with('$')) {
+    throw std::runtime_error("ce n'est pas une trace VCD, elle commence par « " +
+                             store::Printable(token) +
+                             " » au lieu de ses déclarations ($timescale, $var…)");
+  }
+  do {
     CheckHeaderLength(tokens);
     if (token == "$enddefinitions") {
       SkipBlock(tokens, token);
@@ -165,7 +172,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       throw Malformed(tokens,
                       "« " + store::Printable(keyword) + " » avant la fin des déclarations");
     }
-  }
+  } while (tokens.Next(token));
   throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");
 }
 
