@@ -38,7 +38,7 @@ Outcome RunQuendra(const std::string& arguments,
 TEST(Program, HelpNeedsNoDisplay) {
   const Outcome help = RunQuendra("--help");
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out.rfind("Usage : quendra", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Utilisation : quendra", 0), 0u) << help.out;
   EXPECT_TRUE(help.err.empty()) << help.err;
 }
 
