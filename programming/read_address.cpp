@@ -54,7 +54,7 @@ void ReadDecoderAddress(operation::WindowServices& services, track::Signal& sign
   const track::Hearing& whole = reading.whole;
   const std::uint8_t value = reading.value;
   if (whole.heard == track::Heard::kLineStuck) {
-    services.PrintLine("lecture de la CV 1 impossible : " + DescribeHearing(whole));
+    services.PrintLine("lecture du CV 1 impossible : " + DescribeHearing(whole));
     return;
   }
   if (whole.heard == track::Heard::kAnswer) {

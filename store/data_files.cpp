@@ -15,7 +15,7 @@ constexpr int kAddressLines = 8;
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
                                NumberStatus status) {
   const std::string why = status == NumberStatus::kOutOfRange
-                              ? "est hors des limites (-32768 à 32767)"
+                              ? "est hors des limites (-32\u202f768 à 32\u202f767)"
                               : "n'est pas un nombre";
   throw FileError(path.string(), 0,
                   "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +

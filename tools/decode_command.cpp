@@ -133,7 +133,7 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   try {
     command = ParseCommand(arguments);
   } catch (const UsageError& error) {
-    err << "quendra-decode : " << error.what() << ".\n(quendra-decode --help pour l'aide)\n";
+    err << "quendra-decode : " << error.what() << ".\nEssayez « quendra-decode --help ».\n";
     return kUnreadable;
   }
   if (command.help) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "operation/shared/window_services.h"
+#include "store/system/french_numbers.h"
 
 namespace operation {
 
@@ -14,7 +15,7 @@ namespace operation {
 inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt) {
   if (spoilt == 0) return;
   window.PrintLine(spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")
-                               : std::to_string(spoilt) +
+                               : store::FrenchWhole(spoilt) +
                                      " paquets partis abîmés (retardés par la machine)");
 }
 

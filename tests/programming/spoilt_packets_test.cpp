@@ -108,7 +108,7 @@ TEST(SpoiltPastTheBound, StopsThePhaseCutsThePowerAndSaysTheMachineCannotKeepUp)
   EXPECT_THAT([&] { run.Program(); },
               testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
                   testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
-                  testing::HasSubstr("« remise à zéro du décodeur »"), testing::HasSubstr("201"),
+                  testing::HasSubstr("« réinitialisation du décodeur »"), testing::HasSubstr("201"),
                   testing::HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(run.signal.events());
   ASSERT_GE(steps.size(), 2u);

@@ -83,7 +83,7 @@ TEST_F(DecodeCommand, AnAcknowledgementIsReportedWithThePacketsItAnswered) {
   const auto outcome = Run({"--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
   EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
   EXPECT_NE(
-      outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6.000 ms)\n"),
+      outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6,000 ms)\n"),
       std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos)
@@ -108,7 +108,7 @@ TEST_F(DecodeCommand, GoodTraceShowsEachRunOnceAndEndsWithStatusZero) {
   const auto outcome = Run({"--sample-period", "0", File("good.vcd", GoodTrace())});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_NE(outcome.out.find("      6.000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur "
+  EXPECT_NE(outcome.out.find("      6,000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur "
                              "28, marche avant  ×3\n"),
             std::string::npos)
       << outcome.out;
@@ -227,7 +227,8 @@ TEST_F(DecodeCommand, TraceBeyondALimitGivesStatusTwoAndNamesTheLimit) {
   EXPECT_EQ(tooMany.status, tools::kUnreadable);
   EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos)
       << tooMany.err;
-  EXPECT_NE(tooMany.err.find("plus de 10000 fils déclarés"), std::string::npos) << tooMany.err;
+  EXPECT_NE(tooMany.err.find("plus de 10\u202f000 fils déclarés"), std::string::npos)
+      << tooMany.err;
   EXPECT_EQ(tooMany.out, "");
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/system/file_error.h"
+#include "store/system/french_numbers.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {
@@ -40,8 +41,8 @@ void CheckHeaderLength(const VcdTokens& tokens) {
 
 void CheckName(const VcdTokens& tokens, const std::string& name, const char* what) {
   if (name.size() > kLongestName) {
-    throw Malformed(
-        tokens, std::string(what) + " de plus de " + std::to_string(kLongestName) + " caractères");
+    throw Malformed(tokens, std::string(what) + " de plus de " + store::FrenchWhole(kLongestName) +
+                                " caractères");
   }
 }
 
@@ -96,7 +97,7 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
   variable.path = scopePath + variable.reference;
   if (variable.path.size() > kLongestPath) {
     throw Malformed(tokens, "un nom de fil avec ses portées de plus de " +
-                                std::to_string(kLongestPath) + " caractères");
+                                store::FrenchWhole(kLongestPath) + " caractères");
   }
   return variable;
 }
@@ -153,7 +154,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       scopePath += (words.empty() ? std::string() : words.back()) + ".";
       if (scopePath.size() > kLongestPath) {
         throw Malformed(tokens, "des portées imbriquées de plus de " +
-                                    std::to_string(kLongestPath) + " caractères");
+                                    store::FrenchWhole(kLongestPath) + " caractères");
       }
     } else if (keyword == "$upscope") {
       SkipBlock(tokens, keyword);
@@ -163,7 +164,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       }
     } else if (keyword == "$var") {
       if (header.variables.size() == kMostVariables) {
-        throw Malformed(tokens, "plus de " + std::to_string(kMostVariables) + " fils déclarés");
+        throw Malformed(tokens, "plus de " + store::FrenchWhole(kMostVariables) + " fils déclarés");
       }
       header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopePath));
     } else if (keyword.starts_with('$')) {
