@@ -99,7 +99,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (!timing) {
         return Refuse(
             "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
-            "freq.txt)" +
+            "« freq.txt »)" +
             (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
       }
       timingNamed = true;

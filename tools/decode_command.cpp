@@ -65,7 +65,7 @@ track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
   const auto value = store::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
     throw UsageError("période d'échantillonnage « " + text +
-                     " » : il faut un nombre de µs entre 0 et 1000");
+                     " » : il faut un nombre de µs entre 0 et 1\u202f000");
   }
   return track::decode::Microseconds(*value);
 }
