@@ -25,7 +25,8 @@ std::string DescribeFault(const Fault& fault) {
     case FaultKind::kNone: return "";
     case FaultKind::kErrorByte: return "octet de contrôle faux, il faudrait " + Binary(fault.count);
     case FaultKind::kShortPreamble:
-      return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins 10";
+      return "préambule trop court : " + std::to_string(fault.count) +
+             (fault.count > 1 ? " uns" : " un") + " au lieu d'au moins 10";
     case FaultKind::kHalfOutOfRange:
       return "demi-bit de " + Us(fault.first) +
              ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10\u202f000 µs)";
