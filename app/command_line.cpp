@@ -3,7 +3,9 @@
 
 #include <optional>
 
+#include "programming/new_address.h"
 #include "quendra_version.h"
+#include "store/address.h"
 #include "store/command_words.h"
 
 namespace app {
@@ -38,7 +40,10 @@ std::optional<Options::Timing> TimingFor(std::string_view value) {
   return std::nullopt;
 }
 
-// 1 to 127, the short addresses a decoder can hold.
+// The short addresses a decoder can hold.
+constexpr int kLowestShortAddress = 1;
+constexpr int kHighestShortAddress = 127;
+
 std::optional<int> ShortAddress(std::string_view text) {
   int value = 0;
   if (text.empty() || text.size() > 3) return std::nullopt;
@@ -46,7 +51,7 @@ std::optional<int> ShortAddress(std::string_view text) {
     if (digit < '0' || digit > '9') return std::nullopt;
     value = value * 10 + (digit - '0');
   }
-  if (value < 1 || value > 127) return std::nullopt;
+  if (value < kLowestShortAddress || value > kHighestShortAddress) return std::nullopt;
   return value;
 }
 
@@ -94,7 +99,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (!timing) {
         return Refuse(
             "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
-            "freq.txt)" +
+            "« freq.txt »)" +
             (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
       }
       timingNamed = true;
@@ -114,7 +119,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const auto value = words.Value(kVirtualAddress);
       decoderAddress = value ? ShortAddress(*value) : std::nullopt;
       if (!decoderAddress)
-        return Refuse("l'option --virtual-address attend une adresse courte, de 1 à 127.");
+        return Refuse("l'option --virtual-address attend une adresse courte, de " +
+                      std::to_string(kLowestShortAddress) + " à " +
+                      std::to_string(kHighestShortAddress) + ".");
     } else if (argument == kVirtualSilent) {
       if (decoderSilent) return Refuse("l'option --virtual-silent est donnée deux fois.");
       decoderSilent = true;
@@ -138,41 +145,65 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage : quendra [--virtual [--virtual-address N] [--virtual-silent] | --port PORT]\n"
-         "               [--trace FICHIER] [--ack LIGNE] [--timing clock|count]\n"
+  const auto range = [](int lowest, int highest) {
+    return "de " + std::to_string(lowest) + " à " + std::to_string(highest);
+  };
+  return "Utilisation : quendra [--virtual [--virtual-address N] [--virtual-silent]\n"
+         "                       | --port PORT] [--trace FICHIER] [--ack LIGNE]\n"
+         "                      [--timing clock|count]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
-         "(signal) et D1 (courant de la voie) du port parallèle.\n"
+         "(signal) et D1 (alimentation de la voie) du port parallèle.\n"
          "\n"
          "Options :\n"
-         "  --virtual         aucun matériel : un port virtuel reçoit les écritures, et un\n"
-         "                    décodeur virtuel les lit ; la barre d'état montre à la fin de\n"
-         "                    chaque opération ce que fait sa locomotive\n"
+         "  --virtual         aucun matériel : un port virtuel reçoit les écritures, et\n"
+         "                    un décodeur virtuel les lit ; la barre d'état montre à la\n"
+         "                    fin de chaque opération ce que fait sa locomotive\n"
          "  --virtual-address N\n"
-         "                    l'adresse (CV 1) du décodeur virtuel au départ, de 1 à 127\n"
+         "                    l'adresse (CV 1) du décodeur virtuel au départ, " +
+         range(kLowestShortAddress, kHighestShortAddress) +
+         "\n"
          "                    (3 sans cette option)\n"
-         "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne d'acquittement\n"
+         "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne\n"
+         "                    d'acquittement\n"
          "  --port PORT       le port à piloter : /dev/parportN (ppdev), ou « io » pour\n"
-         "                    l'accès direct à l'adresse 888 (droits root nécessaires)\n"
-         "                    sans cette option : le port parallèle de l'adresse 888 par ppdev\n"
-         "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure, dans\n"
-         "                    FICHIER (Value Change Dump, lisible par PulseView ou GTKWave)\n"
-         "  --timing clock    chaque demi-bit minuté sur l'horloge monotone (par défaut) :\n"
-         "                    57,5 µs pour un bit 1, trois fois plus pour un bit 0\n"
-         "  --timing count    chaque demi-bit compté en tours de boucle : q1 de freq.txt\n"
-         "                    pour un bit 1, trois fois q1 pour un bit 0\n"
-         "  --ack LIGNE       la ligne d'état du port où le capteur de courant de la voie de\n"
-         "                    programmation signale la réponse du décodeur : ack (broche 10),\n"
-         "                    busy (11), paper (12), select (13) ou error (15) ; « ! » devant\n"
-         "                    le nom quand le capteur tire la broche à 0 (--ack '!busy').\n"
-         "                    La programmation vérifie alors l'adresse écrite, et l'entrée en\n"
-         "                    mode service lit l'adresse que le décodeur détient.\n"
+         "                    l'accès direct à l'adresse 888 (droits root nécessaires) ;\n"
+         "                    sans cette option, le port parallèle de l'adresse 888 par\n"
+         "                    ppdev\n"
+         "  --trace FICHIER   enregistre chaque écriture sur le port, avec son heure,\n"
+         "                    dans FICHIER (Value Change Dump) : « quendra-decode\n"
+         "                    FICHIER » y lit les paquets qu'un décodeur recevrait,\n"
+         "                    PulseView et GTKWave le montrent. Un fichier de ce nom\n"
+         "                    est remplacé, sauf « loco1.txt » et « freq.txt », que la\n"
+         "                    trace effacerait\n"
+         "  --timing clock    chaque demi-bit minuté sur l'horloge monotone (par\n"
+         "                    défaut) : 57,5 µs pour un bit 1, trois fois plus pour un\n"
+         "                    bit 0, sans étalonnage ni « freq.txt »\n"
+         "  --timing count    chaque demi-bit compté en tours de boucle : q1 de\n"
+         "                    « freq.txt » pour un bit 1, trois fois q1 pour un bit 0 ;\n"
+         "                    il faut d'abord étalonner (« Test du codeur », puis\n"
+         "                    « recherche fréquence »)\n"
+         "  --ack LIGNE       la ligne d'état du port où le capteur de courant de la\n"
+         "                    voie de programmation signale la réponse du décodeur :\n"
+         "                    ack (broche 10), busy (11), paper (12), select (13) ou\n"
+         "                    error (15) ; « ! » devant le nom quand le capteur tire la\n"
+         "                    broche à 0 (« --ack '!busy' »). La programmation vérifie\n"
+         "                    alors l'adresse écrite, et l'entrée en mode service lit\n"
+         "                    l'adresse que le décodeur détient.\n"
          "  --help            affiche cette aide\n"
          "  --version         affiche la version et la licence\n"
          "\n"
-         "Les fichiers loco1.txt (adresse de la loco) et freq.txt (comptage q1) sont lus\n"
-         "et écrits dans le dossier courant ; freq.txt ne sert qu'avec --timing count,\n"
-         "à l'étalonnage et au test de fréquence.\n"
+         "Les fichiers « loco1.txt » (adresse de la loco) et « freq.txt » (comptage q1)\n"
+         "sont lus et écrits dans le dossier courant ; « freq.txt » ne sert qu'avec\n"
+         "--timing count, à l'étalonnage et au test de fréquence. L'adresse de la loco\n"
+         "va " +
+         range(store::kLowestAddress, store::kHighestAddress) + ", celle qu'on programme " +
+         range(programming::kLowestNewAddress, programming::kHighestNewAddress) +
+         ".\n"
+         "\n"
+         "Code de sortie : 0 quand la fenêtre est fermée, 2 pour une ligne de commande\n"
+         "refusée ou une trace impossible à créer, 128 plus le numéro du signal après\n"
+         "un signal d'arrêt (129 à la perte du serveur X).\n"
          "\n" +
          quendra::VersionLine();
 }

@@ -89,8 +89,8 @@ void SayWindowDisplayLost() noexcept {
   if (displayLossSaid.exchange(true)) return;
   WriteError(
       "quendra : la connexion au serveur X est perdue (le serveur s'est arrêté ?). Sans fenêtre, "
-      "sans souris ni clavier, personne ne pourrait plus arrêter la voie : le courant est coupé et "
-      "le programme s'arrête.\n");
+      "sans souris ni clavier, personne ne pourrait plus arrêter le train : le circuit est coupé "
+      "et le programme s'arrête.\n");
 }
 
 // Written without stdio, whose locks another thread may hold for good. A
@@ -103,8 +103,8 @@ void ExplainUnplannedExit() {
     ::_exit(kExitDisplayLost);
   }
   WriteError(
-      "quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
-      "voie est coupée.\n");
+      "quendra : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; le "
+      "circuit est coupé.\n");
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/display_watch.h"
 #include "app/station.h"
 #include "quendra_version.h"
+#include "store/data_files.h"
 #include "track/fatal_ends.h"
 #include "track/stop_signals.h"
 #include "track/trace.h"
@@ -32,6 +33,19 @@ int RunWindow(Station& station, char* programName) {
   return QApplication::exec();
 }
 
+// A trace opened over a data file would empty it before the first write.
+std::string DataFileRefusal(const char* file) {
+  const std::string holds = std::string(file) == store::kAddressFile
+                                ? "l'adresse de la loco"
+                                : "le compte q1 trouvé par l'étalonnage";
+  return "la trace ne peut pas être écrite dans « " + std::string(file) + " » : ce fichier garde " +
+         holds + ", que la trace effacerait. Choisissez un autre nom, par exemple « trace.vcd ».";
+}
+
+void SayRefused(const std::string& why) {
+  std::cerr << "quendra : " << why << "\nEssayez « quendra --help ».\n";
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -40,14 +54,16 @@ int RunProgram(int argc, char** argv) {
   switch (line.action) {
     case CommandLine::Action::kHelp: std::cout << UsageText(); return 0;
     case CommandLine::Action::kVersion: std::cout << quendra::VersionText("quendra"); return 0;
-    case CommandLine::Action::kRefuse:
-      std::cerr << "quendra : " << line.error << "\nEssayez « quendra --help ».\n";
-      return kExitRefused;
+    case CommandLine::Action::kRefuse: SayRefused(line.error); return kExitRefused;
     case CommandLine::Action::kRun: break;
   }
 
   std::unique_ptr<track::Trace> trace;
   if (line.options.trace) {
+    if (const char* dataFile = store::DataFileAt(store::DataFolder(), *line.options.trace)) {
+      SayRefused(DataFileRefusal(dataFile));
+      return kExitRefused;
+    }
     try {
       trace = std::make_unique<track::Trace>(*line.options.trace, track::Trace::kDefaultCapacity,
                                              track::Trace::kDefaultDrainEvery,

@@ -22,10 +22,11 @@ void StoreDelayCount(const store::DataFolder& folder, std::int64_t p) {
   try {
     folder.WriteDelayCount(p);
   } catch (const store::FileError& error) {
-    throw store::FileError(error.file(), error.error(),
-                           std::string(error.what()) + " Le compte trouvé, " + std::to_string(p) +
-                               ", n'a pas été enregistré : notez-le pour l'écrire à la main dans " +
-                               store::kDelayCountFile + ".");
+    throw store::FileError(
+        error.file(), error.error(),
+        std::string(error.what()) + " Le compte trouvé, " + std::to_string(p) +
+            ", n'a pas été enregistré : notez-le pour l'écrire à la main dans « " +
+            store::kDelayCountFile + " ».");
   }
 }
 

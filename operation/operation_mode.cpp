@@ -57,7 +57,7 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
     throw store::FileError(path.string(), 0,
                            "Le fichier " + store::DescribeFile(path) +
                                " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
-                               "hors des limites (-32768 à 32767).");
+                               "hors des limites (-32\u202f768 à 32\u202f767).");
   }
   return *address;
 }

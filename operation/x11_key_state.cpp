@@ -128,7 +128,7 @@ bool X11KeyState::Query(int virtualKeyCode) {
 void X11KeyState::ThrowLost() const {
   throw KeyStateError("La connexion à l'affichage X « " + name_ +
                       " » est perdue : le clavier et la souris ne peuvent plus être lus, la "
-                      "conduite s'arrête et le courant de la voie est coupé.");
+                      "conduite s'arrête et le circuit est coupé.");
 }
 
 void X11KeyState::RequireXInput() {

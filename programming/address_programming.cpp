@@ -52,7 +52,7 @@ void Confirm(ProgrammingRun& run) {
                            std::to_string(run.newAddress) + " : " + DescribeHearing(hearing);
   run.services.PrintLine(said);
   throw NotConfirmed("Programmation non confirmée : " + said +
-                     ".\nLe circuit est coupé. loco1.txt contient déjà l'adresse " +
+                     ".\nLe circuit est coupé. « loco1.txt » contient déjà l'adresse " +
                      std::to_string(run.newAddress) +
                      ", mais le décodeur a peut-être gardé l'ancienne : vérifiez la locomotive "
                      "sur la voie de programmation, puis recommencez.");

@@ -23,7 +23,7 @@ std::string Typed(std::string_view text) { return "« " + store::Printable(text)
   const std::string range = "les adresses courtes à programmer vont " + Range() + ".";
   if (address == 0) {
     throw store::InputError(refused +
-                            "un décodeur dont la CV 1 vaut 0 quitte le mode numérique, et la "
+                            "un décodeur dont le CV 1 vaut 0 quitte le mode numérique, et la "
                             "locomotive peut alors partir seule sur le courant de la voie ; " +
                             range);
   }

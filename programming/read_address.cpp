@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "operation/shared/run_timing.h"
 #include "programming/packets.h"
 #include "programming/verify.h"
 #include "store/address_entry.h"
-#include "track/timing.h"
 
 namespace programming {
 
@@ -41,7 +41,7 @@ Reading ReadCv1(track::Signal& signal, track::AckListening& listening,
 void ReadDecoderAddress(operation::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder) {
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));
-  signal.Start(track::Timing::FromQ1(folder.ReadDelayCount()));
+  signal.Start(operation::RunTiming(signal, folder));
   std::vector<track::AckSample> heard;
   Reading reading;
   for (int attempt = 0; attempt < kReadings; ++attempt) {
@@ -54,7 +54,7 @@ void ReadDecoderAddress(operation::WindowServices& services, track::Signal& sign
   const track::Hearing& whole = reading.whole;
   const std::uint8_t value = reading.value;
   if (whole.heard == track::Heard::kLineStuck) {
-    services.PrintLine("lecture de la CV 1 impossible : " + DescribeHearing(whole));
+    services.PrintLine("lecture du CV 1 impossible : " + DescribeHearing(whole));
     return;
   }
   if (whole.heard == track::Heard::kAnswer) {

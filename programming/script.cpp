@@ -20,15 +20,15 @@ namespace {
 // afresh, and F1 lights up and goes out at the new address.
 // clang-format off
 constexpr std::array<Phase, 8> kScript{{
-    //name                                                    loco1.txt                      F1         line on a cleared area sends                       times
-    {"F1 allumé à l'adresse enregistrée",                    AddressFile::kLeave,           F1::kKeep, "",                    Sends::kFunctionPacket,       500},
-    {"F1 éteint à l'adresse enregistrée",                    AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
-    {"remise à zéro du décodeur",                            AddressFile::kLeave,           F1::kKeep, "",                    Sends::kResetPacket,          200},
-    {"écriture de la nouvelle adresse en CV 1",              AddressFile::kLeave,           F1::kKeep, "paquets de service",  Sends::kWritePacket,          500},
-    {"enregistrement de la nouvelle adresse, remise à zéro", AddressFile::kStoreNewAddress, F1::kKeep, "",                    Sends::kResetPacket,          200},
-    {"relecture de l'adresse, coupure du circuit",           AddressFile::kReadBack,        F1::kOn,   "coupure du circuit",  Sends::kPowerCut,       1'000'000},
-    {"F1 allumé à la nouvelle adresse",                      AddressFile::kLeave,           F1::kKeep, "paquets F1 on",       Sends::kFunctionPacket,       200},
-    {"F1 éteint à la nouvelle adresse",                      AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
+    //name                                                      loco1.txt                      F1         line on a cleared area sends                       times
+    {"F1 allumée à l'adresse enregistrée",                      AddressFile::kLeave,           F1::kKeep, "",                    Sends::kFunctionPacket,       500},
+    {"F1 éteinte à l'adresse enregistrée",                      AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
+    {"réinitialisation du décodeur",                            AddressFile::kLeave,           F1::kKeep, "",                    Sends::kResetPacket,          200},
+    {"écriture de la nouvelle adresse en CV 1",                 AddressFile::kLeave,           F1::kKeep, "paquets de service",  Sends::kWritePacket,          500},
+    {"enregistrement de la nouvelle adresse, réinitialisation", AddressFile::kStoreNewAddress, F1::kKeep, "",                    Sends::kResetPacket,          200},
+    {"relecture de l'adresse, coupure du circuit",              AddressFile::kReadBack,        F1::kOn,   "coupure du circuit",  Sends::kPowerCut,       1'000'000},
+    {"F1 allumée à la nouvelle adresse",                        AddressFile::kLeave,           F1::kKeep, "paquets F1 on",       Sends::kFunctionPacket,       200},
+    {"F1 éteinte à la nouvelle adresse",                        AddressFile::kLeave,           F1::kOff,  "paquets F1 off",      Sends::kFunctionPacket,       100},
 }};
 // clang-format on
 
@@ -48,9 +48,9 @@ constexpr std::array<Phase, 8> kScript{{
           "programmation.");
 }
 
-constexpr const char* kNotStored = "le fichier loco1.txt ne la contient pas.";
+constexpr const char* kNotStored = "le fichier « loco1.txt » ne la contient pas.";
 constexpr const char* kNotReadBack =
-    "le fichier loco1.txt, qui devait la contenir, n'a pas pu être relu.";
+    "le fichier « loco1.txt », qui devait la contenir, n'a pas pu être relu.";
 
 void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
   try {

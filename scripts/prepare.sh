@@ -5,13 +5,15 @@
 
 root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What the build, the tests and the program need, all from Debian 12.
+# What the build, the tests and the program need, all from Debian 12; xwd
+# (x11-apps) and netpbm turn the window into the pictures of the guide.
 base_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libx11-dev libxi-dev
   libgtest-dev libgmock-dev googletest
   fonts-liberation2
   xvfb xauth xdotool x11-utils
+  x11-apps netpbm
   clang-format
 )
 

@@ -57,7 +57,7 @@ std::int16_t ReadStoredAddress(const DataFolder& folder) {
     throw FileError(path.string(), 0,
                     "Le fichier " + DescribeFile(path) +
                         " est illisible : ses cellules 5 à 8 donnent une adresse hors des "
-                        "limites (-32768 à 32767).");
+                        "limites (-32\u202f768 à 32\u202f767).");
   }
   return *address;
 }

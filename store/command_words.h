@@ -21,6 +21,12 @@ class CommandWords {
   // The next word, which becomes the word in hand.
   std::string_view Take() { return current_ = words_[next_++]; }
 
+  // The word after the one in hand, left where it is; nothing at the end.
+  std::optional<std::string_view> Peek() const {
+    if (Done()) return std::nullopt;
+    return words_[next_];
+  }
+
   // Whether the word in hand is `option`, alone or followed by "=value".
   bool Names(std::string_view option) const {
     return current_ == option || (current_.starts_with(option) && current_.size() > option.size() &&

@@ -15,11 +15,21 @@ constexpr int kAddressLines = 8;
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
                                NumberStatus status) {
   const std::string why = status == NumberStatus::kOutOfRange
-                              ? "est hors des limites (-32768 à 32767)"
+                              ? "est hors des limites (-32\u202f768 à 32\u202f767)"
                               : "n'est pas un nombre";
   throw FileError(path.string(), 0,
                   "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +
                       std::to_string(line) + " (« " + Printable(item) + " ») " + why + ".");
+}
+
+bool SameFile(const std::filesystem::path& left, const std::filesystem::path& right) {
+  std::error_code ignored;
+  if (std::filesystem::equivalent(left, right, ignored)) return true;
+  // One of them does not exist yet: compare where each would be.
+  const auto where = [&ignored](const std::filesystem::path& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return where(left) == where(right);
 }
 
 }  // namespace
@@ -54,6 +64,13 @@ double DataFolder::ReadDelayCount() const {
 
 void DataFolder::WriteDelayCount(std::int64_t count) const {
   ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
+}
+
+const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path) {
+  for (const char* name : {kAddressFile, kDelayCountFile}) {
+    if (SameFile(folder.PathOf(name), path)) return name;
+  }
+  return nullptr;
 }
 
 std::string AddressFileText(const track::BitCells& cells) {

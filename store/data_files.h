@@ -49,6 +49,11 @@ class DataFolder {
   std::filesystem::path folder_;
 };
 
+// The data file of `folder` that `path` names, however it is spelt (another
+// route to the same folder, a link to the file): kAddressFile or
+// kDelayCountFile, or nullptr for any other file. The file need not exist.
+const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path);
+
 // The text of an address file and of a delay-count file, byte for byte.
 std::string AddressFileText(const track::BitCells& cells);
 std::string DelayCountFileText(std::int64_t count);

@@ -25,23 +25,25 @@ constexpr std::string_view kUsage =
     "  --signal NOM          fil du signal (D0 par défaut)\n"
     "  --power NOM           fil de l'alimentation de la voie (D1 par défaut, s'il existe ;\n"
     "                        sans lui, tout le signal compte)\n"
-    "  --sample-period µS    période d'échantillonnage de l'enregistrement, en µs, qui élargit\n"
+    "  --sample-period µs    période d'échantillonnage de l'enregistrement, en µs, qui élargit\n"
     "                        chaque limite d'autant (par défaut : d'après la grille des\n"
     "                        instants de changement ; 0 : temps exacts)\n"
-    "  --timing              ajoute les durées des demi-bits par sorte : nombre, minimum,\n"
+    "  --durations           ajoute les durées des demi-bits par sorte : nombre, minimum,\n"
     "                        médiane, 1er et 99e centiles, maximum, hors limites\n"
+    "                        (--timing, son ancien nom, reste compris)\n"
     "  --json                écrit des lignes JSON au lieu du texte\n"
     "  --help                affiche cette aide\n"
     "  --version             affiche la version et la licence\n"
     "\n"
-    "Code de sortie : 0 si tous les paquets sont bons, 1 si certains sont mauvais,\n"
-    "2 si la trace n'a pas pu être lue.\n"
+    "Code de sortie : 0 si tous les paquets sont bons, 1 si certains sont mauvais ou\n"
+    "si la trace n'en a aucun, 2 si la trace n'a pas pu être lue ou si la ligne de\n"
+    "commande est fausse.\n"
     "\n";
 
 struct Command {
   track::decode::DecodeOptions options;
   std::string trace;
-  bool timing = false;
+  bool durations = false;
   bool json = false;
   bool help = false;
   bool version = false;
@@ -63,9 +65,29 @@ track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
   const auto value = store::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
     throw UsageError("période d'échantillonnage « " + text +
-                     " » : il faut un nombre de µs entre 0 et 1000");
+                     " » : il faut un nombre de µs entre 0 et 1\u202f000");
   }
   return track::decode::Microseconds(*value);
+}
+
+bool NamesATiming(std::optional<std::string_view> word) {
+  return word == "clock" || word == "count";
+}
+
+// --timing is the first name of --durations and takes no value; quendra has
+// a --timing of its own, which takes "clock" or "count", and a user who
+// gives one of those here has that one in mind.
+void CheckDurationsWord(store::CommandWords& words, const std::string& word) {
+  if (word == "--durations") return;
+  const bool joined = word.starts_with("--timing=");
+  const auto value = joined ? std::optional(std::string_view(word).substr(9)) : words.Peek();
+  if (NamesATiming(value)) {
+    throw UsageError("« --timing " + std::string(*value) +
+                     " » est une option de quendra, qui choisit comment minuter le signal ; "
+                     "quendra-decode lit une trace déjà faite, et son option --durations (ou "
+                     "--timing, sans valeur) ajoute les durées des demi-bits");
+  }
+  if (joined) throw UsageError("l'option --durations (ou --timing) ne prend pas de valeur");
 }
 
 Command ParseCommand(std::span<const std::string> arguments) {
@@ -78,8 +100,9 @@ Command ParseCommand(std::span<const std::string> arguments) {
       command.help = true;
     } else if (word == "--version") {
       command.version = true;
-    } else if (word == "--timing") {
-      command.timing = true;
+    } else if (word == "--durations" || words.Names("--timing")) {
+      CheckDurationsWord(words, word);
+      command.durations = true;
     } else if (word == "--json") {
       command.json = true;
     } else if (words.Names("--signal")) {
@@ -110,7 +133,7 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   try {
     command = ParseCommand(arguments);
   } catch (const UsageError& error) {
-    err << "quendra-decode : " << error.what() << ".\n(quendra-decode --help pour l'aide)\n";
+    err << "quendra-decode : " << error.what() << ".\nEssayez « quendra-decode --help ».\n";
     return kUnreadable;
   }
   if (command.help) {
@@ -138,12 +161,18 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   }
   runs.Finish();
   if (command.json) {
-    if (command.timing) WriteJsonTiming(out, result.timing);
+    if (command.durations) WriteJsonTiming(out, result.timing);
   } else {
     WriteTextSummary(out, runs, result);
-    if (command.timing) WriteTextTiming(out, result.timing);
+    if (command.durations) WriteTextTiming(out, result.timing);
   }
   out.flush();
+  if (runs.packets() == 0) {
+    err << "quendra-decode : aucun paquet sur le fil « " << command.options.signal
+        << " » : est-ce le bon fil ? --signal NOM choisit le fil du signal, --power NOM celui "
+           "de l'alimentation de la voie (le signal ne compte que lorsqu'il est haut).\n";
+    return kSomeBad;
+  }
   return runs.badPackets() == 0 ? kAllGood : kSomeBad;
 }
 

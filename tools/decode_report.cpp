@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "store/number_text.h"
+#include "store/system/french_numbers.h"
 
 namespace tools {
 namespace {
@@ -11,41 +12,52 @@ namespace {
 using track::decode::Picoseconds;
 using track::decode::ToMicroseconds;
 
-std::string Fixed(double value, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
 std::string Milliseconds(Picoseconds time) {
-  return Fixed(ToMicroseconds(time) / 1000.0, 3) + " ms";
-}
-
-std::string TimeColumn(Picoseconds time) {
-  std::string text = Milliseconds(time);
-  if (text.size() < 15) text.insert(0, 15 - text.size(), ' ');
-  return text;
+  return store::FrenchDecimal(ToMicroseconds(time) / 1000.0, 3) + " ms";
 }
 
 std::string Json(double value) { return store::FormatNumber(value); }
 
-// Pads to a width in characters, not bytes: the names hold accents.
-std::string PadRight(std::string text, std::size_t width) {
+// Widths are in characters, not bytes: the names hold accents, and the
+// figures narrow spaces.
+std::size_t Characters(const std::string& text) {
   std::size_t characters = 0;
   for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return characters;
+}
+
+std::string PadRight(std::string text, std::size_t width) {
+  const std::size_t characters = Characters(text);
   if (characters < width) text.append(width - characters, ' ');
   return text;
+}
+
+std::string PadLeft(std::string text, std::size_t width) {
+  const std::size_t characters = Characters(text);
+  if (characters < width) text.insert(0, width - characters, ' ');
+  return text;
+}
+
+std::string TimeColumn(Picoseconds time) { return PadLeft(Milliseconds(time), 15); }
+
+std::string Count(std::uint64_t count) { return store::FrenchWhole(static_cast<long long>(count)); }
+
+// 20, or 0,5: as few decimals as the value needs.
+std::string FrenchFigure(double value) {
+  const std::string text = store::FormatNumber(value);
+  const auto point = text.find('.');
+  const auto decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+  return store::FrenchDecimal(value, static_cast<int>(decimals));
 }
 
 constexpr std::size_t kNameWidth = 20;
 
 void WriteKindText(std::ostream& out, const char* name,
                    const track::decode::DurationHistogram::Summary& kind, const char* limits) {
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "%10llu %9.1f %9.1f %9.1f %9.1f %9.1f   %llu (%s)\n",
-                static_cast<unsigned long long>(kind.count), kind.min, kind.median, kind.p1,
-                kind.p99, kind.max, static_cast<unsigned long long>(kind.outside), limits);
-  out << PadRight(name, kNameWidth) << ' ' << figures;
+  out << PadRight(name, kNameWidth) << ' ' << PadLeft(Count(kind.count), 10);
+  for (const double figure : {kind.min, kind.median, kind.p1, kind.p99, kind.max})
+    out << ' ' << PadLeft(store::FrenchDecimal(figure, 1), 9);
+  out << "   " << Count(kind.outside) << " (" << limits << ")\n";
 }
 
 void WriteKindJson(std::ostream& out, const char* name,
@@ -62,17 +74,17 @@ void TextReport::OnRun(const track::decode::PacketRun& run) {
   out_ << TimeColumn(run.first.start) << "  " << track::decode::FormatBytes(run.first.bytes());
   if (run.first.size > 0) out_ << "  ";
   out_ << run.meaning;
-  if (run.count > 1) out_ << "  ×" << run.count;
+  if (run.count > 1) out_ << "  ×" << Count(run.count);
   if (!run.first.ok()) out_ << "  — mauvais : " << run.reason;
   if (run.acks > 0) {
-    out_ << "  — acquitté" << (run.acks > 1 ? " " + std::to_string(run.acks) + " fois" : "") << " ("
+    out_ << "  — acquitté" << (run.acks > 1 ? " " + Count(run.acks) + " fois" : "") << " ("
          << (run.acks > 1 ? "jusqu'à " : "") << Milliseconds(run.longestAck) << ")";
   }
   out_ << '\n';
 }
 
 void TextReport::OnPowerCut(const track::decode::PowerCut& cut) {
-  out_ << TimeColumn(cut.start) << "  coupure du courant ";
+  out_ << TimeColumn(cut.start) << "  coupure du circuit ";
   if (cut.untilTraceEnd) {
     out_ << "jusqu'à la fin de la trace (" << Milliseconds(cut.end - cut.start) << ")\n";
   } else {
@@ -103,14 +115,14 @@ void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
 
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
                       const track::decode::DecodeResult& result) {
-  out << runs.packets() << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont "
-      << runs.badPackets() << " mauvais ; " << (result.powerWire ? "avec" : "sans")
+  out << Count(runs.packets()) << " paquet" << (runs.packets() > 1 ? "s" : "") << ", dont "
+      << Count(runs.badPackets()) << " mauvais ; " << (result.powerWire ? "avec" : "sans")
       << " fil d'alimentation ; ";
   if (result.ackWire) out << "avec fil d'acquittement ; ";
   if (result.samplePeriod == 0) {
     out << "temps exacts.\n";
   } else {
-    out << "échantillonnage toutes les " << store::FormatNumber(ToMicroseconds(result.samplePeriod))
+    out << "échantillonnage toutes les " << FrenchFigure(ToMicroseconds(result.samplePeriod))
         << " µs (limites élargies d'autant).\n";
   }
 }
@@ -121,8 +133,8 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
          "centrale\n";
   WriteKindText(out, "demi-bits de un", timing.oneHalves, "55 à 61 µs");
   WriteKindText(out, "écarts d'un un", timing.oneDifferences, "plus de 3 µs");
-  WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9900 µs");
-  out << "demi-bits ni d'un un ni d'un zéro : " << timing.outOfRange << '\n';
+  WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9\u202f900 µs");
+  out << "demi-bits ni d'un un ni d'un zéro : " << Count(timing.outOfRange) << '\n';
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {

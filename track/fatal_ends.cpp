@@ -38,7 +38,7 @@ void EndOnFatalSignal(int signal) {
   const char* name = sigabbrev_np(signal);
   WriteError("quendra : erreur fatale (signal SIG");
   WriteError(name != nullptr ? name : "?");
-  WriteError(") : la voie est coupée, le programme s'arrête.\n");
+  WriteError(") : le circuit est coupé, le programme s'arrête.\n");
   // SA_RESETHAND has put the default action back on entry. The signal raised
   // again stays blocked until the handler returns, then ends the program as
   // the crash would have: a fault at the very instruction that made it.

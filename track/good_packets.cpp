@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/good_packets.h"
 
+#include "store/system/french_numbers.h"
+
 namespace track {
 
 void StopForLostTiming(Signal& signal, std::string_view what, int count, int sent, int good) {
   signal.WriteLines(0);
   throw TimingLost(
       "Cette machine ne peut pas tenir le rythme du signal DCC en ce moment : pendant " +
-      std::string(what) + ", " + std::to_string(sent) + " paquets sont partis, mais seulement " +
-      std::to_string(good) +
+      std::string(what) + ", " + store::FrenchWhole(sent) + " paquets sont partis, mais seulement " +
+      store::FrenchWhole(good) +
       " intacts (les autres, abîmés par un front que la machine a retardé), alors qu'il en "
       "fallait " +
-      std::to_string(count) +
+      store::FrenchWhole(count) +
       " de bons.\nLe circuit est coupé. Fermez les programmes qui occupent la machine, puis "
       "recommencez.");
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/system/errno_text.h"
+#include "store/system/french_numbers.h"
 
 namespace track {
 namespace {
@@ -29,7 +30,8 @@ void LockMemoryOnce() {
   tried = true;
   rlimit limit{};
   if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && geteuid() != 0) {
-    SayUnlocked("limite RLIMIT_MEMLOCK de " + std::to_string(limit.rlim_cur / 1024) +
+    SayUnlocked("limite RLIMIT_MEMLOCK de " +
+                store::FrenchWhole(static_cast<long long>(limit.rlim_cur / 1024)) +
                 " Kio, voir « ulimit -l »");
     return;
   }

@@ -18,13 +18,13 @@ std::string OpenAdvice(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
-      return " Ajoutez votre utilisateur au groupe lp (sudo adduser $USER lp), puis "
+      return " Ajoutez votre utilisateur au groupe lp (« sudo adduser $USER lp »), puis "
              "fermez la session et rouvrez-la.";
     case ENOENT:
     case ENODEV:
     case ENXIO:
       return " Vérifiez que les modules parport_pc et ppdev sont chargés "
-             "(sudo modprobe parport_pc ppdev).";
+             "(« sudo modprobe parport_pc ppdev »).";
     case EBUSY: return " Un autre programme utilise le port.";
     default: return "";
   }
@@ -44,7 +44,7 @@ std::filesystem::path FindParportAt(unsigned base, const std::filesystem::path& 
     throw PortError(parportInfo.string(), error.value(),
                     "Ce noyau n'offre pas de port parallèle (" + parportInfo.string() +
                         " est absent). Chargez les modules parport_pc et ppdev "
-                        "(sudo modprobe parport_pc ppdev).");
+                        "(« sudo modprobe parport_pc ppdev »).");
   }
   for (const auto& port : ports) {
     std::ifstream baseAddress(port.path() / "base-addr");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "store/system/file_error.h"
+#include "store/system/french_numbers.h"
 
 namespace track {
 namespace {
@@ -120,8 +121,9 @@ void Trace::WriteOut() {
     throw store::FileError(
         file_.string(), 0,
         "La trace " + store::DescribeFile(file_) + " s'arrête à " +
-            std::to_string(milliseconds / 1000) + "." + ThreeDigits(milliseconds % 1000) +
-            " s : son fichier n'a pas suivi le signal, et " + std::to_string(lost) +
+            store::FrenchWhole(milliseconds / 1000) + "," + ThreeDigits(milliseconds % 1000) +
+            " s : son fichier n'a pas suivi le signal, et " +
+            store::FrenchWhole(static_cast<long long>(lost)) +
             " changements des lignes n'y sont pas. Le signal lui-même n'en a pas été retardé.");
   }
 }

@@ -14,7 +14,7 @@ TrackPort::~TrackPort() {
     Release();
   } catch (const std::exception& error) {
     // Nothing above us is left to show it: the program is ending.
-    std::fprintf(stderr, "quendra: %s\n", error.what());
+    std::fprintf(stderr, "quendra : %s\n", error.what());
   }
 }
 

@@ -66,8 +66,7 @@ QString OperationGuard::CutTrackPower() {
     port_.CutTrackPower();
     return {};
   } catch (const std::exception& error) {
-    return QStringLiteral("De plus, le courant de la voie n'a pas pu être coupé : ") +
-           MessageOf(error);
+    return QStringLiteral("De plus, le circuit n'a pas pu être coupé : ") + MessageOf(error);
   }
 }
 

@@ -16,4 +16,9 @@ track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
   return track::Timing::FromQ1(q1);
 }
 
+track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder) {
+  if (!signal.NeedsDelayCount()) return {};
+  return track::Timing::FromQ1(folder.ReadDelayCount());
+}
+
 }  // namespace operation

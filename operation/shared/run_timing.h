@@ -15,4 +15,8 @@ namespace operation {
 track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
                             const store::DataFolder& folder);
 
+// The same timing, for a run that prints no line of it: freq.txt is read
+// only when the halves are counted.
+track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder);
+
 }  // namespace operation

@@ -23,8 +23,10 @@ class FileError : public SystemError {
 // "« loco1.txt » (dans /home/paul/train)": the file as the user knows it.
 std::string DescribeFile(const std::filesystem::path& path);
 
-// A bit of file content fit to quote in a message: at most 40 characters,
-// control bytes shown as '?'.
+// A bit of file content fit to quote in a message: at most 40 characters
+// of it, then "…"; a control byte, or a byte that is not part of a whole
+// UTF-8 character, is shown as its escape ("\x89"), so the message stays
+// text whatever the file held.
 std::string Printable(std::string_view text);
 
 // Text typed by the user that the program refuses. what() says why.

@@ -66,8 +66,9 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(Parse({"--virtual", "--help", "--bogus"}).action, CommandLine::Action::kHelp);
   const std::string usage = app::UsageText();
-  for (const char* option : {"--virtual", "--port", "--trace", "--help", "--version",
-                             "/dev/parport", "io", "--timing clock", "--timing count"}) {
+  for (const char* option :
+       {"--virtual", "--port", "--trace", "--help", "--version", "/dev/parport", "io",
+        "--timing clock", "--timing count", "quendra-decode", "Code de sortie : 0"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(usage.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION

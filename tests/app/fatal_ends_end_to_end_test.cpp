@@ -70,7 +70,7 @@ TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
       << "ended with status " << WEXITSTATUS(*status) << ": " << program->errorOutput();
   EXPECT_EQ(WTERMSIG(*status), signalNumber);
   ExpectTrackCutAndTraceReadable(busy);
-  EXPECT_NE(program->errorOutput().find("la voie est coupée"), std::string::npos)
+  EXPECT_NE(program->errorOutput().find("le circuit est coupé"), std::string::npos)
       << program->errorOutput();
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -16,10 +17,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs quendra with `arguments` (shell words) where no display can be had.
-Outcome RunQuendra(const std::string& arguments) {
+// Runs quendra with `arguments` (shell words) where no display can be had,
+// in `workingDirectory` when one is given.
+Outcome RunQuendra(const std::string& arguments,
+                   const std::filesystem::path& workingDirectory = {}) {
   testing_support::TempFolder folder;
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
+  const std::string enter =
+      workingDirectory.empty() ? std::string() : "cd '" + workingDirectory.string() + "' && ";
+  const std::string command = enter + "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
                               std::string(QUENDRA_PROGRAM) + " " + arguments + " >" +
                               (folder / "out").string() + " 2>" + (folder / "err").string();
   const int raw = std::system(command.c_str());
@@ -33,7 +38,7 @@ Outcome RunQuendra(const std::string& arguments) {
 TEST(Program, HelpNeedsNoDisplay) {
   const Outcome help = RunQuendra("--help");
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out.rfind("Usage : quendra", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Utilisation : quendra", 0), 0u) << help.out;
   EXPECT_TRUE(help.err.empty()) << help.err;
 }
 
@@ -58,6 +63,52 @@ TEST(Program, StopsAtStartWhenTheTraceCannotBeCreated) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("run.vcd"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("/nonexistent-folder"), std::string::npos) << refused.err;
+}
+
+// A trace given one of the data files' names would empty it at start: the
+// calibration or the stored address would be lost.
+struct DataFileTrace {
+  const char* name;
+  const char* trace;  // $FOLDER stands for the working directory
+  const char* said;
+};
+
+void PrintTo(const DataFileTrace& test, std::ostream* out) { *out << test.name; }
+
+class TraceOverDataFile : public ::testing::TestWithParam<DataFileTrace> {};
+
+TEST_P(TraceOverDataFile, IsRefusedAndTheFileKept) {
+  testing_support::TempFolder folder;
+  folder.Write("freq.txt", "2300\r\n");
+  folder.Write("loco1.txt", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n");
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_symlink(folder / "loco1.txt", folder / "link.vcd");
+  std::string trace = GetParam().trace;
+  if (trace.starts_with("$FOLDER")) trace.replace(0, 7, folder.path().string());
+  const Outcome refused = RunQuendra("--virtual --trace '" + trace + "'", folder.path());
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find(GetParam().said), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Choisissez un autre nom"), std::string::npos) << refused.err;
+  EXPECT_EQ(folder.Read("freq.txt"), "2300\r\n");
+  EXPECT_EQ(folder.Read("loco1.txt"), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TraceOverDataFile,
+    ::testing::Values(DataFileTrace{"calibration", "freq.txt", "« freq.txt »"},
+                      DataFileTrace{"address", "loco1.txt", "« loco1.txt »"},
+                      DataFileTrace{"another spelling", "sub/../././freq.txt", "« freq.txt »"},
+                      DataFileTrace{"whole path", "$FOLDER/loco1.txt", "« loco1.txt »"},
+                      DataFileTrace{"link", "link.vcd", "« loco1.txt »"}));
+
+TEST(Program, OverwritesAnOlderTrace) {
+  testing_support::TempFolder folder;
+  folder.Write("run.vcd", "an older trace");
+  folder.Write("freq.txt", "2300\r\n");
+  const Outcome started = RunQuendra("--virtual --trace run.vcd", folder.path());
+  EXPECT_NE(started.status, 2) << started.err;
+  EXPECT_TRUE(folder.Read("run.vcd").starts_with("$timescale 1 ns $end\n"))
+      << folder.Read("run.vcd");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(SpoiltPastTheBound, StopsThePhaseCutsThePowerAndSaysTheMachineCannotKeepUp)
       [&] { run.Program(); },
       testing::ThrowsMessage<track::TimingLost>(testing::AllOf(
           testing::HasSubstr("Cette machine ne peut pas tenir le rythme du signal DCC"),
-          testing::HasSubstr("« remise à zéro du décodeur »"),
+          testing::HasSubstr("« réinitialisation du décodeur »"),
           testing::HasSubstr("800 paquets sont partis, mais seulement 199 intacts"),
           testing::HasSubstr("il en fallait 200"), testing::HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(run.signal.events());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "programming/address_programming.h"
@@ -185,6 +186,27 @@ TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
     bitVerifies += testing_support::CellText(packet.bytes[0]) == "01111000" ? 1 : 0;
   }
   EXPECT_EQ(bitVerifies, 8 * programming::kAsking.verifies);
+}
+
+// Without freq.txt in clock timing, as the address programming itself runs.
+TEST_F(DecoderAddress, InClockTimingIsReadWithoutFreqTxt) {
+  std::filesystem::remove(folder / "freq.txt");
+  signal.needsDelayCount = false;
+  ModelDecoder decoder(signal, 9);
+  Read();
+  EXPECT_EQ(window.lines,
+            std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
+  ASSERT_FALSE(signal.events().empty());
+  EXPECT_EQ(signal.events().front().kind, SignalEvent::Kind::kStart);
+  EXPECT_EQ(signal.events().front().q1, 0) << "an empty timing, as a clock-timed layer takes";
+}
+
+TEST_F(DecoderAddress, InCountTimingStartsFromTheQ1OfFreqTxt) {
+  ModelDecoder decoder(signal, 9);
+  Read();
+  ASSERT_FALSE(signal.events().empty());
+  EXPECT_EQ(signal.events().front().kind, SignalEvent::Kind::kStart);
+  EXPECT_EQ(signal.events().front().q1, 2300);
 }
 
 TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {

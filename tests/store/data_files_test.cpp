@@ -203,4 +203,16 @@ TEST(DataFolder, ByDefaultUsesTheBareNamesInTheWorkingDirectory) {
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressFive);
 }
 
+TEST(DataFileAt, KnowsTheTwoFilesOfItsFolderAndNoOther) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  folder.Write("freq.txt", "2300\r\n");
+  const store::DataFolder data(folder.path());
+  EXPECT_STREQ(store::DataFileAt(data, folder / "freq.txt"), "freq.txt");
+  EXPECT_STREQ(store::DataFileAt(data, folder / "loco1.txt"), "loco1.txt") << "not there yet";
+  EXPECT_EQ(store::DataFileAt(data, elsewhere / "freq.txt"), nullptr);
+  EXPECT_EQ(store::DataFileAt(data, folder / "freq.txt.vcd"), nullptr);
+  EXPECT_EQ(store::DataFileAt(data, folder / "trace.vcd"), nullptr);
+}
+
 }  // namespace

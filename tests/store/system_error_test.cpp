@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <ostream>
+#include <string>
 #include <system_error>
 
 #include "store/data_files.h"
@@ -57,5 +60,38 @@ TEST(SystemError, ContentThatCannotBeUsedCarriesNoErrno) {
                   Property("subject", &store::SystemError::subject, (folder / "freq.txt").string()),
                   Property("error", &store::SystemError::error, 0))));
 }
+
+struct QuotedCase {
+  const char* name;
+  std::string content;
+  std::string shown;
+};
+
+void PrintTo(const QuotedCase& test, std::ostream* out) { *out << test.name; }
+
+class QuotedContent : public ::testing::TestWithParam<QuotedCase> {};
+
+// Text from a file goes into a message, which must stay readable UTF-8
+// whatever the file held.
+TEST_P(QuotedContent, KeepsTextAndEscapesEveryOtherByte) {
+  EXPECT_EQ(store::Printable(GetParam().content), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, QuotedContent,
+    ::testing::Values(QuotedCase{"plain", "Bonjour,", "Bonjour,"},
+                      QuotedCase{"accents", "déjà vu", "déjà vu"},
+                      QuotedCase{"controls", std::string("a\0b\x1b\x7f", 5), "a\\x00b\\x1b\\x7f"},
+                      QuotedCase{"not UTF-8", "\x89PNG\xff\xe9t\xc3", "\\x89PNG\\xff\\xe9t\\xc3"},
+                      QuotedCase{"cut at forty characters, not bytes", std::string(39, 'e') + "éé",
+                                 std::string(39, 'e') + "é…"},
+                      QuotedCase{"an escape counts as one character",
+                                 std::string(39, 'e') + "\xff\xff",
+                                 std::string(39, 'e') + "\\xff…"}),
+    [](const auto& test) {
+      std::string name;
+      for (const char c : std::string(test.param.name)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
 
 }  // namespace

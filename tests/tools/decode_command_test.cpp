@@ -83,7 +83,7 @@ TEST_F(DecodeCommand, AnAcknowledgementIsReportedWithThePacketsItAnswered) {
   const auto outcome = Run({"--sample-period", "0", File("ack.vcd", VerifyTraceWithAck(6))});
   EXPECT_EQ(outcome.status, tools::kAllGood) << outcome.err;
   EXPECT_NE(
-      outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6.000 ms)\n"),
+      outcome.out.find("mode service : vérification du CV 1 = 5  ×3  — acquitté (6,000 ms)\n"),
       std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("réinitialisation des décodeurs  ×3\n"), std::string::npos)
@@ -108,7 +108,7 @@ TEST_F(DecodeCommand, GoodTraceShowsEachRunOnceAndEndsWithStatusZero) {
   const auto outcome = Run({"--sample-period", "0", File("good.vcd", GoodTrace())});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_NE(outcome.out.find("      6.000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur "
+  EXPECT_NE(outcome.out.find("      6,000 ms  00000011 01100010 01100001  loco 3 : vitesse 1 sur "
                              "28, marche avant  ×3\n"),
             std::string::npos)
       << outcome.out;
@@ -151,13 +151,14 @@ TEST_F(DecodeCommand, JsonLinesOnePerRunAndPerPowerCut) {
             "01100011\",\"preamble\":14,\"last_time_us\":15764}\n");
 }
 
-TEST_F(DecodeCommand, TimingAddsAFigureForEachKindOfHalfBit) {
+TEST_F(DecodeCommand, DurationsAddAFigureForEachKindOfHalfBitUnderEitherName) {
   const std::string file = File("good.vcd", GoodTrace());
-  const auto text = Run({"--timing", "--sample-period", "0", file});
+  const auto text = Run({"--durations", "--sample-period", "0", file});
   EXPECT_EQ(text.status, tools::kAllGood);
   EXPECT_NE(text.out.find("demi-bits de un"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("demi-bits de zéro"), std::string::npos) << text.out;
-  const auto json = Run({"--timing", "--json", "--sample-period", "0", file});
+  EXPECT_EQ(Run({"--timing", "--sample-period", "0", file}).out, text.out) << "the older name";
+  const auto json = Run({"--durations", "--json", "--sample-period", "0", file});
   const auto last = json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1);
   EXPECT_TRUE(last.starts_with("{\"timing\":{\"sample_period_us\":0,\"one_halves\":{\"count\":"))
       << last;
@@ -188,6 +189,20 @@ TEST_F(DecodeCommand, OtherWiresByName) {
   EXPECT_NE(missing.err.find("elle n'a pas de fil « D0 »"), std::string::npos) << missing.err;
 }
 
+// The signal wire given as the power wire: the track reads as powered only
+// while the signal is high, and no packet is found.
+TEST_F(DecodeCommand, ATraceWithoutAPacketGivesStatusOneAndAsksForTheWire) {
+  const std::string file = File("good.vcd", GoodTrace());
+  for (const auto& arguments : {std::vector<std::string>{"--power", "D0", file},
+                                std::vector<std::string>{"--json", "--power", "D0", file}}) {
+    const auto outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, tools::kSomeBad);
+    EXPECT_NE(outcome.err.find("aucun paquet sur le fil « D0 »"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("est-ce le bon fil ?"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("--signal"), std::string::npos) << outcome.err;
+  }
+}
+
 TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   const auto missing = Run({(folder / "none.vcd").string()});
   EXPECT_EQ(missing.status, tools::kUnreadable);
@@ -201,6 +216,7 @@ TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   EXPECT_EQ(garbage.status, tools::kUnreadable);
   EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos)
       << garbage.err;
+  EXPECT_NE(garbage.err.find("ce n'est pas une trace VCD"), std::string::npos) << garbage.err;
   EXPECT_EQ(garbage.out, "");
 }
 
@@ -211,7 +227,8 @@ TEST_F(DecodeCommand, TraceBeyondALimitGivesStatusTwoAndNamesTheLimit) {
   EXPECT_EQ(tooMany.status, tools::kUnreadable);
   EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos)
       << tooMany.err;
-  EXPECT_NE(tooMany.err.find("plus de 10000 fils déclarés"), std::string::npos) << tooMany.err;
+  EXPECT_NE(tooMany.err.find("plus de 10\u202f000 fils déclarés"), std::string::npos)
+      << tooMany.err;
   EXPECT_EQ(tooMany.out, "");
 }
 
@@ -240,6 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"--verbose", "TRACE"}, "option inconnue « --verbose »"},
         UsageCase{"NoTrace", {"--json"}, "quelle trace ?"},
         UsageCase{"TwoTraces", {"TRACE", "TRACE"}, "une seule trace à la fois"},
+        UsageCase{"TheProgramsTiming",
+                  {"--timing", "clock", "TRACE"},
+                  "« --timing clock » est une option de quendra"},
+        UsageCase{"TheProgramsCountedTiming",
+                  {"--timing=count", "TRACE"},
+                  "« --timing count » est une option de quendra"},
         UsageCase{
             "OptionWithoutValue", {"TRACE", "--signal"}, "l'option --signal attend une valeur"},
         UsageCase{"PeriodNotANumber", {"--sample-period", "fast", "TRACE"}, "« fast »"},
@@ -250,10 +273,11 @@ TEST_F(DecodeCommand, HelpSaysHowToUseItAndSucceeds) {
   const auto outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, tools::kAllGood);
   EXPECT_TRUE(outcome.out.starts_with("Utilisation : quendra-decode [options] TRACE.vcd\n"));
-  for (const char* option :
-       {"--signal", "--power", "--sample-period", "--timing", "--json", "--help", "--version"}) {
+  for (const char* option : {"--signal NOM", "--power NOM", "--sample-period µs", "--durations",
+                             "--json", "--help", "--version"}) {
     EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(outcome.out.find("µS"), std::string::npos) << "microsiemens";
   EXPECT_TRUE(outcome.out.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION
                                     ", logiciel libre sous licence GPL-3.0-or-later.\n"))
       << outcome.out;

@@ -109,7 +109,7 @@ TEST_P(Crash, CutsTheTrackFinishesTheTraceThenDiesOfTheSameSignal) {
   ASSERT_TRUE(WIFSIGNALED(*ended.status)) << "exited with " << WEXITSTATUS(*ended.status);
   EXPECT_EQ(WTERMSIG(*ended.status), signalNumber) << strsignal(WTERMSIG(*ended.status));
   ExpectTrackCut(ended);
-  EXPECT_NE(ended.errorOutput.find("la voie est coupée"), std::string::npos) << ended.errorOutput;
+  EXPECT_NE(ended.errorOutput.find("le circuit est coupé"), std::string::npos) << ended.errorOutput;
   EXPECT_FALSE(ended.noticed) << "a crash is not an exit";
 }
 

@@ -41,10 +41,10 @@ class AckWire {
 
 DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptions& options,
                  DecodeListener& out) {
-  if (!reader.Follow(options.signal, 0))
+  if (!reader.Follow(options.signal, 0, "--signal"))
     ThrowUnreadable(source, "elle n'a pas de fil « " + options.signal + " »");
   DecodeResult result;
-  result.powerWire = reader.Follow(options.power.value_or("D1"), 1);
+  result.powerWire = reader.Follow(options.power.value_or("D1"), 1, "--power");
   if (options.power && !result.powerWire) {
     ThrowUnreadable(source, "elle n'a pas de fil « " + *options.power + " »");
   }

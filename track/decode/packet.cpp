@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/decode/packet.h"
 
-#include <cstdio>
+#include "store/system/french_numbers.h"
 
 namespace track::decode {
 namespace {
 
 std::string Us(Picoseconds duration) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f µs", ToMicroseconds(duration));
-  return text;
+  return store::FrenchDecimal(ToMicroseconds(duration), 1) + " µs";
 }
 
 std::string Binary(int byte) {
@@ -35,24 +33,26 @@ std::string DescribeFault(const Fault& fault) {
     case FaultKind::kNone: return "";
     case FaultKind::kErrorByte: return "octet de contrôle faux, il faudrait " + Binary(fault.count);
     case FaultKind::kShortPreamble:
-      return "préambule trop court : " + std::to_string(fault.count) + " uns au lieu d'au moins " +
+      return "préambule trop court : " + std::to_string(fault.count) +
+             (fault.count > 1 ? " uns" : " un") + " au lieu d'au moins " +
              std::to_string(fault.atLeast);
     case FaultKind::kHalfOutOfRange:
       return "demi-bit de " + Us(fault.first) +
-             ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10000 µs)";
+             ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10\u202f000 µs)";
     case FaultKind::kUnequalHalves:
       return "demi-bits d'un un inégaux : " + Us(fault.first) + " et " + Us(fault.second) +
              " (6 µs d'écart au plus)";
     case FaultKind::kMixedHalves:
       return "demi-bits de " + Us(fault.first) + " et " + Us(fault.second) +
              " : ni un un ni un zéro";
-    case FaultKind::kZeroTooLong: return "zéro de " + Us(fault.first) + ", plus long que 12000 µs";
+    case FaultKind::kZeroTooLong:
+      return "zéro de " + Us(fault.first) + ", plus long que 12\u202f000 µs";
     case FaultKind::kTooFewBytes:
       return std::to_string(fault.count) + " octet" + (fault.count > 1 ? "s" : "") +
              " seulement, il en faut au moins 3";
     case FaultKind::kTooManyBytes:
       return "plus de " + std::to_string(kMaxPacketBytes) + " octets sans bit de fin";
-    case FaultKind::kPowerCut: return "coupure du courant au milieu du paquet";
+    case FaultKind::kPowerCut: return "coupure du circuit au milieu du paquet";
     case FaultKind::kTraceEnd: return "la trace s'arrête au milieu du paquet";
   }
   return "";

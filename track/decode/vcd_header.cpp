@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/system/file_error.h"
+#include "store/system/french_numbers.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {
@@ -40,8 +41,8 @@ void CheckHeaderLength(const VcdTokens& tokens) {
 
 void CheckName(const VcdTokens& tokens, const std::string& name, const char* what) {
   if (name.size() > kLongestName) {
-    throw Malformed(
-        tokens, std::string(what) + " de plus de " + std::to_string(kLongestName) + " caractères");
+    throw Malformed(tokens, std::string(what) + " de plus de " + store::FrenchWhole(kLongestName) +
+                                " caractères");
   }
 }
 
@@ -96,7 +97,7 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
   variable.path = scopePath + variable.reference;
   if (variable.path.size() > kLongestPath) {
     throw Malformed(tokens, "un nom de fil avec ses portées de plus de " +
-                                std::to_string(kLongestPath) + " caractères");
+                                store::FrenchWhole(kLongestPath) + " caractères");
   }
   return variable;
 }
@@ -118,9 +119,9 @@ Timescale ParseTimescale(const std::string& text) {
   constexpr Unit kUnits[] = {
       {"s", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000}, {"ns", 1'000}, {"ps", 1}};
   for (const auto& known : kUnits) {
-    if (unit == known.name) return {count * known.picoseconds, 1};
+    if (unit == known.name) return {count * known.picoseconds, 1, count, std::string(unit)};
   }
-  if (unit == "fs") return {count, 1000};
+  if (unit == "fs") return {count, 1000, count, "fs"};
   throw std::runtime_error("unité de temps « " + store::Printable(unit) + " » inconnue");
 }
 
@@ -129,7 +130,14 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
   std::string scopePath;                 // "top.port." inside both scopes
   std::vector<std::size_t> scopeStarts;  // where each open scope begins in it
   std::string_view token;
-  while (tokens.Next(token)) {
+  if (!tokens.Next(token))
+    throw std::runtime_error("le fichier est vide, ce n'est pas une trace VCD");
+  if (!token.starts_with('$')) {
+    throw std::runtime_error("ce n'est pas une trace VCD, elle commence par « " +
+                             store::Printable(token) +
+                             " » au lieu de ses déclarations ($timescale, $var…)");
+  }
+  do {
     CheckHeaderLength(tokens);
     if (token == "$enddefinitions") {
       SkipBlock(tokens, token);
@@ -146,7 +154,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       scopePath += (words.empty() ? std::string() : words.back()) + ".";
       if (scopePath.size() > kLongestPath) {
         throw Malformed(tokens, "des portées imbriquées de plus de " +
-                                    std::to_string(kLongestPath) + " caractères");
+                                    store::FrenchWhole(kLongestPath) + " caractères");
       }
     } else if (keyword == "$upscope") {
       SkipBlock(tokens, keyword);
@@ -156,7 +164,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       }
     } else if (keyword == "$var") {
       if (header.variables.size() == kMostVariables) {
-        throw Malformed(tokens, "plus de " + std::to_string(kMostVariables) + " fils déclarés");
+        throw Malformed(tokens, "plus de " + store::FrenchWhole(kMostVariables) + " fils déclarés");
       }
       header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopePath));
     } else if (keyword.starts_with('$')) {
@@ -165,7 +173,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       throw Malformed(tokens,
                       "« " + store::Printable(keyword) + " » avant la fin des déclarations");
     }
-  }
+  } while (tokens.Next(token));
   throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");
 }
 

@@ -14,9 +14,12 @@ namespace track::decode {
 
 // A tick of the file is numerator / denominator picoseconds (the
 // denominator is only needed below 1 ps).
+// `count` and `unit` are the file's own words ("10 us"), for messages.
 struct Timescale {
   std::int64_t numerator = 1000;  // 1 ns when the file does not say
   std::int64_t denominator = 1;
+  std::int64_t count = 1;
+  std::string unit = "ns";
 };
 
 // One $var: `id` is the identifier code its values use (any printable

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "store/system/file_error.h"
+#include "store/system/french_numbers.h"
 
 namespace track::decode {
 namespace {
@@ -64,7 +65,7 @@ std::string_view SplitIndex(std::string_view name, int& index) {
 
 VcdReader::VcdReader(std::istream& in) : tokens_(in), header_(ReadVcdHeader(tokens_)) {}
 
-bool VcdReader::Follow(std::string_view name, int line) {
+bool VcdReader::Follow(std::string_view name, int line, std::string_view option) {
   int index = -1;
   const std::string_view base = SplitIndex(name, index);
   for (const auto& variable : header_.variables) {
@@ -73,9 +74,12 @@ bool VcdReader::Follow(std::string_view name, int line) {
     int bit = 0;
     if (index < 0) {
       if (variable.width > 1) {
-        throw std::runtime_error(
-            "le fil « " + std::string(name) + " » a " + std::to_string(variable.width) +
-            " bits : choisissez-en un, par exemple « " + std::string(name) + "[0] »");
+        const std::string how = option.empty() ? "" : " avec " + std::string(option);
+        const std::string example =
+            (option.empty() ? "" : std::string(option) + " ") + std::string(name) + "[0]";
+        throw std::runtime_error("le fil « " + std::string(name) + " » a " +
+                                 std::to_string(variable.width) + " bits : choisissez-en un" + how +
+                                 ", par exemple « " + example + " »");
       }
     } else if (variable.width > 1) {
       const int low = std::min(variable.left, variable.right);
@@ -105,12 +109,15 @@ bool VcdReader::Next(LevelStep& step) {
   std::string_view token;
   while (tokens_.Next(token)) {
     if (token[0] == '#') {
-      const Picoseconds time = ParseTime(token);
-      if (time < now_)
-        throw Malformed("le temps recule, de " + std::to_string(now_) + " ps à " +
-                        std::to_string(time) + " ps");
+      const std::int64_t ticks = ParseTicks(token);
+      const auto& scale = header_.timescale;
+      const Picoseconds time = ticks * scale.numerator / scale.denominator;
+      if (time < now_) {
+        throw Malformed("le temps recule, de " + InFileUnit(nowTicks_) + " à " + InFileUnit(ticks));
+      }
       const Picoseconds at = now_;
       now_ = end_ = time;
+      nowTicks_ = ticks;
       if (defined_ && levels_ != reported_) {
         step = {at, levels_};
         reported_ = levels_;
@@ -130,7 +137,7 @@ bool VcdReader::Next(LevelStep& step) {
   return false;
 }
 
-Picoseconds VcdReader::ParseTime(std::string_view token) const {
+std::int64_t VcdReader::ParseTicks(std::string_view token) const {
   constexpr auto kMax = std::numeric_limits<Picoseconds>::max();
   if (token.size() < 2) throw Malformed("« # » sans temps");
   Picoseconds ticks = 0;
@@ -141,9 +148,16 @@ Picoseconds VcdReader::ParseTime(std::string_view token) const {
     if (ticks > (kMax - digit) / 10) throw Malformed(kTooLate);
     ticks = ticks * 10 + digit;
   }
+  if (ticks > kMax / header_.timescale.numerator) throw Malformed(kTooLate);
+  return ticks;
+}
+
+// A time of the file in the unit of its $timescale, as a person reads it:
+// "100 000 ns". No overflow: count ≤ numerator, and ParseTicks kept
+// ticks × numerator within 64 bits.
+std::string VcdReader::InFileUnit(std::int64_t ticks) const {
   const auto& scale = header_.timescale;
-  if (ticks > kMax / scale.numerator) throw Malformed(kTooLate);
-  return ticks * scale.numerator / scale.denominator;
+  return store::FrenchWhole(ticks * scale.count) + " " + (scale.unit == "us" ? "µs" : scale.unit);
 }
 
 // Between the values: $dumpvars and its kin only frame values, which count

@@ -37,8 +37,9 @@ class VcdReader {
   // Follows a wire as line `line` (0 to 7): a scalar by its name ("D0", or
   // with its scopes, "port.D0"), one bit of a vector as "name[i]". False when
   // the file has no such wire; throws when the name is a vector of several
-  // bits without one chosen.
-  bool Follow(std::string_view name, int line);
+  // bits without one chosen, and names `option`, when given, as the way to
+  // choose one ("--signal").
+  bool Follow(std::string_view name, int line, std::string_view option = {});
 
   // The next change of the followed levels; false at the end of the file.
   bool Next(LevelStep& step);
@@ -53,7 +54,8 @@ class VcdReader {
     int bit;  // counted from the right of the value text
   };
 
-  Picoseconds ParseTime(std::string_view token) const;
+  std::int64_t ParseTicks(std::string_view token) const;
+  std::string InFileUnit(std::int64_t ticks) const;
   void SkipCommand(std::string_view token);
   void ApplyValue(std::string_view token);
   std::string_view NextWord(const char* what);
@@ -69,6 +71,7 @@ class VcdReader {
   int reported_ = -1;  // levels of the last step, -1 before the first
   bool defined_ = false;
   Picoseconds now_ = 0;
+  std::int64_t nowTicks_ = 0;  // now_ as the file writes it
   Picoseconds end_ = 0;
 };
 

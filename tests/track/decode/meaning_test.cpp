@@ -106,4 +106,14 @@ TEST(PacketMeaning, BadPacketMeansNothingUnlessOnlyItsPreambleWasShort) {
   EXPECT_EQ(track::decode::DescribePacket(packet), "loco 3 : arrêt, marche avant");
 }
 
+TEST(FaultReason, SaysItsCountsAndTimesInFrench) {
+  using track::decode::FaultKind;
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 1, 14}),
+            "préambule trop court : 1 un au lieu d'au moins 14");
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 19, 20}),
+            "préambule trop court : 19 uns au lieu d'au moins 20");
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kZeroTooLong, 12'500'500'000, 0, 0}),
+            "zéro de 12\u202f500,5 µs, plus long que 12\u202f000 µs");
+}
+
 }  // namespace

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Hostile{"NameOfAGigabyte", kHeaderStart + "$var wire 1 ! ", "D", kGigabyte,
                               " $end\n" + kHeaderEnd, "plus de 64 Kio", 2 * kBlock},
                       Hostile{"LongNameUnderTheWordLimit", kHeaderStart + "$var wire 1 ! ", "D",
-                              2000, " $end\n" + kHeaderEnd, "nom de fil de plus de 1024",
+                              2000, " $end\n" + kHeaderEnd, "nom de fil de plus de 1\u202f024",
                               2 * kBlock},
                       Hostile{"DeclarationOfAGigabyte", kHeaderStart + "$var wire 1 ! D0", " [0]",
                               kGigabyte / 4, " $end\n" + kHeaderEnd, "plus de 16 mots", 2 * kBlock},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                               kGigabyte / 6, " $end\n" + kD0 + kHeaderEnd, "dépassent 16 Mio",
                               18 * kBlock},
                       Hostile{"AMillionVariables", kHeaderStart, "$var wire 1 % x $end\n",
-                              1'000'000, kD0 + kHeaderEnd, "plus de 10000 fils", 2 * kBlock},
+                              1'000'000, kD0 + kHeaderEnd, "plus de 10\u202f000 fils", 2 * kBlock},
                       Hostile{"ScopesWithoutEnd", kHeaderStart, "$scope module m $end\n",
                               10'000'000, kD0 + kHeaderEnd, "portées imbriquées", 2 * kBlock},
                       Hostile{"LineWithoutEnd", kHeaderStart + kD0 + kHeaderEnd + "#0 1! #10 0",
@@ -194,7 +194,7 @@ TEST(HostileTrace, TheDecoderNamesTheTraceAndTheLimit) {
   EXPECT_THAT([&] { track::decode::DecodePackets(in); },
               testing::ThrowsMessage<store::FileError>(
                   testing::AllOf(testing::HasSubstr("Impossible de lire la trace « flux »"),
-                                 testing::HasSubstr("10000"))));
+                                 testing::HasSubstr("10\u202f000"))));
 }
 
 }  // namespace

@@ -126,7 +126,10 @@ TEST(VcdReader, FindsWiresByScopedNameAndSaysWhenOneIsMissing) {
   EXPECT_TRUE(reader.Follow("top.port.D0", 0));
   EXPECT_FALSE(reader.Follow("D7", 1));
   EXPECT_FALSE(reader.Follow("data[8]", 1));
-  EXPECT_THROW(reader.Follow("data", 1), std::runtime_error);
+  EXPECT_THAT([&] { reader.Follow("data", 1, "--power"); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  testing::HasSubstr("le fil « data » a 8 bits : choisissez-en un avec --power, "
+                                     "par exemple « --power data[0] »")));
 }
 
 TEST(VcdReader, UnknownAndFloatingLevelsCountAsLow) {
@@ -151,24 +154,55 @@ TEST(VcdReader, ReadsATraceLongerThanItsReadingBlock) {
 struct BrokenCase {
   std::string name;
   std::string vcd;
+  std::string said;
 };
+
+void PrintTo(const BrokenCase& test, std::ostream* out) { *out << test.name; }
 
 class VcdBroken : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(VcdBroken, IsRefusedWithTheCause) {
+// Whether `text` is whole UTF-8, as a terminal or a window shows it.
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80       ? 1
+                               : byte >> 5 == 6  ? 2
+                               : byte >> 4 == 14 ? 3
+                               : byte >> 3 == 30 ? 4
+                                                 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST_P(VcdBroken, IsRefusedWithTheCauseInReadableText) {
   EXPECT_THAT([this] { Steps(GetParam().vcd); },
-              testing::ThrowsMessage<std::runtime_error>(testing::Not(testing::IsEmpty())));
+              testing::ThrowsMessage<std::runtime_error>(
+                  testing::AllOf(testing::HasSubstr(GetParam().said), testing::Truly(IsUtf8))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, VcdBroken,
-    ::testing::Values(BrokenCase{"NoEndOfDefinitions", "$timescale 1 ns $end\n" + kD0},
-                      BrokenCase{"TimeGoesBack", Header("1 ns", kD0) + "#10 1!\n#5 0!\n"},
-                      BrokenCase{"NotATime", Header("1 ns", kD0) + "#1x 1!\n"},
-                      BrokenCase{"Garbage", Header("1 ns", kD0) + "#1 @42\n"},
-                      BrokenCase{"UnknownUnit", Header("1 parsec", kD0)},
-                      BrokenCase{"OpenComment",
-                                 Header("1 ns", kD0) + "#1 $comment never closed\n"}),
+    ::testing::Values(
+        BrokenCase{"NoEndOfDefinitions", "$timescale 1 ns $end\n" + kD0, "pas de $enddefinitions"},
+        BrokenCase{"Empty", "", "le fichier est vide, ce n'est pas une trace VCD"},
+        BrokenCase{"PlainText", "Bonjour,\nvoici mes notes.\n",
+                   "ce n'est pas une trace VCD, elle commence par « Bonjour, »"},
+        BrokenCase{"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe", 12),
+                   "ce n'est pas une trace VCD, elle commence par « \\x89PNG »"},
+        BrokenCase{"TimeGoesBackInNanoseconds", Header("1 ns", kD0) + "#100000 1!\n#50000 0!\n",
+                   "le temps recule, de 100\u202f000 ns à 50\u202f000 ns"},
+        BrokenCase{"TimeGoesBackInTensOfMicroseconds", Header("10 us", kD0) + "#10 1!\n#5 0!\n",
+                   "le temps recule, de 100 µs à 50 µs"},
+        BrokenCase{"NotATime", Header("1 ns", kD0) + "#1x 1!\n", "« #1x » n'est pas un temps"},
+        BrokenCase{"Garbage", Header("1 ns", kD0) + "#1 @42\n", "« @42 » n'est ni un temps"},
+        BrokenCase{"UnknownUnit", Header("1 parsec", kD0), "unité de temps « parsec » inconnue"},
+        BrokenCase{"OpenComment", Header("1 ns", kD0) + "#1 $comment never closed\n",
+                   "le bloc $comment n'a pas de $end"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(VcdReader, NamesTheLineOfAFault) {
