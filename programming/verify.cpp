@@ -76,6 +76,10 @@ std::string DescribeHearing(const track::Hearing& hearing) {
              "(impulsion la plus longue " +
              Milliseconds(hearing.longest) + ", une réponse dure au moins " +
              Milliseconds(track::kShortestAnswer) + ")";
+    case track::Heard::kTooLong:
+      return "aucune réponse du décodeur, seulement des impulsions trop longues pour en être une "
+             "(la plus longue " +
+             Milliseconds(hearing.longest) + ")";
     case track::Heard::kNoAnswer:
       return "aucune réponse du décodeur (la ligne d'acquittement a bougé, mais pas pendant la "
              "vérification)";
