@@ -14,7 +14,7 @@
 #include "app/command_line.h"
 #include "app/station.h"
 #include "programming/packets.h"
-#include "programming/verify.h"
+#include "programming/service_mode/service_packets.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "track/cells.h"
