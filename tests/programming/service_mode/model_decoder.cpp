@@ -34,6 +34,7 @@ void ModelDecoder::OnPacket(const SignalEvent& packet) {
   const int cv = ((first & 0x03) << 8 | ByteOf(packet.bytes[1])) + 1;
   const int instruction = (first >> 2) & 0x03;
   const std::uint8_t data = ByteOf(packet.bytes[2]);
+  if (cv == lacking) return;
   bool answer = answersEverything;
   if (instruction == 0x03 || (instruction == 0x02 && (data & 0xF0) == 0xF0)) {
     answer = answer || (repeats_ == 2 && takesWrites && Write(cv, instruction, data));

@@ -28,6 +28,7 @@ struct ModelDecoder {
   // the packets' own current for an answer would.
   bool answersEverything = false;
   int deafTo = 0;                        // matching verifies it misses first
+  int lacking = 0;                       // a CV it does not have, and so never answers for
   std::int64_t pulseLength = 6'000'000;  // ns
   std::optional<std::int64_t> pulseFrom;
 
