@@ -8,16 +8,21 @@
 // quendra-cv gives up (exit status 3, "ne peut pas tenir le rythme") proves
 // nothing about the commands: such a run is made again, a few times at
 // most, and a test whose every attempt met it fails and says so.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
 #include "programming/service_mode/service_packets.h"
+#include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
 #include "track/cells.h"
@@ -180,6 +185,56 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
     return;
   }
 }
+
+struct StopCase {
+  int signal;
+  std::chrono::milliseconds after;
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) {
+  *out << strsignal(test.signal) << " after " << test.after.count() << " ms";
+}
+
+class CvStopped : public ::testing::TestWithParam<StopCase> {};
+
+// Starts a dump in `folder` and stops it with the signal; the status as
+// waitpid gives it. -1 when the run had ended before the signal came.
+int DumpStoppedBy(const TempFolder& folder, const StopCase& stop) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+    const int output = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
+    ::execl(QUENDRA_CV_PROGRAM, "quendra-cv", "--virtual", "--ack", "ack", "--trace", "trace.vcd",
+            "dump", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(stop.after);
+  int status = 0;
+  if (::waitpid(child, &status, WNOHANG) == child) return -1;
+  ::kill(child, stop.signal);
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_P(CvStopped, ByAStopSignalItCutsTheTrackAndLeavesTheTraceWhole) {
+  TempFolder folder;
+  int status = -1;
+  for (int attempt = 1; attempt <= kAttempts && status == -1; ++attempt) {
+    status = DumpStoppedBy(folder, GetParam());
+  }
+  ASSERT_NE(status, -1) << "every run had ended before the signal:\n" << folder.Read("out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam().signal);
+  const auto track = testing_support::ReadSentTrack(folder / "trace.vcd");
+  EXPECT_FALSE(track.packets.empty()) << "the dump had begun to send";
+  EXPECT_EQ(track.lastLevels, "00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CvStopped,
+                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(250)},
+                                           StopCase{SIGTERM, std::chrono::milliseconds(800)}));
 
 TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
   TempFolder folder;
