@@ -23,10 +23,8 @@ constexpr BitCells ByteCells(std::uint8_t value) {
 }
 
 // The decoder reset packet, which puts a decoder in service mode and keeps
-// it there, and the idle packet, which any decoder takes and ignores.
+// it there.
 inline constexpr std::array<BitCells, 3> kResetPacket{};
-inline constexpr std::array<BitCells, 3> kIdlePacket{ByteCells(0xFF), ByteCells(0x00),
-                                                     ByteCells(0xFF)};
 
 // Direct mode: 0111CCAA AAAAAAAA DDDDDDDD, where CC is what is done and the
 // ten bits A the CV number less one (CV 1 to 1024).

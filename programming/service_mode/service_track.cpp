@@ -31,7 +31,7 @@ void ServiceTrack::PowerOn() {
   track::SendGoodPackets(signal_, "la mise sous tension de la voie de programmation",
                          kServiceMode.powerOnPackets, [this] {
                            const bool whole =
-                               signal_.SendPacket(kServiceMode.preamble, kIdlePacket);
+                               signal_.SendPacket(kServiceMode.preamble, kResetPacket);
                            signal_.SendGap(kServiceMode.zeroBitsAfter);
                            return whole;
                          });

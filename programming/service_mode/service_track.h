@@ -25,7 +25,8 @@ namespace programming {
 using track::BitCells;
 
 // How a decoder is spoken to in service mode. After the track is powered,
-// packets the decoder only has to take in while it wakes up (20 at least).
+// reset packets while it wakes up (20 at least): valid packets that ask
+// nothing of it, and the fewest one-bits a packet can have.
 // Then for each question or write: reset packets that put it in service
 // mode (3 at least), the command packets (5 at least), then reset packets
 // for the time it needs to answer and recover (6 at least). Each count is
@@ -52,7 +53,8 @@ class ServiceTrack {
   ServiceTrack(track::Signal& signal, track::AckListening& listening,
                const track::AnswerLimits& limits = {});
 
-  // The packets after the track is powered, before the first question.
+  // The packets after the track is powered, before the first question:
+  // none listened to, as a decoder waking up may draw current.
   void PowerOn();
 
   // Sends `command` with the resets around it and judges what the line did

@@ -57,11 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  [] { return WriteBytePacket(17, 196); },
                                  "01111100 00010000 11000100 10101000"}));
 
-TEST(ServicePackets, ResetIsAllZerosAndIdleIsTheOnesByteThenZeros) {
+TEST(ServicePackets, ResetIsThreeBytesOfZeros) {
   EXPECT_EQ(Text({programming::kResetPacket.begin(), programming::kResetPacket.end()}),
             "00000000 00000000 00000000");
-  EXPECT_EQ(Text({programming::kIdlePacket.begin(), programming::kIdlePacket.end()}),
-            "11111111 00000000 11111111");
 }
 
 }  // namespace

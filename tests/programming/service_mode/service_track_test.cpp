@@ -28,12 +28,12 @@ TEST(ServiceTrack, AsksWithResetsThenTheCommandThenResetsTheLineReadAfterEachPac
   EXPECT_EQ(service.heard().size(), 14u * 30u);
 }
 
-TEST(ServiceTrack, PowersOnWithTwentyIdlePacketsThatNobodyListensTo) {
+TEST(ServiceTrack, PowersOnWithTwentyResetPacketsThatNobodyListensTo) {
   testing_support::RecordedSignal signal;
   programming::ServiceTrack service(signal, signal);
   service.PowerOn();
   EXPECT_EQ(Steps(signal.events()),
-            (std::vector<Step>{{"packet 22 11111111 00000000 11111111 + gap 30", 20}}));
+            (std::vector<Step>{{"packet 22 00000000 00000000 00000000 + gap 30", 20}}));
 }
 
 // Each count is of packets that went out whole: each one the machine

@@ -93,7 +93,7 @@ TEST_F(CvSession, AWriteThenAReadOfItOnOnePowerUpEndingWithTheTrackCut) {
   const auto packets = signal.packets();
   ASSERT_GT(packets.size(), 20u);
   for (std::size_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(testing_support::Describe(packets[i]), "packet 22 11111111 00000000 11111111")
+    EXPECT_EQ(testing_support::Describe(packets[i]), "packet 22 00000000 00000000 00000000")
         << "the packets after power-on come first";
   }
   EXPECT_EQ(signal.events().front().kind, SignalEvent::Kind::kStart);
