@@ -39,6 +39,13 @@ Weight WeightOf(const CvStep& step) {
 
 std::string Cv(int cv) { return "CV " + std::to_string(cv); }
 
+// "de la CV 17 = 196", "du bit 5 de la CV 29 = 1"
+std::string Of(const programming::CvWrite& write) {
+  const std::string value = " = " + std::to_string(write.value);
+  if (write.bit < 0) return "de la " + Cv(write.cv) + value;
+  return "du bit " + std::to_string(write.bit) + " de la " + Cv(write.cv) + value;
+}
+
 }  // namespace
 
 CvSession::CvSession(programming::ServiceTrack& service, CvReport& report,
@@ -128,20 +135,18 @@ bool CvSession::Write(int cv, std::uint8_t value) {
 
 bool CvSession::Address(int address) {
   const auto writes = programming::AddressWrites(address);
-  for (const programming::CvWrite& write : writes) {
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const programming::CvWrite& write = writes[i];
     const CvResult result =
         write.bit < 0 ? programming::WriteCv(service_, write.cv, write.value)
                       : programming::WriteCvBit(service_, write.cv, write.bit, write.value != 0);
     Done(Cv(write.cv) + " écrite", programming::kAsksPerWrite);
     if (!result.ok()) {
       allConfirmed_ = false;
-      const std::string what = write.bit < 0
-                                   ? Cv(write.cv) + " = " + std::to_string(write.value)
-                                   : "bit " + std::to_string(write.bit) + " de la " + Cv(write.cv) +
-                                         " = " + std::to_string(write.value);
-      report_.Failed(write.cv, "adresse " + std::to_string(address) + " : écriture de la " + what,
+      const bool more = i + 1 < writes.size();
+      report_.Failed(write.cv, "adresse " + std::to_string(address) + " : écriture " + Of(write),
                      programming::DescribeFailure(result, service_.limits()) +
-                         " ; les CV suivantes n'ont pas été écrites");
+                         (more ? " ; la suite n'a pas été écrite" : ""));
       return false;
     }
     anyAnswer_ = true;

@@ -153,7 +153,7 @@ TEST_F(CvSession, AnAddressWhoseFirstWriteFailsWritesNothingMoreAndLeavesLoco1) 
   EXPECT_FALSE(Run({Address(1234), {Kind::kRead, 1}}));
   EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 17 = 196"}));
   EXPECT_THAT(err.str(), HasSubstr("quendra-cv : adresse 1234 : écriture de la CV 17 = 196 : "));
-  EXPECT_THAT(err.str(), HasSubstr("les CV suivantes n'ont pas été écrites"));
+  EXPECT_THAT(err.str(), HasSubstr("la suite n'a pas été écrite"));
   EXPECT_TRUE(out.str().empty()) << "nor the read after it";
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
   EXPECT_EQ(signal.level(), 0);
