@@ -7,20 +7,15 @@
 #include "quendra_version.h"
 #include "store/address.h"
 #include "store/command_words.h"
+#include "store/system/file_error.h"
+#include "store/track_options.h"
 
 namespace app {
 namespace {
 
 constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVersionOption = "--version";
-constexpr std::string_view kVirtual = "--virtual";
-constexpr std::string_view kPort = "--port";
-constexpr std::string_view kTrace = "--trace";
 constexpr std::string_view kTiming = "--timing";
-constexpr std::string_view kAck = "--ack";
-constexpr std::string_view kVirtualAddress = "--virtual-address";
-constexpr std::string_view kVirtualSilent = "--virtual-silent";
-constexpr std::string_view kDirectIo = "io";
 
 CommandLine Refuse(std::string error) {
   CommandLine line;
@@ -29,118 +24,56 @@ CommandLine Refuse(std::string error) {
   return line;
 }
 
-track::PortChoice PortFor(std::string_view value) {
-  if (value == kDirectIo) return {track::PortChoice::Kind::kDirectIo, {}};
-  return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
-}
-
 std::optional<Options::Timing> TimingFor(std::string_view value) {
   if (value == "clock") return Options::Timing::kClock;
   if (value == "count") return Options::Timing::kCount;
   return std::nullopt;
 }
 
-// The short addresses a decoder can hold.
-constexpr int kLowestShortAddress = 1;
-constexpr int kHighestShortAddress = 127;
-
-std::optional<int> ShortAddress(std::string_view text) {
-  int value = 0;
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  if (value < kLowestShortAddress || value > kHighestShortAddress) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool virtualPort = false;
-  bool portNamed = false;
   bool timingNamed = false;
-  std::optional<int> decoderAddress;
-  bool decoderSilent = false;
+  store::TrackOptionReader track;
   store::CommandWords words(arguments);
-  while (!words.Done()) {
-    const std::string_view argument = words.Take();
-    if (argument == kHelp || argument == "-h") {
-      line.action = CommandLine::Action::kHelp;
-      return line;
-    }
-    if (argument == kVersionOption) {
-      line.action = CommandLine::Action::kVersion;
-      return line;
-    }
-    if (argument == kVirtual) {
-      if (virtualPort) return Refuse("l'option --virtual est donnée deux fois.");
-      virtualPort = true;
-      line.options.port = {track::PortChoice::Kind::kVirtual, {}};
-    } else if (words.Names(kPort)) {
-      if (portNamed) return Refuse("l'option --port est donnée deux fois.");
-      const auto value = words.Value(kPort);
-      if (!value || value->empty()) {
-        return Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
+  try {
+    while (!words.Done()) {
+      const std::string_view argument = words.Take();
+      if (argument == kHelp || argument == "-h") {
+        line.action = CommandLine::Action::kHelp;
+        return line;
       }
-      portNamed = true;
-      line.options.port = PortFor(*value);
-    } else if (words.Names(kTrace)) {
-      if (line.options.trace) return Refuse("l'option --trace est donnée deux fois.");
-      const auto value = words.Value(kTrace);
-      if (!value || value->empty()) return Refuse("l'option --trace attend un nom de fichier.");
-      line.options.trace = std::filesystem::path(*value);
-    } else if (words.Names(kTiming)) {
-      if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
-      const auto value = words.Value(kTiming);
-      const auto timing = value ? TimingFor(*value) : std::nullopt;
-      if (!timing) {
-        return Refuse(
-            "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
-            "« freq.txt »)" +
-            (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
+      if (argument == kVersionOption) {
+        line.action = CommandLine::Action::kVersion;
+        return line;
       }
-      timingNamed = true;
-      line.options.timing = *timing;
-    } else if (words.Names(kAck)) {
-      if (line.options.ack) return Refuse("l'option --ack est donnée deux fois.");
-      const auto value = words.Value(kAck);
-      const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
-      if (!ack) {
-        return Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
-                      track::AckLineChoices() +
-                      ", précédée de « ! » si le capteur tire la broche à 0.");
+      if (track.Read(words, argument)) continue;
+      if (words.Names(kTiming)) {
+        if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
+        const auto value = words.Value(kTiming);
+        const auto timing = value ? TimingFor(*value) : std::nullopt;
+        if (!timing) {
+          return Refuse(
+              "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
+              "« freq.txt »)" +
+              (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
+        }
+        timingNamed = true;
+        line.options.timing = *timing;
+      } else if (argument.starts_with("-")) {
+        return Refuse("option inconnue « " + std::string(argument) + " ».");
+      } else {
+        return Refuse("argument inattendu « " + std::string(argument) + " ».");
       }
-      line.options.ack = ack;
-    } else if (words.Names(kVirtualAddress)) {
-      if (decoderAddress) return Refuse("l'option --virtual-address est donnée deux fois.");
-      const auto value = words.Value(kVirtualAddress);
-      decoderAddress = value ? ShortAddress(*value) : std::nullopt;
-      if (!decoderAddress)
-        return Refuse("l'option --virtual-address attend une adresse courte, de " +
-                      std::to_string(kLowestShortAddress) + " à " +
-                      std::to_string(kHighestShortAddress) + ".");
-    } else if (argument == kVirtualSilent) {
-      if (decoderSilent) return Refuse("l'option --virtual-silent est donnée deux fois.");
-      decoderSilent = true;
-    } else if (argument.starts_with("-")) {
-      return Refuse("option inconnue « " + std::string(argument) + " ».");
-    } else {
-      return Refuse("argument inattendu « " + std::string(argument) + " ».");
     }
-    if (virtualPort && portNamed) {
-      return Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
-    }
+    const store::TrackOptions chosen = track.Finish();
+    line.options.port = chosen.port;
+    line.options.trace = chosen.trace;
+    line.options.ack = chosen.ack;
+  } catch (const store::InputError& error) {
+    return Refuse(error.what());
   }
-  if ((decoderAddress || decoderSilent) && !virtualPort) {
-    return Refuse(
-        "les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
-        "virtuelle : elles demandent --virtual.");
-  }
-  line.options.port.decoderAddress = decoderAddress.value_or(line.options.port.decoderAddress);
-  line.options.port.decoderAnswers = !decoderSilent;
   return line;
 }
 
@@ -161,7 +94,7 @@ std::string UsageText() {
          "                    fin de chaque opération ce que fait sa locomotive\n"
          "  --virtual-address N\n"
          "                    l'adresse (CV 1) du décodeur virtuel au départ, " +
-         range(kLowestShortAddress, kHighestShortAddress) +
+         range(store::kLowestShortAddress, store::kHighestShortAddress) +
          "\n"
          "                    (3 sans cette option)\n"
          "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne\n"

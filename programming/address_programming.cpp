@@ -7,8 +7,10 @@
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
-#include "programming/verify.h"
+#include "programming/service_mode/service_packets.h"
+#include "programming/service_mode/service_track.h"
 #include "store/address_entry.h"
+#include "track/cv_numbers.h"
 #include "track/timing.h"
 
 namespace programming {
@@ -36,10 +38,10 @@ void Prepare(ProgrammingRun& run) {
 void Confirm(ProgrammingRun& run) {
   run.services.ClearTextArea();
   run.services.PrintLine("vérification de l'adresse " + std::to_string(run.newAddress));
-  std::vector<track::AckSample> heard;
-  track::Hearing hearing =
-      AskDecoder(run.signal, *run.listening,
-                 VerifyBytePacket(static_cast<std::uint8_t>(run.newAddress)), heard);
+  ServiceTrack service(run.signal, *run.listening);
+  track::Hearing hearing = service.Ask(
+      VerifyBytePacket(track::kCvShortAddress, static_cast<std::uint8_t>(run.newAddress)),
+      "la vérification de l'adresse");
   if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
     hearing.heard = track::Heard::kNoAnswer;
   }

@@ -10,12 +10,11 @@ namespace programming {
 
 // With a current sensor, the click of Command1 also asks the decoder on the
 // programming track which address it holds, and adds a line that shows it
-// beside the one stored in loco1.txt. CV 1 is read with bit verifies, one
-// per bit ("is bit n a 1?"), then the value found is confirmed with a byte
-// verify, so a decoder that never answers is not read as address 0; a value
-// the decoder denies is read again, three readings at most. The
-// track is cut at the end; a decoder that does not answer is said on the
-// line, since the stored address is still there to program from.
+// beside the one stored in loco1.txt. CV 1 is read as every CV is
+// (ReadCv: bit by bit, then the byte confirmed), after the packets a decoder
+// wants once powered. The track is cut at the end; a decoder that does not
+// answer is said on the line, since the stored address is still there to
+// program from.
 void ReadDecoderAddress(operation::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder);
 

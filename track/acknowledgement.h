@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace track {
@@ -19,10 +20,19 @@ inline constexpr std::int64_t kMillisecond = 1'000'000;
 // active for at least 4 ms is taken as an answer, anything shorter as noise.
 inline constexpr std::int64_t kShortestAnswer = 4 * kMillisecond;
 
+// How long a pulse may last to count as an answer. Some older decoders
+// answer for far longer than 7 ms; a reader that wants to tell their answer
+// from a motor that runs sets a longest one.
+struct AnswerLimits {
+  std::int64_t shortest = kShortestAnswer;
+  std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+};
+
 // What the line said while the decoder was asked.
 enum class Heard : std::uint8_t {
-  kAnswer,          // a pulse of at least 4 ms began inside the window
+  kAnswer,          // a pulse within the limits began inside the window
   kNoise,           // only shorter pulses began inside it
+  kTooLong,         // pulses began inside it, none short enough to be an answer
   kNoAnswer,        // nothing began inside it, though the line moved elsewhere
   kLineNeverMoved,  // not a single reading active: no sensor on the line?
   kLineStuck,       // active at every reading of the window: wiring or polarity
@@ -40,6 +50,6 @@ struct Hearing {
 // that began before the window (the tail of an earlier answer) or after it
 // does not count.
 Hearing JudgeAnswer(std::span<const AckSample> samples, std::int64_t windowStart,
-                    std::int64_t windowEnd);
+                    std::int64_t windowEnd, const AnswerLimits& limits = {});
 
 }  // namespace track

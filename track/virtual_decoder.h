@@ -9,12 +9,13 @@
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
+#include "track/virtual_cvs.h"
 
 namespace track {
 
 // What the locomotive on the virtual track is doing.
 struct LocomotiveState {
-  int address = 3;    // its CV 1
+  int address = 3;    // the one it answers to: CV 1, or the long one of CV 17 and 18
   int speedStep = 0;  // 0 (stopped) to 28
   bool forward = true;
   std::array<bool, 3> functions{};  // F0, F1, F2
@@ -25,12 +26,14 @@ struct LocomotiveState {
 // A locomotive decoder on the virtual track. It reads the lines the program
 // writes with the same bit and packet rules as quendra-decode, and does what
 // a decoder does with the packets: speed, direction and F0 to F2 at its
-// address (or broadcast), service mode after reset packets, a CV written
-// after two identical write packets in a row, and an answer, 6 ms of current
+// address (the short one of CV 1, or the long one of CV 17 and 18 when CV 29
+// says so) or broadcast; service mode after reset packets, where direct-mode
+// packets reach CV 1 to 1024 (VirtualCvs): a CV written, byte or bit, after
+// two identical write packets in a row, and an answer, 6 ms of current
 // beginning 1 ms after the packet (or as soon as it has the packet, if that
-// is later), to every service-mode packet that matches what it holds and to
-// every write it takes. A power cut leaves service mode
-// and stops the locomotive; its CVs stay.
+// is later), to every byte or bit verify that matches what it holds and to
+// every write it takes. A write it refuses (CV 7, CV 8) goes unanswered. A
+// power cut leaves service mode and stops the locomotive; its CVs stay.
 //
 // The virtual machine stretches some half-bits now and then; the rules are
 // widened as for a recording sampled every 20 µs, so the decoder, like the
@@ -55,6 +58,7 @@ class VirtualDecoder final : public decode::DecodeListener {
   bool Answering(std::int64_t time) const;
 
   const LocomotiveState& state() const { return state_; }
+  std::uint8_t cv(int number) const { return cvs_.Get(number); }
   bool inServiceMode() const { return serviceMode_; }
   int answers() const { return answersGiven_; }
   int goodPackets() const { return goodPackets_; }
@@ -71,13 +75,17 @@ class VirtualDecoder final : public decode::DecodeListener {
 
  private:
   void OnServicePacket(const decode::Packet& packet);
-  void OnOperationsPacket(std::span<const std::uint8_t> payload);
-  bool Matches(std::span<const std::uint8_t> payload);
+  using Bytes = std::span<const std::uint8_t>;
+  void OnOperationsPacket(Bytes payload);
+  Bytes InstructionForMe(Bytes payload) const;
+  bool Matches(int cv, int instruction, std::uint8_t data) const;
+  void Write(const decode::Packet& packet, int cv, std::uint8_t value);
   void Answer(const decode::Packet& packet);
 
   decode::BitRules rules_;
   decode::PacketDecoder packets_;
   decode::HalfBitSplitter splitter_;
+  VirtualCvs cvs_;
   LocomotiveState state_;
   bool answers_;
   bool serviceMode_ = false;

@@ -14,7 +14,7 @@
 #include "app/command_line.h"
 #include "app/station.h"
 #include "programming/packets.h"
-#include "programming/verify.h"
+#include "programming/service_mode/service_packets.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "track/cells.h"
@@ -149,7 +149,7 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
 TEST(ProgrammingInWindow, ADecoderThatDoesNotAnswerIsSaidAndTheTrackEndsAtZero) {
   ProgrammingWindow run({"--virtual", "--virtual-silent", "--ack", "ack"});
   run.Click("Command1");
-  ASSERT_EQ(run.Lines().size(), 1u);
+  ASSERT_EQ(run.Lines().size(), 1u) << (run.messages.empty() ? "" : run.messages[0]);
   EXPECT_NE(run.Lines()[0].find("le décodeur n'a pas donné son adresse"), std::string::npos)
       << run.Lines()[0];
   run.Type("Text1", "5");

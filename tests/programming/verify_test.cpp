@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programming/verify.h"
-
+// The window's programming hearing the decoder: the verify after the
+// script, and the read of CV 1 that shows the decoder's address.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,90 +8,24 @@
 
 #include "programming/address_programming.h"
 #include "programming/read_address.h"
+#include "programming/service_mode/service_track.h"
 #include "tests/programming/run_on_recorders.h"
+#include "tests/programming/service_mode/model_decoder.h"
 
 namespace {
 
-using programming_test::Bits;
 using programming_test::Step;
 using programming_test::Steps;
-using testing_support::Cells;
+using service_mode_test::ModelDecoder;
 using testing_support::SignalEvent;
 using track::kMillisecond;
 
-// A decoder on the recorded track as far as verifies go: it holds CV 1 and
-// draws current for 6 ms, 1 ms after the end of each verify packet that
-// matches it. `answers` false: it hears but never answers.
-struct ModelDecoder {
-  explicit ModelDecoder(testing_support::RecordedSignal& signal, std::uint8_t held) : cv1(held) {
-    signal.onEvent = [this, &signal](const SignalEvent& event) {
-      if (event.kind == SignalEvent::Kind::kPacket && answers && Matches(event)) {
-        if (deafTo > 0) {
-          --deafTo;
-          return;
-        }
-        pulseFrom = signal.now() + kMillisecond;
-      }
-    };
-    signal.ackLine = [this](std::int64_t time) {
-      return pulseFrom && *pulseFrom <= time && time < *pulseFrom + 6 * kMillisecond;
-    };
+// A decoder whose CV 1 holds `cv1`.
+struct HoldingCv1 : ModelDecoder {
+  HoldingCv1(testing_support::RecordedSignal& signal, std::uint8_t cv1) : ModelDecoder(signal) {
+    cv(1) = cv1;
   }
-
-  bool Matches(const SignalEvent& packet) const {
-    if (packet.bytes.size() != 4 || packet.count < 20) return false;
-    const std::string instruction = testing_support::CellText(packet.bytes[0]);
-    const std::string data = testing_support::CellText(packet.bytes[2]);
-    if (instruction == "01110100")
-      return data == testing_support::CellText(programming::ByteCells(cv1));
-    if (instruction != "01111000" || data.substr(0, 4) != "1110") return false;
-    const int position = std::stoi(data.substr(5), nullptr, 2);
-    return ((cv1 >> position) & 1) == data[4] - '0';
-  }
-
-  std::uint8_t cv1;
-  bool answers = true;
-  int deafTo = 0;  // matching packets it misses first
-  std::optional<std::int64_t> pulseFrom;
 };
-
-TEST(VerifyPackets, ByteVerifyOfFiveGoesOutBitForBit) {
-  const auto packet = programming::VerifyBytePacket(5);
-  EXPECT_EQ(Bits(testing_support::Packet(30, packet), testing_support::Gap(0)),
-            std::string(30, '1') + " 0 01110100 0 00000000 0 00000101 0 01110001 1 ");
-}
-
-TEST(VerifyPackets, BitVerifiesCarryThePositionAndTheValue) {
-  EXPECT_EQ(
-      programming::VerifyBitPacket(3, true),
-      (std::vector{Cells("01111000"), Cells("00000000"), Cells("11101011"), Cells("10010011")}));
-  EXPECT_EQ(
-      programming::VerifyBitPacket(0, false),
-      (std::vector{Cells("01111000"), Cells("00000000"), Cells("11100000"), Cells("10011000")}));
-  EXPECT_EQ(programming::VerifyBitPacket(7, true)[2], Cells("11101111"));
-}
-
-TEST(AskDecoder, ResetsThenVerifiesThenResetsWithTheLineReadAfterEveryPacket) {
-  testing_support::RecordedSignal signal;
-  std::vector<track::AckSample> heard;
-  programming::AskDecoder(signal, signal, programming::VerifyBytePacket(5), heard);
-  const std::string reset = "packet 30 00000000 00000000 00000000 + listened gap 30";
-  const std::string verify = "packet 30 01110100 00000000 00000101 01110001 + listened gap 30";
-  EXPECT_EQ(Steps(signal.events()), (std::vector<Step>{{reset, 5}, {verify, 8}, {reset, 6}}));
-  EXPECT_EQ(heard.size(), 19u * 30u);
-}
-
-TEST(AskDecoder, HearsADecoderThatHoldsTheValueAndOnlyThen) {
-  testing_support::RecordedSignal signal;
-  ModelDecoder decoder(signal, 5);
-  std::vector<track::AckSample> heard;
-  const auto yes = programming::AskDecoder(signal, signal, programming::VerifyBytePacket(5), heard);
-  EXPECT_EQ(yes.heard, track::Heard::kAnswer);
-  EXPECT_GE(yes.longest, 5 * kMillisecond);
-  decoder.pulseFrom.reset();
-  const auto no = programming::AskDecoder(signal, signal, programming::VerifyBytePacket(3), heard);
-  EXPECT_EQ(no.heard, track::Heard::kLineNeverMoved);
-}
 
 class ProgrammingHeard : public programming_test::RunOnRecorders, public ::testing::Test {
  protected:
@@ -101,13 +35,13 @@ class ProgrammingHeard : public programming_test::RunOnRecorders, public ::testi
 };
 
 TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
-  ModelDecoder decoder(signal, 5);
+  HoldingCv1 decoder(signal, 5);
   ProgramListening();
   const auto steps = Steps(signal.events());
   ASSERT_GE(steps.size(), 4u);
-  EXPECT_EQ(steps[steps.size() - 4].what, "packet 30 00000000 00000000 00000000 + listened gap 30");
+  EXPECT_EQ(steps[steps.size() - 4].what, "packet 22 00000000 00000000 00000000 + listened gap 30");
   EXPECT_EQ(steps[steps.size() - 3].what,
-            "packet 30 01110100 00000000 00000101 01110001 + listened gap 30");
+            "packet 22 01110100 00000000 00000101 01110001 + listened gap 30");
   EXPECT_EQ(steps.back().what, "write 0 x1");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vérification de l'adresse 5",
                                                     "le décodeur a confirmé l'adresse 5",
@@ -116,7 +50,7 @@ TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
 }
 
 TEST_F(ProgrammingHeard, TheWritePacketsAreListenedToAndStayTheSame) {
-  ModelDecoder decoder(signal, 5);
+  HoldingCv1 decoder(signal, 5);
   ProgramListening();
   const auto steps = Steps(signal.events());
   const Step writes{"packet 30 01111100 00000000 00000101 01111001 + listened gap 50", 500};
@@ -135,7 +69,8 @@ void PrintTo(const SilenceCase& test, std::ostream* out) { *out << test.what; }
 class NotConfirmed : public ProgrammingHeard, public ::testing::WithParamInterface<SilenceCase> {};
 
 TEST_P(NotConfirmed, CutsTheTrackSaysWhyAndLeavesTheControls) {
-  ModelDecoder decoder(signal, GetParam().cv1);
+  HoldingCv1 decoder(signal, GetParam().cv1);
+  decoder.takesWrites = false;
   if (GetParam().answersWrites) {
     const auto verifyOnly = signal.onEvent;
     signal.onEvent = [&, verifyOnly](const SignalEvent& event) {
@@ -176,7 +111,7 @@ class DecoderAddress : public programming_test::RunOnRecorders, public ::testing
 };
 
 TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
-  ModelDecoder decoder(signal, 9);
+  HoldingCv1 decoder(signal, 9);
   Read();
   EXPECT_EQ(window.lines,
             std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
@@ -185,14 +120,14 @@ TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
   for (const auto& packet : signal.packets()) {
     bitVerifies += testing_support::CellText(packet.bytes[0]) == "01111000" ? 1 : 0;
   }
-  EXPECT_EQ(bitVerifies, 8 * programming::kAsking.verifies);
+  EXPECT_EQ(bitVerifies, 9 * programming::kServiceMode.commands) << "each bit as 0, bit 7 as 1";
 }
 
 // Without freq.txt in clock timing, as the address programming itself runs.
 TEST_F(DecoderAddress, InClockTimingIsReadWithoutFreqTxt) {
   std::filesystem::remove(folder / "freq.txt");
   signal.needsDelayCount = false;
-  ModelDecoder decoder(signal, 9);
+  HoldingCv1 decoder(signal, 9);
   Read();
   EXPECT_EQ(window.lines,
             std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
@@ -202,7 +137,7 @@ TEST_F(DecoderAddress, InClockTimingIsReadWithoutFreqTxt) {
 }
 
 TEST_F(DecoderAddress, InCountTimingStartsFromTheQ1OfFreqTxt) {
-  ModelDecoder decoder(signal, 9);
+  HoldingCv1 decoder(signal, 9);
   Read();
   ASSERT_FALSE(signal.events().empty());
   EXPECT_EQ(signal.events().front().kind, SignalEvent::Kind::kStart);
@@ -210,8 +145,9 @@ TEST_F(DecoderAddress, InCountTimingStartsFromTheQ1OfFreqTxt) {
 }
 
 TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
-  ModelDecoder decoder(signal, 9);
-  decoder.deafTo = programming::kAsking.verifies;  // bit 0 goes unheard the first time
+  HoldingCv1 decoder(signal, 9);
+  // "bit 1 = 0?" goes unheard the first time: that reading finds 11.
+  decoder.deafTo = programming::kServiceMode.commands;
   Read();
   EXPECT_EQ(window.lines,
             std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
@@ -219,11 +155,12 @@ TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
   for (const auto& packet : signal.packets()) {
     byteVerifies += testing_support::CellText(packet.bytes[0]) == "01110100" ? 1 : 0;
   }
-  EXPECT_EQ(byteVerifies, 2 * programming::kAsking.verifies) << "of 8, denied, then of 9";
+  EXPECT_EQ(byteVerifies, 4 * programming::kServiceMode.commands)
+      << "of 11 and its complement, denied, then of 9 and its complement";
 }
 
 TEST_F(DecoderAddress, ADecoderThatDoesNotAnswerIsNotReadAsZero) {
-  ModelDecoder decoder(signal, 9);
+  HoldingCv1 decoder(signal, 9);
   decoder.answers = false;
   Read();
   ASSERT_EQ(window.lines.size(), 1u);
@@ -241,7 +178,8 @@ TEST_F(DecoderAddress, AStuckLineStopsTheReadAtOnce) {
   Read();
   ASSERT_EQ(window.lines.size(), 1u);
   EXPECT_NE(window.lines[0].find("restée active"), std::string::npos) << window.lines[0];
-  EXPECT_EQ(signal.packets().size(), 19u);
+  EXPECT_EQ(static_cast<int>(signal.packets().size()),
+            programming::kServiceMode.powerOnPackets + programming::kServiceMode.packetsPerAsk());
   EXPECT_EQ(signal.level(), 0);
 }
 

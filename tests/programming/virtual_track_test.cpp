@@ -16,10 +16,11 @@
 #include <thread>
 
 #include "programming/packets.h"
-#include "programming/verify.h"
+#include "programming/service_mode/service_packets.h"
+#include "programming/service_mode/service_track.h"
+#include "track/clocked_track_signal.h"
 #include "track/listening.h"
 #include "track/track_port.h"
-#include "track/clocked_track_signal.h"
 #include "track/virtual_port.h"
 
 namespace {
@@ -114,36 +115,37 @@ TEST(VirtualTrack, Cv1TakesTheAddressOnlyAfterTwoIdenticalWritePackets) {
 TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     VirtualTrack track;
-    std::vector<track::AckSample> heard;
-    const auto five = programming::AskDecoder(track.signal, track.listening,
-                                              programming::VerifyBytePacket(5), heard);
-    const auto three = programming::AskDecoder(track.signal, track.listening,
-                                               programming::VerifyBytePacket(3), heard);
-    const auto bitZero = programming::AskDecoder(track.signal, track.listening,
-                                                 programming::VerifyBitPacket(0, true), heard);
-    const auto bitTwo = programming::AskDecoder(track.signal, track.listening,
-                                                programming::VerifyBitPacket(2, true), heard);
+    programming::ServiceTrack service(track.signal, track.listening);
+    const auto ask = [&service](const std::vector<BitCells>& packet) {
+      return service.Ask(packet, "la vérification");
+    };
+    const auto five = ask(programming::VerifyBytePacket(1, 5));
+    const auto three = ask(programming::VerifyBytePacket(1, 3));
+    const auto bitZero = ask(programming::VerifyBitPacket(1, 0, true));
+    const auto bitTwo = ask(programming::VerifyBitPacket(1, 2, true));
+    const auto cv29 = ask(programming::VerifyBytePacket(29, 6));
     track.signal.WriteLines(0);
-    if (track.decoder().goodPackets() != 4 * 19 && attempt < kAttempts) {
+    const int sent = 5 * programming::kServiceMode.packetsPerAsk();
+    if (track.decoder().goodPackets() != sent && attempt < kAttempts) {
       PauseBeforeAnotherAttempt();
       continue;
     }
     EXPECT_EQ(five.heard, track::Heard::kLineNeverMoved);
     EXPECT_EQ(three.heard, track::Heard::kAnswer)
-        << track.decoder().goodPackets() << " good packets of 76, " << track.decoder().answers()
-        << " answers";
+        << track.decoder().goodPackets() << " good packets of " << sent << ", "
+        << track.decoder().answers() << " answers";
     EXPECT_GE(three.longest, 5 * track::kMillisecond);
     EXPECT_EQ(bitZero.heard, track::Heard::kAnswer);
     EXPECT_EQ(bitTwo.heard, track::Heard::kLineNeverMoved);
+    EXPECT_EQ(cv29.heard, track::Heard::kAnswer);
     return;
   }
 }
 
 TEST(VirtualTrack, ADecoderToldNotToAnswerLeavesTheLineAtRest) {
   VirtualTrack track("!busy", false);
-  std::vector<track::AckSample> heard;
-  const auto three = programming::AskDecoder(track.signal, track.listening,
-                                             programming::VerifyBytePacket(3), heard);
+  programming::ServiceTrack service(track.signal, track.listening);
+  const auto three = service.Ask(programming::VerifyBytePacket(1, 3), "la vérification");
   EXPECT_EQ(three.heard, track::Heard::kLineNeverMoved);
   EXPECT_EQ(track.decoder().answers(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,44 @@ INSTANTIATE_TEST_SUITE_P(
         PulseCase{"after the window", 25'100'000, 30 * kMillisecond, Heard::kNoAnswer},
         PulseCase{"never", -1, -1, Heard::kLineNeverMoved},
         PulseCase{"all along", 0, 30 * kMillisecond, Heard::kLineStuck}));
+
+struct LimitCase {
+  const char* what;
+  std::vector<std::pair<std::int64_t, std::int64_t>> pulses;  // from, to
+  Heard heard;
+};
+
+void PrintTo(const LimitCase& test, std::ostream* out) { *out << test.what; }
+
+class WithALongestAnswer : public ::testing::TestWithParam<LimitCase> {};
+
+// The window runs from 5 to 25 ms; an answer lasts 4 to 8 ms.
+TEST_P(WithALongestAnswer, APulseLongerThanItIsNoAnswer) {
+  auto samples = LineActive(-1, -1);
+  for (auto& sample : samples) {
+    for (const auto& [from, to] : GetParam().pulses)
+      sample.active = sample.active || (from <= sample.time && sample.time <= to);
+  }
+  const auto hearing = track::JudgeAnswer(samples, 5 * kMillisecond, 25 * kMillisecond,
+                                          {4 * kMillisecond, 8 * kMillisecond});
+  EXPECT_EQ(hearing.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pulses, WithALongestAnswer,
+    ::testing::Values(
+        LimitCase{"6 ms", {{8 * kMillisecond, 14 * kMillisecond}}, Heard::kAnswer},
+        LimitCase{"8 ms exactly", {{8 * kMillisecond, 16 * kMillisecond}}, Heard::kAnswer},
+        LimitCase{"8.1 ms", {{8 * kMillisecond, 16'100'000}}, Heard::kTooLong},
+        LimitCase{"into the end of the readings",
+                  {{10 * kMillisecond, 40 * kMillisecond}},
+                  Heard::kTooLong},
+        LimitCase{"too long, then an answer",
+                  {{6 * kMillisecond, 16 * kMillisecond}, {18 * kMillisecond, 24 * kMillisecond}},
+                  Heard::kAnswer},
+        LimitCase{"noise, then too long",
+                  {{6 * kMillisecond, 7 * kMillisecond}, {10 * kMillisecond, 20 * kMillisecond}},
+                  Heard::kTooLong}));
 
 TEST(JudgeAnswer, TellsTheLongestPulseOfTheWindow) {
   auto samples = LineActive(6 * kMillisecond, 7 * kMillisecond);

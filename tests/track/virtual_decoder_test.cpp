@@ -200,3 +200,104 @@ TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndKeepsItInServiceMod
 }
 
 }  // namespace
+
+namespace {
+
+// A direct-mode packet's three bytes: 0111CCAA AAAAAAAA DDDDDDDD, CC 01
+// verify, 11 write, 10 bit manipulation, of CV `cv`.
+std::vector<std::uint8_t> Direct(int cc, int cv, std::uint8_t data) {
+  return {static_cast<std::uint8_t>(0x70 | cc << 2 | (cv - 1) >> 8),
+          static_cast<std::uint8_t>((cv - 1) & 0xFF), data};
+}
+constexpr int kVerifyByte = 0b01;
+constexpr int kWriteByte = 0b11;
+constexpr int kBit = 0b10;
+
+// Whether the decoder answers the verify, alone after a reset.
+bool Answers(VirtualDecoder& decoder, ModelTrack& track, std::vector<std::uint8_t> verify) {
+  track.Reset();
+  const std::int64_t end = track.Service(std::move(verify));
+  for (int i = 0; i < 80; ++i) track.Bit(false);
+  return decoder.Answering(end + 2 * kMs);
+}
+
+// Two identical write packets after a reset; whether it answered.
+bool Writes(VirtualDecoder& decoder, ModelTrack& track, std::vector<std::uint8_t> write) {
+  track.Reset();
+  track.Service(write);
+  const std::int64_t end = track.Service(write);
+  for (int i = 0; i < 80; ++i) track.Bit(false);
+  return decoder.Answering(end + 2 * kMs);
+}
+
+TEST(VirtualDecoderCvs, HoldBelievableFactoryValuesThatAnyVerifyReaches) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  EXPECT_TRUE(Answers(decoder, track, Direct(kVerifyByte, 29, 6)));
+  EXPECT_FALSE(Answers(decoder, track, Direct(kVerifyByte, 29, 7)));
+  EXPECT_TRUE(Answers(decoder, track, Direct(kVerifyByte, 8, 13)));
+  EXPECT_TRUE(Answers(decoder, track, Direct(kVerifyByte, 1024, 0)));
+  EXPECT_TRUE(Answers(decoder, track, Direct(kBit, 29, 0xE9))) << "bit 1 of CV 29 is 1";
+  EXPECT_TRUE(Answers(decoder, track, Direct(kBit, 29, 0xE5))) << "bit 5 of CV 29 is 0";
+  EXPECT_FALSE(Answers(decoder, track, Direct(kBit, 29, 0xED))) << "bit 5 of CV 29 is 1";
+  EXPECT_EQ(decoder.cv(7), track::VirtualCvs::kVersion);
+  EXPECT_EQ(decoder.cv(17), 192);
+}
+
+TEST(VirtualDecoderCvs, TakeByteAndBitWritesToAnyCvFromTwoIdenticalPackets) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  EXPECT_TRUE(Writes(decoder, track, Direct(kWriteByte, 2, 40)));
+  EXPECT_EQ(decoder.cv(2), 40);
+  EXPECT_TRUE(Writes(decoder, track, Direct(kBit, 29, 0xF8)));  // bit 0 set
+  EXPECT_EQ(decoder.cv(29), 7);
+  EXPECT_TRUE(Writes(decoder, track, Direct(kBit, 29, 0xF1)));  // bit 1 cleared
+  EXPECT_EQ(decoder.cv(29), 5);
+  track.Reset();
+  track.Service(Direct(kWriteByte, 1000, 9));
+  EXPECT_EQ(decoder.cv(1000), 0) << "one packet is no write";
+}
+
+TEST(VirtualDecoderCvs, RefuseTheVersionAndTheMakerUnlessEightResetsThemAll) {
+  VirtualDecoder decoder(5);
+  ModelTrack track(decoder);
+  EXPECT_FALSE(Writes(decoder, track, Direct(kWriteByte, 7, 1)));
+  EXPECT_FALSE(Writes(decoder, track, Direct(kBit, 7, 0xF8)));
+  EXPECT_FALSE(Writes(decoder, track, Direct(kWriteByte, 8, 9)));
+  EXPECT_EQ(decoder.cv(7), track::VirtualCvs::kVersion);
+  EXPECT_EQ(decoder.cv(8), 13);
+  ASSERT_TRUE(Writes(decoder, track, Direct(kWriteByte, 29, 38)));
+  ASSERT_TRUE(Writes(decoder, track, Direct(kWriteByte, 300, 1)));
+  EXPECT_TRUE(Writes(decoder, track, Direct(kWriteByte, 8, 8))) << "the reset is answered";
+  EXPECT_EQ(decoder.cv(1), 3) << "the factory's address, not the one it started with";
+  EXPECT_EQ(decoder.cv(8), 13);
+  EXPECT_EQ(decoder.cv(29), 6);
+  EXPECT_EQ(decoder.cv(300), 0);
+  EXPECT_EQ(decoder.state().address, 3);
+}
+
+TEST(VirtualDecoderCvs, TheLongAddressDrivesOnceCv29SelectsIt) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  ASSERT_TRUE(Writes(decoder, track, Direct(kWriteByte, 17, 196)));
+  ASSERT_TRUE(Writes(decoder, track, Direct(kWriteByte, 18, 210)));
+  track.Packet({0xC4, 0xD2, 0x6B});
+  EXPECT_EQ(decoder.state().speedStep, 0) << "CV 29 keeps the short address in use";
+  ASSERT_TRUE(Writes(decoder, track, Direct(kBit, 29, 0xFD)));  // bit 5 set
+  EXPECT_EQ(decoder.state().address, 1234);
+  track.Packet({0x03, 0x6B});
+  EXPECT_EQ(decoder.state().speedStep, 0) << "the short address is no longer its own";
+  track.Packet({0xC4, 0xD3, 0x6B});
+  EXPECT_EQ(decoder.state().speedStep, 0) << "long address 1235";
+  track.Packet({0xC4, 0xD2, 0x6B});  // 1234: forward, step 19
+  track.Packet({0xC4, 0xD2, 0x90});  // F0
+  EXPECT_EQ(decoder.state(), (LocomotiveState{1234, 19, true, {true, false, false}}));
+  EXPECT_EQ(decoder.Describe(),
+            "loco virtuelle : adresse 1234 (longue), vitesse 19 sur 28, marche avant, F0 allumée");
+  ASSERT_TRUE(Writes(decoder, track, Direct(kBit, 29, 0xF5)));  // bit 5 cleared
+  track.Packet({0x03, 0x54});
+  EXPECT_EQ(decoder.state().speedStep, 6) << "back on its short address";
+  EXPECT_EQ(decoder.badPackets(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/track_options.h"
+
+#include <string>
+
+#include "store/system/file_error.h"
+
+namespace store {
+namespace {
+
+constexpr std::string_view kVirtual = "--virtual";
+constexpr std::string_view kPort = "--port";
+constexpr std::string_view kTrace = "--trace";
+constexpr std::string_view kAck = "--ack";
+constexpr std::string_view kVirtualAddress = "--virtual-address";
+constexpr std::string_view kVirtualSilent = "--virtual-silent";
+constexpr std::string_view kDirectIo = "io";
+
+[[noreturn]] void Refuse(const std::string& why) { throw InputError(why); }
+
+void Once(bool given, std::string_view option) {
+  if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");
+}
+
+track::PortChoice PortFor(std::string_view value) {
+  if (value == kDirectIo) return {track::PortChoice::Kind::kDirectIo, {}};
+  return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
+}
+
+// A short address a decoder can hold, in decimal.
+std::optional<int> ShortAddress(std::string_view text) {
+  int value = 0;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  if (value < kLowestShortAddress || value > kHighestShortAddress) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool TrackOptionReader::Read(CommandWords& words, std::string_view word) {
+  if (word == kVirtual) {
+    Once(virtualPort_, kVirtual);
+    virtualPort_ = true;
+    options_.port = {track::PortChoice::Kind::kVirtual, {}};
+  } else if (words.Names(kPort)) {
+    Once(portNamed_, kPort);
+    const auto value = words.Value(kPort);
+    if (!value || value->empty())
+      Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
+    portNamed_ = true;
+    options_.port = PortFor(*value);
+  } else if (words.Names(kTrace)) {
+    Once(options_.trace.has_value(), kTrace);
+    const auto value = words.Value(kTrace);
+    if (!value || value->empty()) Refuse("l'option --trace attend un nom de fichier.");
+    options_.trace = std::filesystem::path(*value);
+  } else if (words.Names(kAck)) {
+    Once(options_.ack.has_value(), kAck);
+    const auto value = words.Value(kAck);
+    const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
+    if (!ack) {
+      Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
+             track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
+    }
+    options_.ack = ack;
+  } else if (words.Names(kVirtualAddress)) {
+    Once(decoderAddress_.has_value(), kVirtualAddress);
+    const auto value = words.Value(kVirtualAddress);
+    decoderAddress_ = value ? ShortAddress(*value) : std::nullopt;
+    if (!decoderAddress_)
+      Refuse("l'option --virtual-address attend une adresse courte, de " +
+             std::to_string(kLowestShortAddress) + " à " + std::to_string(kHighestShortAddress) +
+             ".");
+  } else if (word == kVirtualSilent) {
+    Once(decoderSilent_, kVirtualSilent);
+    decoderSilent_ = true;
+  } else {
+    return false;
+  }
+  if (virtualPort_ && portNamed_)
+    Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
+  return true;
+}
+
+TrackOptions TrackOptionReader::Finish() const {
+  if ((decoderAddress_ || decoderSilent_) && !virtualPort_) {
+    Refuse(
+        "les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
+        "virtuelle : elles demandent --virtual.");
+  }
+  TrackOptions options = options_;
+  options.port.decoderAddress = decoderAddress_.value_or(options.port.decoderAddress);
+  options.port.decoderAnswers = !decoderSilent_;
+  return options;
+}
+
+}  // namespace store

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "store/command_words.h"
+#include "track/ack_line.h"
+#include "track/port_choice.h"
+
+namespace store {
+
+// The options that set up the track, which the program and quendra-cv both
+// take: the port (--virtual, --port), the virtual decoder
+// (--virtual-address, --virtual-silent), the trace (--trace) and the
+// current sensor (--ack).
+struct TrackOptions {
+  track::PortChoice port;
+  std::optional<std::filesystem::path> trace;
+  // The status line of the current sensor; none: the decoder is not heard.
+  std::optional<track::AckLine> ack;
+};
+
+// The short addresses a decoder can hold, as --virtual-address takes them.
+inline constexpr int kLowestShortAddress = 1;
+inline constexpr int kHighestShortAddress = 127;
+
+class TrackOptionReader {
+ public:
+  // Whether the word just taken from `words` is one of these options; if
+  // so, takes its value too. Throws InputError, its message in French, for
+  // an option given twice, without its value or with a wrong one.
+  bool Read(CommandWords& words, std::string_view word);
+
+  // The options read. Throws InputError for options that do not go
+  // together.
+  TrackOptions Finish() const;
+
+ private:
+  TrackOptions options_;
+  bool virtualPort_ = false;
+  bool portNamed_ = false;
+  std::optional<int> decoderAddress_;
+  bool decoderSilent_ = false;
+};
+
+}  // namespace store

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "programming/service_mode/service_packets.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/support/recorded_signal.h"
+
+namespace {
+
+std::string Text(const std::vector<track::BitCells>& packet) {
+  std::string text;
+  for (const auto& byte : packet)
+    text += (text.empty() ? "" : " ") + testing_support::CellText(byte);
+  return text;
+}
+
+struct PacketCase {
+  const char* what;
+  std::function<std::vector<track::BitCells>()> make;
+  const char* bits;  // error byte last
+};
+
+void PrintTo(const PacketCase& test, std::ostream* out) { *out << test.what; }
+
+class DirectModePackets : public ::testing::TestWithParam<PacketCase> {};
+
+TEST_P(DirectModePackets, CarryTheInstructionTheCvNumberAndTheData) {
+  EXPECT_EQ(Text(GetParam().make()), GetParam().bits);
+}
+
+using programming::VerifyBitPacket;
+using programming::VerifyBytePacket;
+using programming::WriteBitPacket;
+using programming::WriteBytePacket;
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, DirectModePackets,
+    ::testing::Values(PacketCase{"verify byte: CV 1 holds 5", [] { return VerifyBytePacket(1, 5); },
+                                 "01110100 00000000 00000101 01110001"},
+                      PacketCase{"write byte: CV 29 = 34", [] { return WriteBytePacket(29, 34); },
+                                 "01111100 00011100 00100010 01000010"},
+                      PacketCase{"verify bit: bit 5 of CV 29 is 1",
+                                 [] { return VerifyBitPacket(29, 5, true); },
+                                 "01111000 00011100 11101101 10001001"},
+                      PacketCase{"write bit: bit 5 of CV 29 = 0",
+                                 [] { return WriteBitPacket(29, 5, false); },
+                                 "01111000 00011100 11110101 10010001"},
+                      PacketCase{"the last CV, 1024, in both parts of the number",
+                                 [] { return VerifyBytePacket(1024, 255); },
+                                 "01110111 11111111 11111111 01110111"},
+                      PacketCase{"CV 257: the ninth bit of the number",
+                                 [] { return VerifyBitPacket(257, 0, false); },
+                                 "01111001 00000000 11100000 10011001"},
+                      PacketCase{"CV 17 = 196, the high byte of long address 1234",
+                                 [] { return WriteBytePacket(17, 196); },
+                                 "01111100 00010000 11000100 10101000"}));
+
+TEST(ServicePackets, ResetIsThreeBytesOfZeros) {
+  EXPECT_EQ(Text({programming::kResetPacket.begin(), programming::kResetPacket.end()}),
+            "00000000 00000000 00000000");
+}
+
+}  // namespace

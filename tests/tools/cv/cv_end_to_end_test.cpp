@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quendra-cv run as the user runs it, on the virtual port with the virtual
+// decoder, its trace read back by quendra-decode. The track runs at real
+// speed.
+//
+// The machine may spoil service-mode packets now and then; quendra-cv sends
+// each one again, and that is all these tests need. A machine so busy that
+// quendra-cv gives up (exit status 3, "ne peut pas tenir le rythme") proves
+// nothing about the commands: such a run is made again, a few times at
+// most, and a test whose every attempt met it fails and says so.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "programming/service_mode/service_packets.h"
+#include "tests/support/sent_packets.h"
+#include "tests/support/temp_folder.h"
+#include "tools/cv/cv_command.h"
+#include "track/cells.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using testing_support::TempFolder;
+
+constexpr int kAttempts = 3;
+constexpr const char* kTimingLost = "ne peut pas tenir le rythme";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  int attempts = 0;
+};
+
+// Runs `program` with `arguments` (shell words) in `folder`.
+Outcome RunProgram(const TempFolder& folder, const std::string& program,
+                   const std::string& arguments) {
+  const std::string command =
+      "cd " + folder.path().string() + " && " + program + " " + arguments + " >out.txt 2>err.txt";
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+  outcome.out = folder.Read("out.txt");
+  outcome.err = folder.Read("err.txt");
+  return outcome;
+}
+
+// quendra-cv on the virtual port with its decoder heard on `ack`, tracing to
+// trace.vcd, made again while the machine cannot hold the timing.
+Outcome RunCv(const TempFolder& folder, const std::string& arguments) {
+  Outcome outcome;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    outcome = RunProgram(folder, QUENDRA_CV_PROGRAM,
+                         "--virtual --ack ack --trace trace.vcd " + arguments);
+    outcome.attempts = attempt;
+    const bool timingLost = outcome.status == tools::kCvTrackFailed &&
+                            outcome.err.find(kTimingLost) != std::string::npos;
+    if (!timingLost) break;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  return outcome;
+}
+
+// Fails, saying so, when every attempt met a machine unable to hold the
+// timing, so that such a run never passes for a working one.
+::testing::AssertionResult TimingHeld(const Outcome& outcome) {
+  if (outcome.status != tools::kCvTrackFailed || outcome.err.find(kTimingLost) == std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the machine could not hold the DCC timing in " << outcome.attempts
+         << " attempts, so the commands were never run through:\n"
+         << outcome.err;
+}
+
+// What quendra-decode makes of the trace.
+std::string Decoded(const TempFolder& folder) {
+  return RunProgram(folder, QUENDRA_DECODE_PROGRAM, "--sample-period 20 trace.vcd").out;
+}
+
+TEST(CvEndToEnd, DumpInJsonLinesReadsTheVirtualDecodersFactoryValues) {
+  TempFolder folder;
+  const Outcome dump = RunCv(folder, "dump --json");
+  ASSERT_TRUE(TimingHeld(dump));
+  ASSERT_EQ(dump.status, tools::kCvAllConfirmed) << dump.err;
+  EXPECT_THAT(dump.out,
+              HasSubstr("{\"cv\":1,\"value\":3,\"meaning\":\"adresse courte, en usage\"}\n"));
+  EXPECT_THAT(dump.out, HasSubstr("{\"cv\":29,\"value\":6,"));
+  EXPECT_THAT(dump.out, HasSubstr("\"maker\":13,"));
+  EXPECT_THAT(dump.err, HasSubstr("CV 29 lue (12 sur 12)"));
+
+  const std::string decoded = Decoded(folder);
+  EXPECT_THAT(decoded, HasSubstr("mode service : vérification du bit 7 du CV 29 = 1"));
+  EXPECT_THAT(decoded, HasSubstr("mode service : vérification du CV 29 = 6"));
+  EXPECT_THAT(decoded, HasSubstr("réinitialisation des décodeurs"));
+  EXPECT_THAT(decoded, HasSubstr("acquitté"));
+}
+
+TEST(CvEndToEnd, AWriteOfCv29ThenItsReadGive34) {
+  TempFolder folder;
+  const Outcome run = RunCv(folder, "write 29=34 read 29");
+  ASSERT_TRUE(TimingHeld(run));
+  ASSERT_EQ(run.status, tools::kCvAllConfirmed) << run.err;
+  EXPECT_EQ(run.out, "CV 29 = 34 (0b00100010) écrite et confirmée\nCV 29 = 34 (0b00100010)\n");
+
+  const std::string decoded = Decoded(folder);
+  const auto write = decoded.find("mode service : écriture du CV 29 = 34");
+  ASSERT_NE(write, std::string::npos) << decoded;
+  EXPECT_THAT(decoded.substr(write, decoded.find('\n', write) - write), HasSubstr("acquitté"))
+      << "the write is answered";
+  EXPECT_THAT(decoded, HasSubstr("mode service : vérification du CV 29 = 34"));
+}
+
+TEST(CvEndToEnd, ASilentDecoderIsSaidAndExitsWithOne) {
+  TempFolder folder;
+  const Outcome run = RunCv(folder, "--virtual-silent read 1");
+  ASSERT_TRUE(TimingHeld(run));
+  EXPECT_EQ(run.status, tools::kCvDecoderFailed) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("lecture de la CV 1 : aucun décodeur n'a répondu"));
+  EXPECT_TRUE(run.out.empty()) << run.out;
+
+  const std::string decoded = Decoded(folder);
+  EXPECT_THAT(decoded, HasSubstr("mode service : vérification du bit 0 du CV 1 = 0"));
+  EXPECT_THAT(decoded, ::testing::Not(HasSubstr("acquitté")));
+}
+
+// In the process, so that the virtual decoder can be driven after the
+// address is written.
+TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
+  TempFolder folder;
+  const std::vector<std::string_view> words{"--virtual", "--ack", "ack", "address", "1234"};
+  const auto line = tools::ParseCvCommandLine(words);
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    tools::CvStation station(line.track, nullptr);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        tools::RunCvCommands(line, station, store::DataFolder(folder.path()), out, err);
+    if (status == tools::kCvTrackFailed && err.str().find(kTimingLost) != std::string::npos) {
+      ASSERT_LT(attempt, kAttempts)
+          << "the machine could not hold the DCC timing in " << kAttempts << " attempts:\n"
+          << err.str();
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      continue;
+    }
+    ASSERT_EQ(status, tools::kCvAllConfirmed) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("la fenêtre ne conduit que les adresses 0 à 15"));
+    const track::VirtualDecoder& decoder = station.virtualPort()->decoder();
+    EXPECT_EQ(decoder.cv(17), 196);
+    EXPECT_EQ(decoder.cv(18), 210);
+    EXPECT_EQ(decoder.cv(29) & 0x20, 0x20);
+
+    // Speed packets, each sent until the decoder has had one whole: at
+    // the old short address, then at the long one.
+    auto& signal = station.signal();
+    const auto drive = [&](std::vector<std::uint8_t> address, std::uint8_t speed) {
+      std::vector<track::BitCells> bytes;
+      for (const auto byte : address) bytes.push_back(programming::ByteCells(byte));
+      bytes.push_back(programming::ByteCells(speed));
+      track::BitCells check{};
+      for (const auto& byte : bytes) check = track::XorCells({check, byte});
+      bytes.push_back(check);
+      const int before = station.virtualPort()->decoder().goodPackets();
+      for (int i = 0; i < 20 && station.virtualPort()->decoder().goodPackets() < before + 3; ++i) {
+        signal.SendPacket(18, bytes);
+        signal.SendGap(20);
+      }
+      signal.WriteLines(0);
+      return station.virtualPort()->decoder().goodPackets() - before;
+    };
+    ASSERT_GE(drive({3}, 0x6A), 3) << "short address 3, step 17";
+    EXPECT_EQ(station.virtualPort()->decoder().state().speedStep, 0) << "3 is no longer its own";
+    ASSERT_GE(drive({0xC4, 0xD2}, 0x6B), 3) << "long address 1234, step 19";
+    EXPECT_EQ(station.virtualPort()->decoder().state().speedStep, 19);
+    EXPECT_EQ(station.virtualPort()->decoder().state().address, 1234);
+    return;
+  }
+}
+
+struct StopCase {
+  int signal;
+  std::chrono::milliseconds after;
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) {
+  *out << strsignal(test.signal) << " after " << test.after.count() << " ms";
+}
+
+class CvStopped : public ::testing::TestWithParam<StopCase> {};
+
+// Starts a dump in `folder` and stops it with the signal; the status as
+// waitpid gives it. -1 when the run had ended before the signal came.
+int DumpStoppedBy(const TempFolder& folder, const StopCase& stop) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+    const int output = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
+    ::execl(QUENDRA_CV_PROGRAM, "quendra-cv", "--virtual", "--ack", "ack", "--trace", "trace.vcd",
+            "dump", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(stop.after);
+  int status = 0;
+  if (::waitpid(child, &status, WNOHANG) == child) return -1;
+  ::kill(child, stop.signal);
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_P(CvStopped, ByAStopSignalItCutsTheTrackAndLeavesTheTraceWhole) {
+  TempFolder folder;
+  int status = -1;
+  for (int attempt = 1; attempt <= kAttempts && status == -1; ++attempt) {
+    status = DumpStoppedBy(folder, GetParam());
+  }
+  ASSERT_NE(status, -1) << "every run had ended before the signal:\n" << folder.Read("out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam().signal);
+  const auto track = testing_support::ReadSentTrack(folder / "trace.vcd");
+  EXPECT_FALSE(track.packets.empty()) << "the dump had begun to send";
+  EXPECT_EQ(track.lastLevels, "00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CvStopped,
+                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(250)},
+                                           StopCase{SIGTERM, std::chrono::milliseconds(800)}));
+
+TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
+  TempFolder folder;
+  const Outcome help = RunProgram(folder, QUENDRA_CV_PROGRAM, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage : quendra-cv", 0), 0u) << help.out;
+  const Outcome version = RunProgram(folder, QUENDRA_CV_PROGRAM, "--version");
+  EXPECT_EQ(version.out.rfind("quendra-cv " QUENDRA_PROJECT_VERSION "\n", 0), 0u) << version.out;
+  const Outcome refused = RunProgram(folder, QUENDRA_CV_PROGRAM, "--virtual --ack ack write 7=1");
+  EXPECT_EQ(refused.status, tools::kCvRefused);
+  EXPECT_THAT(refused.err, HasSubstr("la CV 7 (version du décodeur) se lit seulement"));
+}
+
+}  // namespace

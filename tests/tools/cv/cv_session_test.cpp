@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commands of quendra-cv run on recorders: a model decoder on the
+// recorded track, the text or JSON report into strings, a clock that a test
+// moves.
+#include "tools/cv/cv_session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/programming/service_mode/model_decoder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using service_mode_test::ByteOf;
+using testing_support::SignalEvent;
+using tools::CvStep;
+using Kind = tools::CvStep::Kind;
+using ::testing::HasSubstr;
+
+constexpr const char* kAddressThreeFile = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n";
+constexpr const char* kAddressFiveFile = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
+
+CvStep Address(int address) {
+  CvStep step{Kind::kAddress};
+  step.address = address;
+  return step;
+}
+
+class CvSession : public ::testing::Test {
+ protected:
+  CvSession() {
+    folder.Write("loco1.txt", kAddressThreeFile);
+    // A new decoder's values, as the virtual one holds them.
+    for (const auto& [cv, value] : std::initializer_list<std::pair<int, std::uint8_t>>{{1, 3},
+                                                                                       {2, 1},
+                                                                                       {3, 4},
+                                                                                       {4, 4},
+                                                                                       {5, 255},
+                                                                                       {6, 128},
+                                                                                       {7, 12},
+                                                                                       {8, 13},
+                                                                                       {17, 192},
+                                                                                       {18, 3},
+                                                                                       {29, 6}}) {
+      decoder.cv(cv) = value;
+    }
+  }
+
+  bool Run(std::vector<CvStep> steps, bool json = false) {
+    tools::CvTextReport text(out, err);
+    tools::CvJsonReport jsonReport(out, err);
+    tools::CvReport& report = json ? static_cast<tools::CvReport&>(jsonReport) : text;
+    tools::CvSession session(service, report, data, [this] { return seconds; });
+    return session.Run(steps);
+  }
+
+  // The writes that went out, one each: "CV 17 = 196", "CV 29 bit 5 = 1".
+  std::vector<std::string> Writes() const {
+    std::vector<std::string> writes;
+    for (const auto& packet : signal.packets()) {
+      if (packet.bytes.size() != 4) continue;
+      const std::uint8_t first = ByteOf(packet.bytes[0]);
+      const int cv = ((first & 0x03) << 8 | ByteOf(packet.bytes[1])) + 1;
+      const std::uint8_t value = ByteOf(packet.bytes[2]);
+      std::string write;
+      if (((first >> 2) & 0x03) == 0x03)
+        write = "CV " + std::to_string(cv) + " = " + std::to_string(value);
+      if (((first >> 2) & 0x03) == 0x02 && (value & 0x10) != 0)
+        write = "CV " + std::to_string(cv) + " bit " + std::to_string(value & 7) + " = " +
+                std::to_string((value >> 3) & 1);
+      if (!write.empty() && (writes.empty() || writes.back() != write)) writes.push_back(write);
+    }
+    return writes;
+  }
+
+  testing_support::TempFolder folder;
+  const store::DataFolder data{folder.path()};
+  testing_support::RecordedSignal signal;
+  service_mode_test::ModelDecoder decoder{signal};
+  programming::ServiceTrack service{
+      signal, signal, {track::kShortestAnswer, 8 * track::kMillisecond}};
+  std::ostringstream out;
+  std::ostringstream err;
+  double seconds = 0;
+};
+
+TEST_F(CvSession, AWriteThenAReadOfItOnOnePowerUpEndingWithTheTrackCut) {
+  EXPECT_TRUE(Run({{Kind::kWrite, 29, 34}, {Kind::kRead, 29}}));
+  EXPECT_EQ(out.str(), "CV 29 = 34 (0b00100010) écrite et confirmée\nCV 29 = 34 (0b00100010)\n");
+  const auto packets = signal.packets();
+  ASSERT_GT(packets.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(testing_support::Describe(packets[i]), "packet 22 00000000 00000000 00000000")
+        << "the packets after power-on come first";
+  }
+  EXPECT_EQ(signal.events().front().kind, SignalEvent::Kind::kStart);
+  EXPECT_EQ(signal.events().back(), testing_support::Write(0)) << "the track cut at the end";
+  EXPECT_EQ(std::count_if(
+                signal.events().begin(), signal.events().end(),
+                [](const SignalEvent& event) { return event.kind == SignalEvent::Kind::kWrite; }),
+            1)
+      << "one power-up for both commands";
+}
+
+TEST_F(CvSession, SaysTheTimeLeftAfterEachCv) {
+  signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
+    modelled(event);
+    if (event.kind == SignalEvent::Kind::kPacket) seconds += 0.02;  // with its gap
+  };
+  EXPECT_TRUE(Run({{Kind::kWrite, 2, 10}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
+  const std::string progress = err.str();
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 écrite (1 sur 3) ; reste environ "));
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 lue (2 sur 3) ; reste environ "));
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 3 lue (3 sur 3)\n"));
+  // The 20 packets at power-on and 3 questions of 14 took 1.24 s, for 3 of
+  // the 25 questions planned: 9 s for the 22 left.
+  EXPECT_THAT(progress, HasSubstr("(1 sur 3) ; reste environ 9 s\n"));
+}
+
+TEST_F(CvSession, ALongAddressGoesIntoCv17And18BeforeCv29SelectsIt) {
+  EXPECT_TRUE(Run({Address(1234)}));
+  EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 17 = 196", "CV 18 = 210", "CV 29 bit 5 = 1"}));
+  EXPECT_EQ(decoder.cv(17), 196);
+  EXPECT_EQ(decoder.cv(18), 210);
+  EXPECT_EQ(decoder.cv(29), 38);
+  EXPECT_THAT(out.str(), HasSubstr("adresse 1234 programmée (longue) : CV 17 = 196, CV 18 = 210, "
+                                   "bit 5 de la CV 29 = 1\n"));
+  EXPECT_THAT(out.str(), HasSubstr("la fenêtre ne conduit que les adresses 0 à 15"));
+  EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
+}
+
+TEST_F(CvSession, AShortAddressForTheWindowGoesIntoLoco1OnceTheTrackIsCut) {
+  decoder.cv(29) = 38;  // driving by its long address
+  std::string fileAtTheCut;
+  signal.onEvent = [&, modelled = signal.onEvent](const SignalEvent& event) {
+    modelled(event);
+    if (event.kind == SignalEvent::Kind::kWrite) fileAtTheCut = folder.Read("loco1.txt");
+  };
+  EXPECT_TRUE(Run({Address(5)}));
+  EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 1 = 5", "CV 29 bit 5 = 0"}));
+  EXPECT_EQ(decoder.cv(29), 6);
+  EXPECT_EQ(fileAtTheCut, kAddressThreeFile);
+  EXPECT_EQ(folder.Read("loco1.txt"), kAddressFiveFile);
+  EXPECT_THAT(out.str(), HasSubstr("loco1.txt contient maintenant l'adresse 5"));
+}
+
+TEST_F(CvSession, AnAddressWhoseFirstWriteFailsWritesNothingMoreAndLeavesLoco1) {
+  decoder.takesWrites = false;
+  decoder.cv(17) = 200;
+  EXPECT_FALSE(Run({Address(1234), {Kind::kRead, 1}}));
+  EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 17 = 196"}));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : adresse 1234 : écriture de la CV 17 = 196 : "));
+  EXPECT_THAT(err.str(), HasSubstr("la suite n'a pas été écrite"));
+  EXPECT_TRUE(out.str().empty()) << "nor the read after it";
+  EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
+  EXPECT_EQ(signal.level(), 0);
+}
+
+TEST_F(CvSession, DumpShowsEachCvWithItsMeaningAndTheDecoderAsAWhole) {
+  EXPECT_TRUE(Run({{Kind::kDump}}));
+  const std::string table = out.str();
+  EXPECT_THAT(table, HasSubstr("   1       3  00000011  adresse courte, en usage\n"));
+  EXPECT_THAT(table, HasSubstr("   8      13  00001101  fabricant : décodeur libre"));
+  EXPECT_THAT(table, HasSubstr("  18       3  00000011  adresse longue, partie basse : adresse "
+                               "longue 3, pas en usage\n"));
+  EXPECT_THAT(table, HasSubstr("  29       6  00000110  configuration : sens normal, 28 ou 128 "
+                               "crans, marche analogique permise"));
+  EXPECT_THAT(table, HasSubstr("adresse en usage : 3 (courte, CV 1)\n"));
+  EXPECT_THAT(table, HasSubstr("sens de marche : normal\n"));
+  EXPECT_THAT(table, HasSubstr("crans de vitesse : 28 ou 128\n"));
+  EXPECT_THAT(table, HasSubstr("fabricant : décodeur libre ou fait maison (DIY / domaine public) "
+                               "(13)\n"));
+}
+
+TEST_F(CvSession, DumpGoesOnPastACvTheDecoderLacksAndSaysItWasNotRead) {
+  decoder.lacking = 19;
+  EXPECT_FALSE(Run({{Kind::kDump}}));
+  EXPECT_THAT(out.str(), HasSubstr("  19       -  -         pas lue\n"));
+  EXPECT_THAT(out.str(), HasSubstr("  29       6  00000110  configuration"));
+  EXPECT_THAT(out.str(), HasSubstr("1 CV sur 12 n'ont pas pu être lues"));
+  EXPECT_THAT(err.str(), HasSubstr("lecture de la CV 19 : aucun décodeur n'a répondu"));
+}
+
+TEST_F(CvSession, DumpInJsonLinesGivesEachCvThenTheSummary) {
+  EXPECT_TRUE(Run({{Kind::kDump}}, true));
+  std::istringstream lines(out.str());
+  std::vector<std::string> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(line);
+  ASSERT_EQ(objects.size(), 13u);
+  EXPECT_EQ(objects[0], "{\"cv\":1,\"value\":3,\"meaning\":\"adresse courte, en usage\"}");
+  EXPECT_THAT(objects[11], HasSubstr("{\"cv\":29,\"value\":6,"));
+  EXPECT_EQ(objects[12],
+            "{\"summary\":{\"address\":3,\"long_address\":false,\"reversed\":false,"
+            "\"speed_steps\":\"28/128\",\"maker\":13,\"maker_name\":\"décodeur libre ou fait "
+            "maison (DIY / domaine public)\",\"unread\":0}}");
+}
+
+TEST_F(CvSession, WithNoDecoderAnsweringTheFirstReadStopsTheRun) {
+  decoder.answers = false;
+  EXPECT_FALSE(Run({{Kind::kRead, 1}, {Kind::kRead, 2}, {Kind::kDump}}));
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture de la CV 1 : aucun décodeur n'a répondu"));
+  EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("CV 2")));
+  EXPECT_EQ(signal.level(), 0);
+}
+
+TEST_F(CvSession, AFailureInJsonIsAnObjectToo) {
+  decoder.answersEverything = true;
+  EXPECT_FALSE(Run({{Kind::kRead, 3}}, true));
+  EXPECT_THAT(out.str(), HasSubstr("{\"cv\":3,\"error\":\"lecture de la CV 3 : la ligne "
+                                   "d'acquittement a répondu à tout"));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture de la CV 3 : la ligne"));
+}
+
+}  // namespace

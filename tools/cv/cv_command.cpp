@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/cv/cv_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "programming/service_mode/service_track.h"
+#include "quendra_version.h"
+#include "store/system/file_error.h"
+#include "tools/cv/cv_report.h"
+#include "tools/cv/cv_session.h"
+#include "track/fatal_ends.h"
+#include "track/good_packets.h"
+#include "track/stop_signals.h"
+
+namespace tools {
+namespace {
+
+constexpr const char* kProgram = "quendra-cv : ";
+
+// exit() called from inside while the track may be powered.
+void ExplainUnplannedExit() {
+  constexpr char kText[] =
+      "quendra-cv : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
+      "voie est coupée.\n";
+  if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) return;
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
+  if (spoilt == 0) return;
+  err << kProgram << spoilt
+      << (spoilt == 1 ? " paquet parti abîmé (retardé par la machine), envoyé de nouveau\n"
+                      : " paquets partis abîmés (retardés par la machine), envoyés de nouveau\n");
+}
+
+}  // namespace
+
+int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::DataFolder& folder,
+                  std::ostream& out, std::ostream& err) {
+  CvTextReport text(out, err);
+  CvJsonReport json(out, err);
+  CvReport& report = line.json ? static_cast<CvReport&>(json) : text;
+  programming::ServiceTrack service(station.signal(), station.listening(), line.limits);
+  CvSession session(service, report, folder, SteadySeconds);
+  int status = kCvAllConfirmed;
+  try {
+    status = session.Run(line.steps) ? kCvAllConfirmed : kCvDecoderFailed;
+  } catch (const std::exception& error) {
+    out.flush();
+    err << kProgram << error.what() << '\n';
+    status = kCvTrackFailed;
+  }
+  SaySpoiltPackets(err, station.signal().spoiltPackets());
+  try {
+    station.port().Release();
+  } catch (const std::exception& error) {
+    err << kProgram << error.what() << '\n';
+    status = kCvTrackFailed;
+  }
+  if (station.virtualPort() != nullptr)
+    err << kProgram << station.virtualPort()->decoder().Describe() << '\n';
+  out.flush();
+  return status;
+}
+
+int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string_view> words(arguments.begin(), arguments.end());
+  CvCommandLine line;
+  try {
+    line = ParseCvCommandLine(words);
+  } catch (const store::InputError& error) {
+    err << kProgram << error.what() << ".\n(quendra-cv --help pour l'aide)\n";
+    return kCvRefused;
+  }
+  if (line.action == CvCommandLine::Action::kHelp) {
+    out << CvUsageText();
+    return kCvAllConfirmed;
+  }
+  if (line.action == CvCommandLine::Action::kVersion) {
+    out << quendra::VersionText("quendra-cv");
+    return kCvAllConfirmed;
+  }
+  std::unique_ptr<track::Trace> trace;
+  if (line.track.trace) {
+    try {
+      trace = std::make_unique<track::Trace>(*line.track.trace, track::Trace::kDefaultCapacity,
+                                             track::Trace::kDefaultDrainEvery, true);
+    } catch (const std::exception& error) {
+      err << kProgram << error.what() << '\n';
+      return kCvRefused;
+    }
+  }
+  CvStation station(line.track, std::move(trace));
+  const track::StopOnSignals stop(station.port());
+  const track::CutOnFatalEnds crashOrExit(station.port(), ExplainUnplannedExit);
+  const store::DataFolder workingDirectory;
+  return RunCvCommands(line, station, workingDirectory, out, err);
+}
+
+}  // namespace tools

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/cv/cv_command_line.h"
+
+#include <optional>
+
+#include "quendra_version.h"
+#include "store/command_words.h"
+#include "store/system/file_error.h"
+#include "track/cv_numbers.h"
+
+namespace tools {
+namespace {
+
+[[noreturn]] void Refuse(const std::string& why) { throw store::InputError(why); }
+
+std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
+
+// Decimal digits alone, a few of them: CV numbers, values and addresses.
+std::optional<int> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  return value;
+}
+
+int CvNumber(std::string_view text) {
+  const auto cv = WholeNumber(text);
+  if (!cv || *cv < track::kLowestCv || *cv > track::kHighestCv)
+    Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024");
+  return *cv;
+}
+
+// CV=VALUE
+CvStep Write(std::string_view text) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos)
+    Refuse("write attend CV=VALEUR (write 29=34), pas " + Quoted(text));
+  const int cv = CvNumber(text.substr(0, equals));
+  const auto value = WholeNumber(text.substr(equals + 1));
+  if (!value || *value > 255) {
+    Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour la CV " + std::to_string(cv) +
+           " : une CV tient un nombre de 0 à 255");
+  }
+  if (cv == track::kCvVersion || cv == track::kCvMaker) {
+    Refuse("la CV " + std::to_string(cv) +
+           (cv == track::kCvVersion ? " (version du décodeur)" : " (fabricant)") +
+           " se lit seulement : un décodeur ne la laisse pas écrire");
+  }
+  return {CvStep::Kind::kWrite, cv, static_cast<std::uint8_t>(*value)};
+}
+
+CvStep Address(std::optional<std::string_view> text) {
+  const auto address = text ? WholeNumber(*text) : std::nullopt;
+  if (!address || *address < 1 || *address > track::kHighestLongAddress) {
+    Refuse("address attend une adresse de 1 à 10239" +
+           (text ? ", pas " + Quoted(*text) : std::string()));
+  }
+  CvStep step{CvStep::Kind::kAddress};
+  step.address = *address;
+  return step;
+}
+
+track::AnswerLimits AckMax(std::optional<std::string_view> text) {
+  const auto ms = text ? WholeNumber(*text) : std::nullopt;
+  const int shortest = static_cast<int>(kLongestAnswer / track::kMillisecond);
+  if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
+    Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
+           " à " + std::to_string(kLongestAnswerAllowedMs));
+  }
+  return {track::kShortestAnswer, *ms * track::kMillisecond};
+}
+
+[[noreturn]] void UnknownCommand(std::string_view word) {
+  Refuse("commande inconnue " + Quoted(word) +
+         " : les commandes sont read, write, address et dump");
+}
+
+bool StartsWithDigit(std::string_view word) {
+  return !word.empty() && word[0] >= '0' && word[0] <= '9';
+}
+
+// The commands, read word by word once the options are set apart. The CVs
+// of read and of write follow them until the next command.
+class Commands {
+ public:
+  void Read(std::string_view word, store::CommandWords& words) {
+    if (word == "read" || word == "write") {
+      Close();
+      open_ = word == "read" ? CvStep::Kind::kRead : CvStep::Kind::kWrite;
+      return;
+    }
+    if (word == "dump" || word == "address") {
+      Close();
+      steps_.push_back(word == "dump"
+                           ? CvStep{CvStep::Kind::kDump}
+                           : Address(words.Done() ? std::nullopt : std::optional(words.Take())));
+      return;
+    }
+    if (!open_ || !StartsWithDigit(word)) UnknownCommand(word);
+    steps_.push_back(*open_ == CvStep::Kind::kRead ? CvStep{CvStep::Kind::kRead, CvNumber(word)}
+                                                   : Write(word));
+    ++cvsOfOpen_;
+  }
+
+  std::vector<CvStep> Finish() {
+    Close();
+    if (steps_.empty()) Refuse("aucune commande : donnez read, write, address ou dump");
+    return steps_;
+  }
+
+ private:
+  // A read or a write followed by another command, or by nothing, must have
+  // had its CVs.
+  void Close() {
+    if (open_ && cvsOfOpen_ == 0) {
+      Refuse(*open_ == CvStep::Kind::kRead ? "read attend au moins une CV (read 29)"
+                                           : "write attend au moins une CV=VALEUR (write 29=34)");
+    }
+    open_.reset();
+    cvsOfOpen_ = 0;
+  }
+
+  std::vector<CvStep> steps_;
+  std::optional<CvStep::Kind> open_;
+  int cvsOfOpen_ = 0;
+};
+
+}  // namespace
+
+CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
+  CvCommandLine line;
+  line.limits = {track::kShortestAnswer, kLongestAnswer};
+  bool ackMaxGiven = false;
+  store::TrackOptionReader track;
+  Commands commands;
+  store::CommandWords words(arguments);
+  while (!words.Done()) {
+    const std::string_view word = words.Take();
+    if (word == "--help" || word == "-h") {
+      line.action = CvCommandLine::Action::kHelp;
+      return line;
+    }
+    if (word == "--version") {
+      line.action = CvCommandLine::Action::kVersion;
+      return line;
+    }
+    if (track.Read(words, word)) continue;
+    if (word == "--json") {
+      line.json = true;
+    } else if (words.Names("--ack-max")) {
+      if (ackMaxGiven) Refuse("l'option --ack-max est donnée deux fois.");
+      ackMaxGiven = true;
+      line.limits = AckMax(words.Value("--ack-max"));
+    } else if (word.starts_with("-")) {
+      Refuse("option inconnue " + Quoted(word));
+    } else {
+      commands.Read(word, words);
+    }
+  }
+  line.track = track.Finish();
+  if (!line.track.ack) {
+    Refuse(
+        "l'option --ack est nécessaire : quendra-cv n'entend le décodeur que par le capteur de "
+        "courant de la voie de programmation (" +
+        track::AckLineChoices() + ")");
+  }
+  line.steps = commands.Finish();
+  return line;
+}
+
+std::string CvUsageText() {
+  return "Usage : quendra-cv [--port PORT | --virtual [--virtual-address N] [--virtual-silent]]\n"
+         "                  --ack LIGNE [--ack-max MS] [--trace FICHIER] [--json] COMMANDE...\n"
+         "\n"
+         "Lit et écrit les CV du décodeur posé sur la voie de programmation, en mode\n"
+         "service direct, et entend ses réponses par le capteur de courant.\n"
+         "\n"
+         "Commandes, exécutées dans l'ordre, la voie alimentée une seule fois :\n"
+         "  read CV...        lit chaque CV (1 à 1024) bit à bit, puis la confirme\n"
+         "  write CV=VALEUR...\n"
+         "                    écrit chaque CV (valeur de 0 à 255), puis la confirme ;\n"
+         "                    les CV 7 et 8 se lisent seulement\n"
+         "  address N         donne au décodeur l'adresse N : de 1 à 127 en CV 1 (adresse\n"
+         "                    courte), de 128 à 10239 en CV 17 et 18 (adresse longue), et\n"
+         "                    la choisit par le bit 5 de la CV 29 ; de 1 à 15, l'écrit\n"
+         "                    aussi dans loco1.txt pour la fenêtre\n"
+         "  dump              lit les CV 1 à 8, 17, 18, 19 et 29 et dit ce qu'elles\n"
+         "                    signifient : adresse en usage, sens, crans, fabricant\n"
+         "\n"
+         "Options :\n"
+         "  --ack LIGNE       la ligne d'état du capteur de courant : ack (broche 10),\n"
+         "                    busy (11), paper (12), select (13) ou error (15) ; « ! »\n"
+         "                    devant quand le capteur tire la broche à 0 (obligatoire)\n"
+         "  --ack-max MS      la plus longue réponse acceptée, en ms (8 par défaut, 30\n"
+         "                    au plus), pour les décodeurs qui répondent longtemps\n"
+         "  --port PORT       /dev/parportN (ppdev), ou « io » pour l'accès direct à\n"
+         "                    l'adresse 888 ; sans option, le port de l'adresse 888\n"
+         "  --virtual         aucun matériel : un décodeur virtuel sur la voie\n"
+         "  --virtual-address N\n"
+         "                    sa CV 1 au départ, de 1 à 127 (3 sans cette option)\n"
+         "  --virtual-silent  le décodeur virtuel ne répond jamais\n"
+         "  --trace FICHIER   enregistre le signal et la ligne d'acquittement (VCD)\n"
+         "  --json            écrit les résultats en lignes JSON\n"
+         "  --help            affiche cette aide\n"
+         "  --version         affiche la version et la licence\n"
+         "\n"
+         "Code de sortie : 0 si tout a été lu ou confirmé, 1 si un décodeur n'a pas\n"
+         "répondu ou n'a pas confirmé, 2 pour une ligne de commande refusée, 3 si la voie\n"
+         "n'a pas pu être pilotée (port, trace, fichier, machine trop occupée).\n"
+         "\n" +
+         quendra::VersionLine();
+}
+
+}  // namespace tools

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/cv/cv_session.h"
+
+#include <cmath>
+
+#include "programming/service_mode/address_cvs.h"
+#include "store/address.h"
+#include "store/address_entry.h"
+#include "track/port.h"
+
+namespace tools {
+namespace {
+
+using programming::CvResult;
+using programming::CvVerdict;
+
+// The questions a step asks when all goes well, and the CVs it reads or
+// writes.
+struct Weight {
+  int asks = 0;
+  int cvs = 0;
+};
+
+Weight WeightOf(const CvStep& step) {
+  switch (step.kind) {
+    case CvStep::Kind::kRead: return {programming::kAsksPerRead, 1};
+    case CvStep::Kind::kWrite: return {programming::kAsksPerWrite, 1};
+    case CvStep::Kind::kAddress: {
+      const int writes = static_cast<int>(programming::AddressWrites(step.address).size());
+      return {writes * programming::kAsksPerWrite, writes};
+    }
+    case CvStep::Kind::kDump: {
+      const int cvs = static_cast<int>(kDumpCvs.size());
+      return {cvs * programming::kAsksPerRead, cvs};
+    }
+  }
+  return {};
+}
+
+std::string Cv(int cv) { return "CV " + std::to_string(cv); }
+
+// "de la CV 17 = 196", "du bit 5 de la CV 29 = 1"
+std::string Of(const programming::CvWrite& write) {
+  const std::string value = " = " + std::to_string(write.value);
+  if (write.bit < 0) return "de la " + Cv(write.cv) + value;
+  return "du bit " + std::to_string(write.bit) + " de la " + Cv(write.cv) + value;
+}
+
+}  // namespace
+
+CvSession::CvSession(programming::ServiceTrack& service, CvReport& report,
+                     const store::DataFolder& folder, SecondsClock clock)
+    : service_(service), report_(report), folder_(folder), clock_(std::move(clock)) {}
+
+bool CvSession::Run(std::span<const CvStep> steps) {
+  for (const CvStep& step : steps) {
+    const Weight weight = WeightOf(step);
+    plannedAsks_ += weight.asks;
+    plannedCvs_ += weight.cvs;
+  }
+  start_ = clock_();
+  try {
+    service_.signal().Start({});
+    service_.PowerOn();
+    for (const CvStep& step : steps) {
+      if (!RunStep(step)) break;
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+  return allConfirmed_;
+}
+
+// The track is cut before the file is written: a file on a slow disk must
+// not stretch a bit.
+void CvSession::Finish() {
+  service_.signal().WriteLines(track::kPowerOff);
+  if (!addressForWindow_) return;
+  const int address = *addressForWindow_;
+  addressForWindow_.reset();
+  store::StoreAddress(folder_, static_cast<std::int16_t>(address));
+}
+
+bool CvSession::RunStep(const CvStep& step) {
+  switch (step.kind) {
+    case CvStep::Kind::kRead: return Read(step.cv);
+    case CvStep::Kind::kWrite: return Write(step.cv, step.value);
+    case CvStep::Kind::kAddress: return Address(step.address);
+    case CvStep::Kind::kDump: return Dump();
+  }
+  return false;
+}
+
+void CvSession::Done(const std::string& what, int asks) {
+  asksDone_ += asks;
+  ++cvsDone_;
+  const double elapsed = clock_() - start_;
+  const double left = elapsed / asksDone_ * (plannedAsks_ - asksDone_);
+  report_.Progress(what, cvsDone_, plannedCvs_, static_cast<int>(std::lround(left)));
+}
+
+bool CvSession::ReadFailed(const CvResult& result, const std::string& what) {
+  allConfirmed_ = false;
+  report_.Failed(result.cv, what, programming::DescribeFailure(result, service_.limits()));
+  const bool lineAtFault =
+      result.verdict == CvVerdict::kLineStuck || result.verdict == CvVerdict::kFalseAnswer;
+  const bool nobodyThere = result.verdict == CvVerdict::kNoAnswer && !anyAnswer_;
+  return !lineAtFault && !nobodyThere;
+}
+
+bool CvSession::Read(int cv) {
+  const CvResult result = programming::ReadCv(service_, cv);
+  Done(Cv(cv) + " lue", programming::kAsksPerRead);
+  if (!result.ok()) return ReadFailed(result, "lecture de la " + Cv(cv));
+  anyAnswer_ = true;
+  report_.CvRead(cv, result.value);
+  return true;
+}
+
+bool CvSession::Write(int cv, std::uint8_t value) {
+  const CvResult result = programming::WriteCv(service_, cv, value);
+  Done(Cv(cv) + " écrite", programming::kAsksPerWrite);
+  if (!result.ok()) {
+    allConfirmed_ = false;
+    report_.Failed(cv, "écriture de la " + Cv(cv) + " = " + std::to_string(value),
+                   programming::DescribeFailure(result, service_.limits()));
+    return false;
+  }
+  anyAnswer_ = true;
+  report_.CvWritten(cv, value);
+  return true;
+}
+
+bool CvSession::Address(int address) {
+  const auto writes = programming::AddressWrites(address);
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const programming::CvWrite& write = writes[i];
+    const CvResult result =
+        write.bit < 0 ? programming::WriteCv(service_, write.cv, write.value)
+                      : programming::WriteCvBit(service_, write.cv, write.bit, write.value != 0);
+    Done(Cv(write.cv) + " écrite", programming::kAsksPerWrite);
+    if (!result.ok()) {
+      allConfirmed_ = false;
+      const bool more = i + 1 < writes.size();
+      report_.Failed(write.cv, "adresse " + std::to_string(address) + " : écriture " + Of(write),
+                     programming::DescribeFailure(result, service_.limits()) +
+                         (more ? " ; la suite n'a pas été écrite" : ""));
+      return false;
+    }
+    anyAnswer_ = true;
+  }
+  const bool forWindow = address <= store::kHighestAddress;
+  if (forWindow) addressForWindow_ = address;
+  report_.AddressSet(address, writes, forWindow);
+  return true;
+}
+
+bool CvSession::Dump() {
+  DecoderCvs cvs;
+  std::vector<int> unread;
+  bool goOn = true;
+  for (const int cv : kDumpCvs) {
+    if (!goOn) {
+      unread.push_back(cv);
+      continue;
+    }
+    const CvResult result = programming::ReadCv(service_, cv);
+    Done(Cv(cv) + " lue", programming::kAsksPerRead);
+    if (result.ok()) {
+      anyAnswer_ = true;
+      cvs.Set(cv, result.value);
+    } else {
+      unread.push_back(cv);
+      goOn = ReadFailed(result, "lecture de la " + Cv(cv));
+    }
+  }
+  report_.Dumped(cvs, unread);
+  return goOn;
+}
+
+}  // namespace tools

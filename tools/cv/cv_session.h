@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "programming/service_mode/cv_access.h"
+#include "programming/service_mode/service_track.h"
+#include "store/data_files.h"
+#include "tools/cv/cv_command_line.h"
+#include "tools/cv/cv_report.h"
+
+namespace tools {
+
+// The commands of one call of quendra-cv, run in order on one power-up of
+// the programming track: the packets a decoder wants once powered, then each
+// command, then the power cut. Each CV read or written is reported with the
+// time left.
+//
+// What a failure stops: a write, and an address above all, stops the whole
+// run at once, as the next one may depend on it (CV 29 must not choose an
+// address that was not written). A read that fails is said and the run goes
+// on with the next CV, since an older decoder may lack one; unless the line
+// itself is at fault (stuck, or answering everything), or nothing has
+// answered yet, when there is nobody to ask.
+//
+// loco1.txt takes an address of 1 to 15 once the track is cut, so its
+// writing never holds up the signal; it does even when a later command
+// failed, since the decoder has the address.
+class CvSession {
+ public:
+  using SecondsClock = std::function<double()>;
+
+  CvSession(programming::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
+            SecondsClock clock);
+
+  // Whether every CV was read or confirmed. Throws track::TimingLost when
+  // the machine spoilt too many packets, store::FileError when loco1.txt
+  // cannot be written; the track is cut first.
+  bool Run(std::span<const CvStep> steps);
+
+ private:
+  bool RunStep(const CvStep& step);
+  bool Read(int cv);
+  bool Write(int cv, std::uint8_t value);
+  bool Address(int address);
+  bool Dump();
+
+  // Whether the run may go on after this failure of a read.
+  bool ReadFailed(const programming::CvResult& result, const std::string& what);
+  void Done(const std::string& what, int asks);
+  void Finish();
+
+  programming::ServiceTrack& service_;
+  CvReport& report_;
+  const store::DataFolder& folder_;
+  SecondsClock clock_;
+  double start_ = 0;
+  int plannedAsks_ = 0;
+  int asksDone_ = 0;
+  int plannedCvs_ = 0;
+  int cvsDone_ = 0;
+  bool anyAnswer_ = false;
+  bool allConfirmed_ = true;
+  std::optional<int> addressForWindow_;
+};
+
+}  // namespace tools

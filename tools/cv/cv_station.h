@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "store/track_options.h"
+#include "track/clocked_track_signal.h"
+#include "track/listening.h"
+#include "track/trace.h"
+#include "track/track_port.h"
+#include "track/virtual_port.h"
+
+namespace tools {
+
+// The programming track as quendra-cv's command line sets it up: the port
+// with its driver and trace, the signal timed by the clock (no freq.txt is
+// needed), and the current sensor, which quendra-cv always has.
+class CvStation {
+ public:
+  // `options.ack` must be set.
+  CvStation(const store::TrackOptions& options, std::unique_ptr<track::Trace> trace);
+  CvStation(const CvStation&) = delete;
+  CvStation& operator=(const CvStation&) = delete;
+
+  track::TrackPort& port() { return port_; }
+  track::Signal& signal() { return signal_; }
+  track::AckListening& listening() { return listening_; }
+  // Null unless the port is virtual.
+  track::VirtualPort* virtualPort() { return virtualPort_; }
+
+ private:
+  CvStation(std::unique_ptr<track::Port> driver, const store::TrackOptions& options,
+            std::unique_ptr<track::Trace> trace);
+
+  track::VirtualPort* virtualPort_;
+  track::TrackPort port_;
+  track::ClockedTrackSignal signal_;
+  track::TrackListening listening_;
+};
+
+}  // namespace tools
