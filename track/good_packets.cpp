@@ -9,8 +9,8 @@ void StopForLostTiming(Signal& signal, std::string_view what, int count, int sen
   signal.WriteLines(0);
   throw TimingLost(
       "Cette machine ne peut pas tenir le rythme du signal DCC en ce moment : pendant " +
-      std::string(what) + ", " + store::FrenchWhole(sent) + " paquets sont partis, mais seulement " +
-      store::FrenchWhole(good) +
+      std::string(what) + ", " + store::FrenchWhole(sent) +
+      " paquets sont partis, mais seulement " + store::FrenchWhole(good) +
       " intacts (les autres, abîmés par un front que la machine a retardé), alors qu'il en "
       "fallait " +
       store::FrenchWhole(count) +
