@@ -75,9 +75,11 @@ std::optional<std::string> ReadKernelFile(const std::filesystem::path& file) {
 
 [[noreturn]] void ThrowUnexpected(const std::filesystem::path& file, const std::string& text,
                                   const char* expected) {
-  throw store::FileError(file.string(), 0,
-                         "Le fichier du noyau " + file.string() + " contient « " +
-                             store::Printable(text) + " » au lieu " + expected + ".");
+  const std::string held =
+      text.empty() ? "est vide" : "contient « " + store::Printable(text) + " »";
+  throw store::FileError(
+      file.string(), 0,
+      "Le fichier du noyau " + file.string() + " " + held + " au lieu " + expected + ".");
 }
 
 std::int64_t ReadMicroseconds(const std::filesystem::path& file, std::int64_t absent) {

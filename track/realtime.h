@@ -111,7 +111,11 @@ std::optional<int> QuietProcessor(
     const std::filesystem::path& cpuFolder = "/sys/devices/system/cpu");
 
 // The calling thread on one processor for the life of the object, then its
-// previous processors back. Without a processor, or when the kernel
+// previous processors back. A run is not pinned unless asked: on a machine
+// without an isolated processor, pinning the spinning thread to one helped
+// neither on a quiet machine nor, real-time, beside a load, and an ordinary
+// thread pinned beside a load lost 59 % of its time to the busy process it
+// could no longer move away from. Without a processor, or when the kernel
 // refuses it (an offline processor, one outside the thread's cpuset), the
 // thread runs where it did and pinned() says so. Never throws.
 class PinnedRun {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,28 @@ TEST(StallProfile, ReadsTheSharedRecordingsWhole) {
   EXPECT_EQ(loaded.stalls.size(), 12'041u);
   EXPECT_EQ(loaded.duration, 20 * kSecond);
   EXPECT_EQ(loaded.stalls.back(), (Stall{19'998'707'988, 25'619}));
+}
+
+// The recordings of this project's own machine, beside the tests, as their
+// README describes them: the loaded one keeps the scheduler's preemptions,
+// the real-time one has none.
+TEST(StallProfile, ReadsTheProjectsOwnRecordings) {
+  const std::filesystem::path folder = QUENDRA_TEST_DATA "/interruptions";
+  const auto over = [](const StallProfile& profile, std::int64_t length) {
+    return std::ranges::count_if(profile.stalls,
+                                 [&](const Stall& stall) { return stall.length > length; });
+  };
+  const StallProfile quiet = ReadStallProfile(folder / "quiet-ordinary.csv");
+  const StallProfile loaded = ReadStallProfile(folder / "load-ordinary.csv");
+  const StallProfile realtime = ReadStallProfile(folder / "load-realtime.csv");
+  EXPECT_EQ(quiet.stalls.size(), 12'780u);
+  EXPECT_EQ(loaded.stalls.size(), 10'274u);
+  EXPECT_EQ(realtime.stalls.size(), 9'979u);
+  for (const StallProfile* profile : {&quiet, &loaded, &realtime})
+    EXPECT_EQ(profile->duration, 20 * kSecond);
+  EXPECT_EQ(over(quiet, 1'000'000), 0);
+  EXPECT_EQ(over(loaded, 4'000'000), 185);
+  EXPECT_EQ(over(realtime, 1'000'000), 0);
 }
 
 TEST(StallProfile, WritesTheSharedFormatExactly) {
