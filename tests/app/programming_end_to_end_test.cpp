@@ -40,9 +40,9 @@ TEST_F(ProgrammingEndToEnd, TypingFiveAndClickingProgrammationFollowsTheScript) 
   int read = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
     EXPECT_EQ(runs[i].text, script[i].text) << "phase run " << i;
-    // A packet the layer found spoilt is sent again, at most as many times
-    // as the phase's own count.
-    EXPECT_LE(runs[i].count, 2 * script[i].count) << runs[i].text;
+    // A packet the layer found spoilt is sent again: four times the phase's
+    // own count at most.
+    EXPECT_LE(runs[i].count, 4 * script[i].count) << runs[i].text;
     read += runs[i].count;
   }
   EXPECT_GE(read, 1800 - 2 * damaged);

@@ -35,11 +35,13 @@ Picoseconds Midpoint(const std::vector<LineEvent>& events) {
     if (event.kind == LineEvent::Kind::kHalf) lengths.push_back(event.half.length);
   }
   if (lengths.empty()) return 0;
-  // The shortest halves are the one-bits' own; the midpoint between one and
-  // three times their length is twice it.
+  // The shortest halves are the one-bits' own. A zero half is three times
+  // as long, but never less than 1.65 times even where the clock-timed
+  // signal takes back a lateness in it (95 µs against 57.5): the line
+  // between them is drawn at 1.4 times.
   const auto shortest = lengths.begin() + static_cast<long>(lengths.size() / 100);
   std::nth_element(lengths.begin(), shortest, lengths.end());
-  return 2 * *shortest;
+  return *shortest * 7 / 5;
 }
 
 // Bits into packets: at least ten ones, then bytes each behind a zero-bit,

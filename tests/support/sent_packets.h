@@ -11,13 +11,14 @@ namespace testing_support {
 // What the program sent to the track, read back from one of its own traces
 // by what was sent rather than by the limits a decoder on the rails
 // applies: the halves of a run are of two lengths, one and three times q1,
-// and a half shorter than the midpoint between them is half a one. A busy
-// machine only ever makes halves longer, so this reading holds on any
-// machine; the timing itself is for the benchmarks to judge.
+// and a half shorter than 1.4 times a one half is half a one. A busy
+// machine only ever makes halves longer, and the clock-timed signal never
+// takes a zero half below 95 µs when it makes up for one, so this reading
+// holds on any machine; the timing itself is for the benchmarks to judge.
 //
 // A bit is read from the shorter of its two halves: the machine can only
-// lengthen a half, never shorten it, and whatever the program does between
-// two bits lengthens the high half of the bit before.
+// lengthen a half, and whatever the program does between two bits
+// lengthens the high half of the bit before.
 struct SentPacket {
   int preamble = 0;
   int zerosBefore = 0;              // zero-bits right before the preamble

@@ -232,8 +232,10 @@ TEST_P(CvStopped, ByAStopSignalItCutsTheTrackAndLeavesTheTraceWhole) {
   EXPECT_EQ(track.lastLevels, "00");
 }
 
+// Both after the 300 ms the signal first watches the machine for, with the
+// line still, so the dump is sending when the signal comes.
 INSTANTIATE_TEST_SUITE_P(Signals, CvStopped,
-                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(250)},
+                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(600)},
                                            StopCase{SIGTERM, std::chrono::milliseconds(800)}));
 
 TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
