@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 constexpr std::int64_t kProgressEvery = kNanosecondsPerSecond;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 void SleepFor(std::chrono::nanoseconds length) {
   timespec until{};
@@ -44,7 +46,7 @@ class Spin {
     const std::int64_t origin = clock.Now();
     const std::int64_t end = origin + length_;
     nextProgress_ = origin + kProgressEvery;
-    nextBreak_ = breaks_.Needed() ? origin + (breaks_.every - breaks_.sleep).count() : end;
+    nextBreak_ = breaks_.Needed() ? origin + (breaks_.every - breaks_.sleep).count() : kNever;
     std::int64_t aside = std::min(nextProgress_, nextBreak_);
     std::int64_t previous = origin;
     std::size_t count = 0;

@@ -136,6 +136,10 @@ struct Throttled {
   std::chrono::nanoseconds every;
 };
 
+void PrintTo(const Throttled& throttled, std::ostream* out) {
+  *out << throttled.runtime << " of " << throttled.period << " us";
+}
+
 class BreaksFor : public testing::TestWithParam<Throttled> {};
 
 TEST_P(BreaksFor, KeepTheSpinUnderItsRuntimeInEveryPeriod) {
@@ -163,6 +167,8 @@ struct ListCase {
   const char* text;
   std::vector<int> processors;
 };
+
+void PrintTo(const ListCase& list, std::ostream* out) { *out << '"' << list.text << '"'; }
 
 class ProcessorList : public testing::TestWithParam<ListCase> {};
 
