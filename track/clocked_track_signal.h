@@ -350,17 +350,11 @@ class BasicClockedTrackSignal final : public Signal {
   void TakeProcessor() {
     if constexpr (requires { Clock::kMachine; }) {
       realtime_.emplace();
-      if (realtime_->granted()) {
-        breaks_ = BreaksFor(Throttle());
-        pinned_.emplace(sched_getcpu());
-      }
+      if (realtime_->granted()) breaks_ = BreaksFor(Throttle());
     }
   }
 
-  void LetProcessorGo() {
-    pinned_.reset();
-    realtime_.reset();
-  }
+  void LetProcessorGo() { realtime_.reset(); }
 
   static RealtimeThrottle Throttle() {
     try {
@@ -416,7 +410,6 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t delayed_ = 0;
   bool planning_ = true;
   std::optional<RealtimeRun> realtime_;
-  std::optional<PinnedRun> pinned_;
   RealtimeBreaks breaks_;
   std::int64_t restStart_ = 0;
   std::int64_t rests_ = 0;
