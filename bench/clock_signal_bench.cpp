@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How well the clock-timed bit layer keeps the DCC timing on this machine,
-// with the tick planner on and off, beside the counted loop. Each sends
+// with its planning on and off, beside the counted loop. Each sends
 // about three seconds of operation-mode passes (a gap of 30 zero-bits, then
 // a speed packet) on the virtual port with a trace, and reads the trace
 // back: the share of one halves inside 55–61 µs and 52–64 µs, the packets
 // the layer counted spoilt, the packets the track decoder finds bad, and
-// the stretches the planner made.
+// how much longer the planning made the run.
 //
 // The layer is driven directly, without the window and without the X11 key
 // state: nothing stands between two passes. signal_timing_bench runs the
@@ -38,8 +38,8 @@ struct Figures {
   double inDecoder = 0;  // inside 52–64 µs
   std::size_t packets = 0;
   std::size_t bad = 0;
-  long long spoilt = -1;  // -1: the layer cannot tell
-  long long stretches = -1;
+  long long spoilt = -1;          // -1: the layer cannot tell
+  double delayedMs = -1;          // -1: the layer does not plan
   std::size_t badUnreported = 0;  // bad for the decoder, yet reported whole
 };
 
@@ -117,11 +117,12 @@ Figures Drive(const std::filesystem::path& file, MakeSignal make) {
     }
     signal->WriteLines(0);
     figures.spoilt = signal->spoiltPackets();
-    if constexpr (requires { signal->stretches(); }) figures.stretches = signal->stretches();
+    if constexpr (requires { signal->delayed(); })
+      figures.delayedMs = static_cast<double>(signal->delayed()) / 1e6;
   }
   Figures read = Read(file, sent);
   read.spoilt = figures.spoilt;
-  read.stretches = figures.stretches;
+  read.delayedMs = figures.delayedMs;
   return read;
 }
 
@@ -143,9 +144,9 @@ void Print(const char* name, const Figures& f) {
   const auto optional = [](long long value) {
     return value < 0 ? std::string("-") : std::to_string(value);
   };
+  const std::string delayed = f.delayedMs < 0 ? "-" : std::to_string(f.delayedMs).substr(0, 6);
   std::printf("%-28s %8.2f %8.2f %8zu %8zu %8s %12zu %10s\n", name, f.inStation, f.inDecoder,
-              f.packets, f.bad, optional(f.spoilt).c_str(), f.badUnreported,
-              optional(f.stretches).c_str());
+              f.packets, f.bad, optional(f.spoilt).c_str(), f.badUnreported, delayed.c_str());
 }
 
 }  // namespace
@@ -158,13 +159,13 @@ int main() {
       "packet each, without the window and without the X11 key state (nothing between passes).\n\n",
       kPasses);
   std::printf("%-28s %8s %8s %8s %8s %8s %12s %10s\n", "layer", "55-61 %", "52-64 %", "packets",
-              "bad", "spoilt", "unreported", "stretches");
-  Print("clock, tick planner on", Drive(file, [](track::TrackPort& port) {
+              "bad", "spoilt", "unreported", "delayed ms");
+  Print("clock, planning on", Drive(file, [](track::TrackPort& port) {
           auto signal = std::make_unique<track::ClockedTrackSignal>(port);
           signal->Start({});
           return signal;
         }));
-  Print("clock, tick planner off", Drive(file, [](track::TrackPort& port) {
+  Print("clock, planning off", Drive(file, [](track::TrackPort& port) {
           auto signal = std::make_unique<track::ClockedTrackSignal>(port);
           signal->SetPlanning(false);
           signal->Start({});

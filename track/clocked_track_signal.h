@@ -62,6 +62,9 @@ inline constexpr std::int64_t kShortestZeroHalf = 95'000;
 // half stays well inside the 9,900 µs a command station may stretch it to.
 inline constexpr std::int64_t kMostPacketDelay = 8'000'000;
 inline constexpr std::int64_t kLongestPlannedZeroHalf = 9'000'000;
+// How much longer a packet may wait for a start that keeps its whole
+// preamble clear, beyond the one that keeps the ones a decoder wants clear.
+inline constexpr std::int64_t kMostForWholePreamble = 1'000'000;
 
 // How far a zero half before ones inside a packet may be stretched to move
 // the ones after it clear of a stall.
@@ -74,14 +77,21 @@ inline constexpr std::int64_t kMostBurstStretch = 2'500'000;
 // first bit.
 inline constexpr std::int64_t kFirstWatch = 300'000'000;
 
-// A real-time run rests when it comes within this of the longest it may go
-// without (RealtimeBreaks), and wakes this long before the deadline of the
-// zero half it rests in, to spin the rest of it. A processor woken from
-// its sleep is slow for a while, and on a virtual machine its host takes
-// it away now and then just after: so a rest is taken only in a zero half
-// with two more zero-bits after it, where those stalls harm nothing.
+// When a real-time run rests (RealtimeBreaks). Before a packet, in the
+// zero half stretched for its start, once it comes within kRestEarly of the
+// longest it may go without: the plan then starts from the end of the
+// rest, so packets keep a steady rhythm the plans can follow. In a burst,
+// where no zero half comes before a packet, the same in a zero half of a
+// packet with two more zero-bits after it; in a long gap, once the rest is
+// overdue. It wakes
+// before the deadline of the zero half it rests in, to spin the rest of
+// it: by kWakeAhead in a gap or a burst, by kWakeBeforePacket before a
+// packet's first edge, which a late wake would take off its plan (a
+// real-time thread here wakes 80 µs late at the median, 150 µs at the 99th
+// percentile, 600 µs at worst).
 inline constexpr std::int64_t kRestEarly = 4'000'000;
 inline constexpr std::int64_t kWakeAhead = 150'000;
+inline constexpr std::int64_t kWakeBeforePacket = 400'000;
 inline constexpr int kZerosAfterRest = 2;
 
 // The time the plan itself takes, between the clock reading it starts from
@@ -121,8 +131,10 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // until the line is held still, so that no other program takes the
 // processor away for milliseconds. A real-time thread that never sleeps is
 // stopped by the kernel's throttle; so the run rests, a millisecond every
-// 11 to 15 ms (RealtimeBreaks), inside a zero half it stretches for that,
-// of a gap or of a packet, with zero-bits after it before any one.
+// 11 to 15 ms (RealtimeBreaks), inside a zero half it stretches for that:
+// the one before a packet, planned with the rest in it, or, where no packet
+// comes for long, one of a gap or of a burst's packets with zero-bits after
+// it before any one.
 //
 // A packet is spoilt when, by the clock readings around its edges, a
 // decoder may reject it: a bit from its start bit to the first half of its
@@ -180,7 +192,8 @@ class BasicClockedTrackSignal final : public Signal {
       const bool one = bits.One(bit);
       const std::int64_t firstEnd = HalfDeadline(one);
       const bool restHere = !one && bits.ZerosFrom(bit) >= kZerosAfterRest + 1;
-      const HalfSpan first = Edge(kSignalHigh, restHere ? Rested(firstEnd) : firstEnd);
+      const HalfSpan first = Edge(
+          kSignalHigh, restHere ? Rested(firstEnd, breaks_.every.count() - kRestEarly) : firstEnd);
       const bool onesNext = !one && bit + 1 < size && bits.One(bit + 1);
       const std::int64_t end = HalfDeadline(one);
       const HalfSpan second =
@@ -210,7 +223,8 @@ class BasicClockedTrackSignal final : public Signal {
     for (int bit = 0; bit < zeroBits; ++bit) {
       if (state_ != State::kOpenLow) Edge(kSignalLow, HalfDeadline(false));
       const std::int64_t end = HalfDeadline(false);
-      Edge(kSignalHigh, bit + kZerosAfterRest < zeroBits ? Rested(end) : end);
+      Edge(kSignalHigh,
+           bit + kZerosAfterRest < zeroBits ? Rested(end, breaks_.every.count()) : end);
       state_ = State::kZeroHighPending;
     }
   }
@@ -304,24 +318,31 @@ class BasicClockedTrackSignal final : public Signal {
   // forecast without its margin.
   std::int64_t PacketStart(const PacketBits& bits, int needed) {
     const std::int64_t deadline = HalfDeadline(false);
-    if (!planning_) return deadline;
+    const bool rest = RestDue(breaks_.every.count() - kRestEarly);
+    if (!planning_) return rest ? RestUntil(deadline, kWakeBeforePacket) : deadline;
     const StallForecast& forecast = learner_.Forecast(clock_.Now());
-    const std::int64_t earliest = std::max(deadline, clock_.Now() + kPlanningTime);
+    const std::int64_t now = clock_.Now();
+    const std::int64_t earliest = std::max(
+        deadline, now + kPlanningTime + (rest ? breaks_.sleep.count() + kWakeBeforePacket : 0));
     const std::int64_t most =
         std::clamp(base_ + kLongestPlannedZeroHalf - earliest, std::int64_t{0}, kMostPacketDelay);
-    std::int64_t delay = -1;
+    std::int64_t delay =
+        PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
     const int preamble = bits.OnesFrom(0);
     if (preamble > needed) {
       critical_.Fill(bits, preamble, kClockedOneHalf, kClockedZeroHalf);
-      delay = PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
+      const std::int64_t wholePreamble =
+          PlanDelay(forecast, critical_.all(), earliest,
+                    delay < 0 ? most : std::min(most, delay + kMostForWholePreamble),
+                    kMostStretchInPacket, true);
       critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
+      if (wholePreamble >= 0) delay = wholePreamble;
     }
-    if (delay < 0)
-      delay = PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
     if (delay < 0) {
       delay = PlanDelay(learner_.tight(), critical_.all(), earliest, most, kMostStretchInPacket);
     }
     delayed_ += earliest + delay - deadline;
+    if (rest) RestUntil(earliest + delay, kWakeBeforePacket);
     return earliest + delay;
   }
 
@@ -364,18 +385,28 @@ class BasicClockedTrackSignal final : public Signal {
     }
   }
 
-  // The deadline of a zero half, stretched and slept in when a rest is
-  // due. The sleep ends before the deadline, and the spin does the rest.
-  std::int64_t Rested(std::int64_t deadline) {
-    if (!breaks_.Needed()) return deadline;
+  // Whether a real-time run has gone `since` without a rest.
+  bool RestDue(std::int64_t since) {
+    return breaks_.Needed() && clock_.Now() - restStart_ >= since;
+  }
+
+  // The deadline of a zero half in a gap or a packet, stretched and slept
+  // in when the run went `since` without a rest.
+  std::int64_t Rested(std::int64_t deadline, std::int64_t since) {
+    return RestDue(since) ? RestUntil(deadline, kWakeAhead) : deadline;
+  }
+
+  // Sleeps for a rest, at least breaks_.sleep, waking `wakeAhead` before
+  // `deadline` (or later, if the rest needs it); answers the deadline the
+  // zero half then keeps.
+  std::int64_t RestUntil(std::int64_t deadline, std::int64_t wakeAhead) {
     const std::int64_t now = clock_.Now();
-    if (now - restStart_ < breaks_.every.count() - kRestEarly) return deadline;
     restStart_ = now;
-    const std::int64_t wake = std::max(deadline - kWakeAhead, now + breaks_.sleep.count());
+    const std::int64_t wake = std::max(deadline - wakeAhead, now + breaks_.sleep.count());
     clock_.SleepUntil(wake);
     learner_.NoteUnwatched(now, clock_.Now());
     ++rests_;
-    return std::max(deadline, wake + kWakeAhead);
+    return std::max(deadline, wake + wakeAhead);
   }
 
   // A plan on a made-up forecast, so that the planner's code and data are
