@@ -26,6 +26,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
 #include "track/cells.h"
+#include "track/clocked_track_signal.h"
 
 namespace {
 
@@ -232,9 +233,15 @@ TEST_P(CvStopped, ByAStopSignalItCutsTheTrackAndLeavesTheTraceWhole) {
   EXPECT_EQ(track.lastLevels, "00");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CvStopped,
-                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(250)},
-                                           StopCase{SIGTERM, std::chrono::milliseconds(800)}));
+// The signal watches the machine before its first bit; the stops come after
+// that, among the packets after power-on and in the first questions.
+constexpr auto kFirstBit = std::chrono::duration_cast<std::chrono::milliseconds>(
+    std::chrono::nanoseconds(track::kFirstWatch));
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CvStopped,
+    ::testing::Values(StopCase{SIGINT, kFirstBit + std::chrono::milliseconds(250)},
+                      StopCase{SIGTERM, kFirstBit + std::chrono::milliseconds(800)}));
 
 TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
   TempFolder folder;
