@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "store/system/held_signals.h"
+#include "store/system/program_name.h"
 #include "track/last_words.h"
 
 namespace track {
@@ -36,7 +37,8 @@ void WriteError(const char* text) noexcept {
 void EndOnFatalSignal(int signal) {
   SayLastWords();
   const char* name = sigabbrev_np(signal);
-  WriteError("quendra : erreur fatale (signal SIG");
+  WriteError(store::ProgramName());
+  WriteError(" : erreur fatale (signal SIG");
   WriteError(name != nullptr ? name : "?");
   WriteError(") : le circuit est coupé, le programme s'arrête.\n");
   // SA_RESETHAND has put the default action back on entry. The signal raised

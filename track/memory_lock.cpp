@@ -11,15 +11,16 @@
 
 #include "store/system/errno_text.h"
 #include "store/system/french_numbers.h"
+#include "store/system/program_name.h"
 
 namespace track {
 namespace {
 
 void SayUnlocked(const std::string& why) {
   std::fprintf(stderr,
-               "quendra : mémoire non verrouillée (%s) : une faute de page peut retarder un front "
-               "du signal.\n",
-               why.c_str());
+               "%s : mémoire non verrouillée (%s) : une faute de page peut retarder un front du "
+               "signal.\n",
+               store::ProgramName(), why.c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "store/system/errno_text.h"
 #include "store/system/file_error.h"
+#include "store/system/program_name.h"
 
 namespace track {
 namespace {
@@ -31,11 +32,11 @@ void SayNotRealtime(int error) {
   static std::atomic<bool> said{false};
   if (said.exchange(true)) return;
   std::fprintf(stderr,
-               "quendra : le signal tourne sans priorité temps réel (%s) ; un autre programme peut "
+               "%s : le signal tourne sans priorité temps réel (%s) ; un autre programme peut "
                "lui prendre le processeur pendant quelques millisecondes. Pour l'accorder : une "
                "limite rtprio pour le groupe lp, ou setcap cap_sys_nice+ep sur le programme, voir "
                "« Priorité temps réel » dans le README.\n",
-               store::DescribeErrno(error).c_str());
+               store::ProgramName(), store::DescribeErrno(error).c_str());
 }
 
 bool Realtime(int policy) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "store/system/program_name.h"
+
 namespace track {
 
 TrackPort::TrackPort(std::unique_ptr<Port> driver, std::unique_ptr<Trace> trace)
@@ -14,7 +16,7 @@ TrackPort::~TrackPort() {
     Release();
   } catch (const std::exception& error) {
     // Nothing above us is left to show it: the program is ending.
-    std::fprintf(stderr, "quendra : %s\n", error.what());
+    std::fprintf(stderr, "%s : %s\n", store::ProgramName(), error.what());
   }
 }
 

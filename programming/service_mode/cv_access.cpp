@@ -32,7 +32,7 @@ class Questions {
 
   // Whether the decoder answered. A stuck line stops everything: Stuck().
   bool Ask(std::span<const BitCells> packet, const std::string& what) {
-    const track::Hearing hearing = track_.Ask(packet, what + " de la CV " + std::to_string(cv_));
+    const track::Hearing hearing = track_.Ask(packet, what + " du CV " + std::to_string(cv_));
     ++asked_;
     if (hearing.heard == track::Heard::kLineStuck) stuck_ = hearing;
     if (hearing.heard == track::Heard::kAnswer) {
@@ -142,13 +142,13 @@ CvResult WriteCvBit(ServiceTrack& service, int cv, int position, bool value) {
 
 std::string DescribeFailure(const CvResult& result, const track::AnswerLimits& limits) {
   switch (result.verdict) {
-    case CvVerdict::kConfirmed: return "confirmée (" + Byte(result.value) + ")";
+    case CvVerdict::kConfirmed: return "confirmé (" + Byte(result.value) + ")";
     case CvVerdict::kNoAnswer:
       return "aucun décodeur n'a répondu : " + DescribeHearing(result.hearing, limits) +
-             " ; un décodeur se tait aussi pour une CV qu'il n'a pas, ou qu'il ne laisse pas "
+             " ; un décodeur se tait aussi pour un CV qu'il n'a pas, ou qu'il ne laisse pas "
              "écrire";
     case CvVerdict::kFalseAnswer:
-      return "la ligne d'acquittement a répondu à tout, même à une valeur que la CV ne peut pas "
+      return "la ligne d'acquittement a répondu à tout, même à une valeur que le CV ne peut pas "
              "avoir en même temps (capteur trop sensible, ou qui prend le courant des paquets pour "
              "une réponse)";
     case CvVerdict::kNotConfirmed:

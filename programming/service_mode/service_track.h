@@ -60,7 +60,7 @@ class ServiceTrack {
   // Sends `command` with the resets around it and judges what the line did
   // from the end of the first command packet on. `what` names it in the
   // user's words, for the message should the machine spoil too many
-  // packets ("la vérification de la CV 29").
+  // packets ("la vérification du CV 29").
   track::Hearing Ask(std::span<const BitCells> command, std::string_view what);
 
   // The readings of the last Ask.

@@ -83,6 +83,7 @@ TEST_F(WithoutRealtimeRight, RunsAsBeforeAndSaysOnceHowToGrantIt) {
   }
   const std::string said = capture.Release();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("unprivileged_tests : ", 0), 0u) << "signed by the program that runs";
   EXPECT_THAT(said, AllOf(HasSubstr("sans priorité temps réel (opération non permise)"),
                           HasSubstr("rtprio"), HasSubstr("cap_sys_nice"),
                           HasSubstr("« Priorité temps réel » dans le README")));

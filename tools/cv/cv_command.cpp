@@ -11,6 +11,7 @@
 #include "programming/service_mode/service_track.h"
 #include "quendra_version.h"
 #include "store/system/file_error.h"
+#include "store/system/french_numbers.h"
 #include "tools/cv/cv_report.h"
 #include "tools/cv/cv_session.h"
 #include "track/fatal_ends.h"
@@ -25,8 +26,8 @@ constexpr const char* kProgram = "quendra-cv : ";
 // exit() called from inside while the track may be powered.
 void ExplainUnplannedExit() {
   constexpr char kText[] =
-      "quendra-cv : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; la "
-      "voie est coupée.\n";
+      "quendra-cv : le programme a été arrêté de l'intérieur (exit) pendant qu'il tournait ; le "
+      "circuit est coupé.\n";
   if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) return;
 }
 
@@ -36,7 +37,7 @@ double SteadySeconds() {
 
 void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
   if (spoilt == 0) return;
-  err << kProgram << spoilt
+  err << kProgram << store::FrenchWhole(spoilt)
       << (spoilt == 1 ? " paquet parti abîmé (retardé par la machine), envoyé de nouveau\n"
                       : " paquets partis abîmés (retardés par la machine), envoyés de nouveau\n");
 }
@@ -77,7 +78,7 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
   try {
     line = ParseCvCommandLine(words);
   } catch (const store::InputError& error) {
-    err << kProgram << error.what() << ".\n(quendra-cv --help pour l'aide)\n";
+    err << kProgram << error.what() << "\nEssayez « quendra-cv --help ».\n";
     return kCvRefused;
   }
   if (line.action == CvCommandLine::Action::kHelp) {

@@ -29,7 +29,7 @@ std::optional<int> WholeNumber(std::string_view text) {
 int CvNumber(std::string_view text) {
   const auto cv = WholeNumber(text);
   if (!cv || *cv < track::kLowestCv || *cv > track::kHighestCv)
-    Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024");
+    Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024.");
   return *cv;
 }
 
@@ -37,17 +37,17 @@ int CvNumber(std::string_view text) {
 CvStep Write(std::string_view text) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos)
-    Refuse("write attend CV=VALEUR (write 29=34), pas " + Quoted(text));
+    Refuse("write attend CV=VALEUR (write 29=34), pas " + Quoted(text) + ".");
   const int cv = CvNumber(text.substr(0, equals));
   const auto value = WholeNumber(text.substr(equals + 1));
   if (!value || *value > 255) {
-    Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour la CV " + std::to_string(cv) +
-           " : une CV tient un nombre de 0 à 255");
+    Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour le CV " + std::to_string(cv) +
+           " : un CV tient un nombre de 0 à 255.");
   }
   if (cv == track::kCvVersion || cv == track::kCvMaker) {
-    Refuse("la CV " + std::to_string(cv) +
+    Refuse("le CV " + std::to_string(cv) +
            (cv == track::kCvVersion ? " (version du décodeur)" : " (fabricant)") +
-           " se lit seulement : un décodeur ne la laisse pas écrire");
+           " se lit seulement : un décodeur ne le laisse pas écrire.");
   }
   return {CvStep::Kind::kWrite, cv, static_cast<std::uint8_t>(*value)};
 }
@@ -56,7 +56,7 @@ CvStep Address(std::optional<std::string_view> text) {
   const auto address = text ? WholeNumber(*text) : std::nullopt;
   if (!address || *address < 1 || *address > track::kHighestLongAddress) {
     Refuse("address attend une adresse de 1 à 10239" +
-           (text ? ", pas " + Quoted(*text) : std::string()));
+           (text ? ", pas " + Quoted(*text) : std::string()) + ".");
   }
   CvStep step{CvStep::Kind::kAddress};
   step.address = *address;
@@ -68,14 +68,14 @@ track::AnswerLimits AckMax(std::optional<std::string_view> text) {
   const int shortest = static_cast<int>(kLongestAnswer / track::kMillisecond);
   if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
     Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
-           " à " + std::to_string(kLongestAnswerAllowedMs));
+           " à " + std::to_string(kLongestAnswerAllowedMs) + ".");
   }
   return {track::kShortestAnswer, *ms * track::kMillisecond};
 }
 
 [[noreturn]] void UnknownCommand(std::string_view word) {
   Refuse("commande inconnue " + Quoted(word) +
-         " : les commandes sont read, write, address et dump");
+         " : les commandes sont read, write, address et dump.");
 }
 
 bool StartsWithDigit(std::string_view word) {
@@ -107,7 +107,7 @@ class Commands {
 
   std::vector<CvStep> Finish() {
     Close();
-    if (steps_.empty()) Refuse("aucune commande : donnez read, write, address ou dump");
+    if (steps_.empty()) Refuse("aucune commande : donnez read, write, address ou dump.");
     return steps_;
   }
 
@@ -116,8 +116,8 @@ class Commands {
   // had its CVs.
   void Close() {
     if (open_ && cvsOfOpen_ == 0) {
-      Refuse(*open_ == CvStep::Kind::kRead ? "read attend au moins une CV (read 29)"
-                                           : "write attend au moins une CV=VALEUR (write 29=34)");
+      Refuse(*open_ == CvStep::Kind::kRead ? "read attend au moins un CV (read 29)."
+                                           : "write attend au moins un CV=VALEUR (write 29=34).");
     }
     open_.reset();
     cvsOfOpen_ = 0;
@@ -155,7 +155,7 @@ CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
       ackMaxGiven = true;
       line.limits = AckMax(words.Value("--ack-max"));
     } else if (word.starts_with("-")) {
-      Refuse("option inconnue " + Quoted(word));
+      Refuse("option inconnue " + Quoted(word) + ".");
     } else {
       commands.Read(word, words);
     }
@@ -165,29 +165,30 @@ CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
     Refuse(
         "l'option --ack est nécessaire : quendra-cv n'entend le décodeur que par le capteur de "
         "courant de la voie de programmation (" +
-        track::AckLineChoices() + ")");
+        track::AckLineChoices() + ").");
   }
   line.steps = commands.Finish();
   return line;
 }
 
 std::string CvUsageText() {
-  return "Usage : quendra-cv [--port PORT | --virtual [--virtual-address N] [--virtual-silent]]\n"
-         "                  --ack LIGNE [--ack-max MS] [--trace FICHIER] [--json] COMMANDE...\n"
+  return "Utilisation : quendra-cv [--port PORT | --virtual [--virtual-address N]\n"
+         "                         [--virtual-silent]] --ack LIGNE [--ack-max MS]\n"
+         "                         [--trace FICHIER] [--json] COMMANDE...\n"
          "\n"
          "Lit et écrit les CV du décodeur posé sur la voie de programmation, en mode\n"
          "service direct, et entend ses réponses par le capteur de courant.\n"
          "\n"
          "Commandes, exécutées dans l'ordre, la voie alimentée une seule fois :\n"
-         "  read CV...        lit chaque CV (1 à 1024) bit à bit, puis la confirme\n"
+         "  read CV...        lit chaque CV (1 à 1024) bit à bit, puis le confirme\n"
          "  write CV=VALEUR...\n"
-         "                    écrit chaque CV (valeur de 0 à 255), puis la confirme ;\n"
+         "                    écrit chaque CV (valeur de 0 à 255), puis le confirme ;\n"
          "                    les CV 7 et 8 se lisent seulement\n"
          "  address N         donne au décodeur l'adresse N : de 1 à 127 en CV 1 (adresse\n"
          "                    courte), de 128 à 10239 en CV 17 et 18 (adresse longue), et\n"
-         "                    la choisit par le bit 5 de la CV 29 ; de 1 à 15, l'écrit\n"
-         "                    aussi dans loco1.txt pour la fenêtre\n"
-         "  dump              lit les CV 1 à 8, 17, 18, 19 et 29 et dit ce qu'elles\n"
+         "                    la choisit par le bit 5 du CV 29 ; de 1 à 15, l'écrit\n"
+         "                    aussi dans « loco1.txt » pour la fenêtre\n"
+         "  dump              lit les CV 1 à 8, 17, 18, 19 et 29 et dit ce qu'ils\n"
          "                    signifient : adresse en usage, sens, crans, fabricant\n"
          "\n"
          "Options :\n"
@@ -200,7 +201,7 @@ std::string CvUsageText() {
          "                    l'adresse 888 ; sans option, le port de l'adresse 888\n"
          "  --virtual         aucun matériel : un décodeur virtuel sur la voie\n"
          "  --virtual-address N\n"
-         "                    sa CV 1 au départ, de 1 à 127 (3 sans cette option)\n"
+         "                    son CV 1 au départ, de 1 à 127 (3 sans cette option)\n"
          "  --virtual-silent  le décodeur virtuel ne répond jamais\n"
          "  --trace FICHIER   enregistre le signal et la ligne d'acquittement (VCD)\n"
          "  --json            écrit les résultats en lignes JSON\n"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "store/system/french_numbers.h"
 #include "tools/decode_report.h"
 #include "track/cv_numbers.h"
 
@@ -15,7 +16,7 @@ std::string Bits(std::uint8_t value) { return BinaryOf(value).substr(2); }
 
 std::string DescribeWrite(const programming::CvWrite& write) {
   if (write.bit < 0) return "CV " + std::to_string(write.cv) + " = " + std::to_string(write.value);
-  return "bit " + std::to_string(write.bit) + " de la CV " + std::to_string(write.cv) + " = " +
+  return "bit " + std::to_string(write.bit) + " du CV " + std::to_string(write.cv) + " = " +
          std::to_string(write.value);
 }
 
@@ -39,8 +40,7 @@ void CvTextReport::CvRead(int cv, std::uint8_t value) {
 }
 
 void CvTextReport::CvWritten(int cv, std::uint8_t value) {
-  out_ << "CV " << cv << " = " << int{value} << " (" << BinaryOf(value)
-       << ") écrite et confirmée\n";
+  out_ << "CV " << cv << " = " << int{value} << " (" << BinaryOf(value) << ") écrit et confirmé\n";
 }
 
 void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes,
@@ -51,9 +51,9 @@ void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrit
     out_ << (i == 0 ? " " : ", ") << DescribeWrite(writes[i]);
   out_ << '\n';
   if (storedForWindow) {
-    out_ << "loco1.txt contient maintenant l'adresse " << address << " pour la fenêtre\n";
+    out_ << "« loco1.txt » contient maintenant l'adresse " << address << " pour la fenêtre\n";
   } else {
-    out_ << "loco1.txt reste tel quel : la fenêtre ne conduit que les adresses 0 à 15\n";
+    out_ << "« loco1.txt » reste tel quel : la fenêtre ne conduit que les adresses 0 à 15\n";
   }
 }
 
@@ -62,11 +62,12 @@ void CvTextReport::Dumped(const DecoderCvs& cvs, const std::vector<int>& unread)
   for (const int cv : kDumpCvs) {
     const auto value = cvs.Get(cv);
     out_ << (value ? Row(cv, std::to_string(*value), Bits(*value), cvs.Meaning(cv))
-                   : Row(cv, "-", "-", "pas lue"));
+                   : Row(cv, "-", "-", "pas lu"));
   }
   for (const auto& item : cvs.Summary()) out_ << item.label << " : " << item.text << '\n';
   if (!unread.empty()) {
-    out_ << unread.size() << " CV sur " << kDumpCvs.size() << " n'ont pas pu être lues\n";
+    out_ << unread.size() << " CV sur " << kDumpCvs.size()
+         << (unread.size() == 1 ? " n'a pas pu être lu\n" : " n'ont pas pu être lus\n");
   }
 }
 
@@ -77,7 +78,8 @@ void CvTextReport::Failed(int, const std::string& what, const std::string& why) 
 void CvTextReport::Progress(const std::string& done, int finished, int planned,
                             std::optional<int> secondsLeft) {
   err_ << kProgram << done << " (" << finished << " sur " << planned << ")";
-  if (finished < planned && secondsLeft) err_ << " ; reste environ " << *secondsLeft << " s";
+  if (finished < planned && secondsLeft)
+    err_ << " ; reste environ " << store::FrenchWhole(*secondsLeft) << " s";
   err_ << '\n' << std::flush;
 }
 

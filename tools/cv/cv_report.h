@@ -27,9 +27,9 @@ class CvReport {
   // The CVs of dump that were read; those in `unread` could not be.
   virtual void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) = 0;
   // A CV that could not be read or written (`cv` 0 for none): `what` was
-  // being done ("lecture de la CV 19"), `why` it failed.
+  // being done ("lecture du CV 19"), `why` it failed.
   virtual void Failed(int cv, const std::string& what, const std::string& why) = 0;
-  // A line about the CV just done ("CV 29 lue"), the CVs done and planned,
+  // A line about the CV just done ("CV 29 lu"), the CVs done and planned,
   // and an estimate of the time left for the whole call, once there is one.
   virtual void Progress(const std::string& done, int finished, int planned,
                         std::optional<int> secondsLeft) = 0;

@@ -39,11 +39,11 @@ Weight WeightOf(const CvStep& step) {
 
 std::string Cv(int cv) { return "CV " + std::to_string(cv); }
 
-// "de la CV 17 = 196", "du bit 5 de la CV 29 = 1"
+// "du CV 17 = 196", "du bit 5 du CV 29 = 1"
 std::string Of(const programming::CvWrite& write) {
   const std::string value = " = " + std::to_string(write.value);
-  if (write.bit < 0) return "de la " + Cv(write.cv) + value;
-  return "du bit " + std::to_string(write.bit) + " de la " + Cv(write.cv) + value;
+  if (write.bit < 0) return "du " + Cv(write.cv) + value;
+  return "du bit " + std::to_string(write.bit) + " du " + Cv(write.cv) + value;
 }
 
 }  // namespace
@@ -112,8 +112,8 @@ bool CvSession::ReadFailed(const CvResult& result, const std::string& what) {
 
 bool CvSession::Read(int cv) {
   const CvResult result = programming::ReadCv(service_, cv);
-  Done(Cv(cv) + " lue", programming::kAsksPerRead);
-  if (!result.ok()) return ReadFailed(result, "lecture de la " + Cv(cv));
+  Done(Cv(cv) + " lu", programming::kAsksPerRead);
+  if (!result.ok()) return ReadFailed(result, "lecture du " + Cv(cv));
   anyAnswer_ = true;
   report_.CvRead(cv, result.value);
   return true;
@@ -121,10 +121,10 @@ bool CvSession::Read(int cv) {
 
 bool CvSession::Write(int cv, std::uint8_t value) {
   const CvResult result = programming::WriteCv(service_, cv, value);
-  Done(Cv(cv) + " écrite", programming::kAsksPerWrite);
+  Done(Cv(cv) + " écrit", programming::kAsksPerWrite);
   if (!result.ok()) {
     allConfirmed_ = false;
-    report_.Failed(cv, "écriture de la " + Cv(cv) + " = " + std::to_string(value),
+    report_.Failed(cv, "écriture du " + Cv(cv) + " = " + std::to_string(value),
                    programming::DescribeFailure(result, service_.limits()));
     return false;
   }
@@ -140,7 +140,7 @@ bool CvSession::Address(int address) {
     const CvResult result =
         write.bit < 0 ? programming::WriteCv(service_, write.cv, write.value)
                       : programming::WriteCvBit(service_, write.cv, write.bit, write.value != 0);
-    Done(Cv(write.cv) + " écrite", programming::kAsksPerWrite);
+    Done(Cv(write.cv) + " écrit", programming::kAsksPerWrite);
     if (!result.ok()) {
       allConfirmed_ = false;
       const bool more = i + 1 < writes.size();
@@ -167,13 +167,13 @@ bool CvSession::Dump() {
       continue;
     }
     const CvResult result = programming::ReadCv(service_, cv);
-    Done(Cv(cv) + " lue", programming::kAsksPerRead);
+    Done(Cv(cv) + " lu", programming::kAsksPerRead);
     if (result.ok()) {
       anyAnswer_ = true;
       cvs.Set(cv, result.value);
     } else {
       unread.push_back(cv);
-      goOn = ReadFailed(result, "lecture de la " + Cv(cv));
+      goOn = ReadFailed(result, "lecture du " + Cv(cv));
     }
   }
   report_.Dumped(cvs, unread);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/programming/service_mode/model_decoder.h"
+#include "track/good_packets.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(CvAccess, AWriteNothingAnswersIsNotMadeAgain) {
   EXPECT_EQ(result.verdict, CvVerdict::kNoAnswer);
   EXPECT_EQ(Questions(signal), (std::vector<std::string>{"write 100", "byte 100?", "byte 155?"}));
   EXPECT_THAT(programming::DescribeFailure(result, {}),
-              HasSubstr("une CV qu'il n'a pas, ou qu'il ne laisse pas écrire"));
+              HasSubstr("un CV qu'il n'a pas, ou qu'il ne laisse pas écrire"));
 }
 
 TEST_F(CvAccess, ABitWriteNotTakenLeavesTheOldBitAnsweredAndIsNoFalseAnswer) {
@@ -167,6 +168,18 @@ TEST_F(CvAccess, AWriteOnALineThatAnswersEverythingIsCaught) {
   decoder.answersEverything = true;
   const auto result = programming::WriteCv(service, 29, 34);
   EXPECT_EQ(result.verdict, CvVerdict::kFalseAnswer);
+}
+
+// A machine that spoils every packet stops the exchange; the message names
+// what was being done to which CV.
+TEST_F(CvAccess, AMachineThatSpoilsEveryPacketIsSaidWithTheCvBeingReadOrWritten) {
+  signal.spoils = [](long) { return true; };
+  EXPECT_THAT(
+      [&] { programming::ReadCv(service, 29); },
+      ::testing::ThrowsMessage<track::TimingLost>(HasSubstr("pendant la lecture du CV 29,")));
+  EXPECT_THAT(
+      [&] { programming::WriteCv(service, 3, 10); },
+      ::testing::ThrowsMessage<track::TimingLost>(HasSubstr("pendant l'écriture du CV 3,")));
 }
 
 }  // namespace

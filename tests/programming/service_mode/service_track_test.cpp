@@ -61,9 +61,9 @@ TEST(ServiceTrack, AMachineThatSpoilsEveryPacketStopsTheExchangeWithTheTrackCut)
   testing_support::RecordedSignal signal;
   signal.spoils = [](long) { return true; };
   programming::ServiceTrack service(signal, signal);
-  EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture de la CV 29"); },
+  EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
               ::testing::ThrowsMessage<track::TimingLost>(
-                  ::testing::HasSubstr("pendant la lecture de la CV 29")));
+                  ::testing::HasSubstr("pendant la lecture du CV 29")));
   EXPECT_EQ(signal.level(), 0);
 }
 

@@ -96,10 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--ack", "ack", "read", "1025"}, "CV « 1025 »"},
         RefusedCase{{"--ack", "ack", "read", "2x"}, "CV « 2x »"},
         RefusedCase{{"--ack", "ack", "write", "29=256"}, "de 0 à 255"},
-        RefusedCase{{"--ack", "ack", "write", "29=-1"}, "valeur « -1 »"},
+        RefusedCase{{"--ack", "ack", "write", "29=-1"},
+                    "valeur « -1 » pour le CV 29 : un CV tient un nombre de 0 à 255."},
         RefusedCase{{"--ack", "ack", "write", "29"}, "write attend CV=VALEUR"},
-        RefusedCase{{"--ack", "ack", "write", "7=1"}, "la CV 7 (version du décodeur) se lit"},
-        RefusedCase{{"--ack", "ack", "write", "8=8"}, "la CV 8 (fabricant) se lit"},
+        RefusedCase{{"--ack", "ack", "write", "7=1"}, "le CV 7 (version du décodeur) se lit"},
+        RefusedCase{{"--ack", "ack", "write", "8=8"}, "le CV 8 (fabricant) se lit"},
         RefusedCase{{"--ack", "ack", "write", "1025=1"}, "les CV vont de 1 à 1024"},
         RefusedCase{{"--ack", "ack", "address", "0"}, "de 1 à 10239, pas « 0 »"},
         RefusedCase{{"--ack", "ack", "address", "10240"}, "pas « 10240 »"},
@@ -107,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--ack", "ack", "address", "5", "6"}, "commande inconnue « 6 »"},
         RefusedCase{{"--ack", "ack", "erase"}, "commande inconnue « erase »"},
         RefusedCase{{"--ack", "ack", "read", "1", "dumb"}, "commande inconnue « dumb »"},
-        RefusedCase{{"--ack", "ack", "read", "dump"}, "read attend au moins une CV"},
-        RefusedCase{{"--ack", "ack", "write"}, "write attend au moins une CV=VALEUR"},
+        RefusedCase{{"--ack", "ack", "read", "dump"}, "read attend au moins un CV"},
+        RefusedCase{{"--ack", "ack", "write"}, "write attend au moins un CV=VALEUR"},
         RefusedCase{{"--ack", "ack"}, "aucune commande"},
         RefusedCase{{"read", "1"}, "l'option --ack est nécessaire"},
         RefusedCase{{"--ack", "pin10", "read", "1"}, "ack (broche 10)"},
@@ -118,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--ack", "ack", "--virtual-silent", "read", "1"}, "demandent --virtual"},
         RefusedCase{{"--ack", "ack", "--virtual", "--port", "io", "read", "1"},
                     "--virtual et --port"}));
+
+// The refusals of the options quendra-cv shares with quendra and its own
+// come out alike: one sentence, then where to find the help.
+TEST(CvCommand, ARefusalIsOneSentenceThenTheWayToTheHelp) {
+  struct Refusal {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Refusal refusals[] = {
+      {{"--ack", "ack", "--port"},
+       "l'option --port attend un périphérique (/dev/parportN) ou « io »."},
+      {{"--ack", "ack", "write", "7=1"},
+       "le CV 7 (version du décodeur) se lit seulement : un décodeur ne le laisse pas écrire."}};
+  for (const auto& [arguments, said] : refusals) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(tools::RunCvCommand(arguments, out, err), tools::kCvRefused);
+    EXPECT_EQ(err.str(), "quendra-cv : " + said + "\nEssayez « quendra-cv --help ».\n");
+  }
+}
 
 // A refused line has sent nothing: not even the trace is made.
 TEST(CvCommand, ARefusedLineExitsWithTwoAndTouchesNothing) {

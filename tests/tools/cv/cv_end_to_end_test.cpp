@@ -26,6 +26,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
 #include "track/cells.h"
+#include "track/clocked_track_signal.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(CvEndToEnd, DumpInJsonLinesReadsTheVirtualDecodersFactoryValues) {
               HasSubstr("{\"cv\":1,\"value\":3,\"meaning\":\"adresse courte, en usage\"}\n"));
   EXPECT_THAT(dump.out, HasSubstr("{\"cv\":29,\"value\":6,"));
   EXPECT_THAT(dump.out, HasSubstr("\"maker\":13,"));
-  EXPECT_THAT(dump.err, HasSubstr("CV 29 lue (12 sur 12)"));
+  EXPECT_THAT(dump.err, HasSubstr("CV 29 lu (12 sur 12)"));
 
   const std::string decoded = Decoded(folder);
   EXPECT_THAT(decoded, HasSubstr("mode service : vérification du bit 7 du CV 29 = 1"));
@@ -110,7 +111,7 @@ TEST(CvEndToEnd, AWriteOfCv29ThenItsReadGive34) {
   const Outcome run = RunCv(folder, "write 29=34 read 29");
   ASSERT_TRUE(TimingHeld(run));
   ASSERT_EQ(run.status, tools::kCvAllConfirmed) << run.err;
-  EXPECT_EQ(run.out, "CV 29 = 34 (0b00100010) écrite et confirmée\nCV 29 = 34 (0b00100010)\n");
+  EXPECT_EQ(run.out, "CV 29 = 34 (0b00100010) écrit et confirmé\nCV 29 = 34 (0b00100010)\n");
 
   const std::string decoded = Decoded(folder);
   const auto write = decoded.find("mode service : écriture du CV 29 = 34");
@@ -125,7 +126,7 @@ TEST(CvEndToEnd, ASilentDecoderIsSaidAndExitsWithOne) {
   const Outcome run = RunCv(folder, "--virtual-silent read 1");
   ASSERT_TRUE(TimingHeld(run));
   EXPECT_EQ(run.status, tools::kCvDecoderFailed) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("lecture de la CV 1 : aucun décodeur n'a répondu"));
+  EXPECT_THAT(run.err, HasSubstr("lecture du CV 1 : aucun décodeur n'a répondu"));
   EXPECT_TRUE(run.out.empty()) << run.out;
 
   const std::string decoded = Decoded(folder);
@@ -232,22 +233,26 @@ TEST_P(CvStopped, ByAStopSignalItCutsTheTrackAndLeavesTheTraceWhole) {
   EXPECT_EQ(track.lastLevels, "00");
 }
 
-// Both after the 300 ms the signal first watches the machine for, with the
-// line still, so the dump is sending when the signal comes.
-INSTANTIATE_TEST_SUITE_P(Signals, CvStopped,
-                         ::testing::Values(StopCase{SIGINT, std::chrono::milliseconds(600)},
-                                           StopCase{SIGTERM, std::chrono::milliseconds(800)}));
+// The signal watches the machine before its first bit; the stops come after
+// that, among the packets after power-on and in the first questions.
+constexpr auto kFirstBit = std::chrono::duration_cast<std::chrono::milliseconds>(
+    std::chrono::nanoseconds(track::kFirstWatch));
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CvStopped,
+    ::testing::Values(StopCase{SIGINT, kFirstBit + std::chrono::milliseconds(250)},
+                      StopCase{SIGTERM, kFirstBit + std::chrono::milliseconds(800)}));
 
 TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
   TempFolder folder;
   const Outcome help = RunProgram(folder, QUENDRA_CV_PROGRAM, "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage : quendra-cv", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Utilisation : quendra-cv", 0), 0u) << help.out;
   const Outcome version = RunProgram(folder, QUENDRA_CV_PROGRAM, "--version");
   EXPECT_EQ(version.out.rfind("quendra-cv " QUENDRA_PROJECT_VERSION "\n", 0), 0u) << version.out;
   const Outcome refused = RunProgram(folder, QUENDRA_CV_PROGRAM, "--virtual --ack ack write 7=1");
   EXPECT_EQ(refused.status, tools::kCvRefused);
-  EXPECT_THAT(refused.err, HasSubstr("la CV 7 (version du décodeur) se lit seulement"));
+  EXPECT_THAT(refused.err, HasSubstr("le CV 7 (version du décodeur) se lit seulement"));
 }
 
 }  // namespace

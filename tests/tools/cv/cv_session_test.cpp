@@ -89,7 +89,7 @@ class CvSession : public ::testing::Test {
 
 TEST_F(CvSession, AWriteThenAReadOfItOnOnePowerUpEndingWithTheTrackCut) {
   EXPECT_TRUE(Run({{Kind::kWrite, 29, 34}, {Kind::kRead, 29}}));
-  EXPECT_EQ(out.str(), "CV 29 = 34 (0b00100010) écrite et confirmée\nCV 29 = 34 (0b00100010)\n");
+  EXPECT_EQ(out.str(), "CV 29 = 34 (0b00100010) écrit et confirmé\nCV 29 = 34 (0b00100010)\n");
   const auto packets = signal.packets();
   ASSERT_GT(packets.size(), 20u);
   for (std::size_t i = 0; i < 20; ++i) {
@@ -112,12 +112,23 @@ TEST_F(CvSession, SaysTheTimeLeftAfterEachCv) {
   };
   EXPECT_TRUE(Run({{Kind::kWrite, 2, 10}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
   const std::string progress = err.str();
-  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 écrite (1 sur 3) ; reste environ "));
-  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 lue (2 sur 3) ; reste environ "));
-  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 3 lue (3 sur 3)\n"));
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 écrit (1 sur 3) ; reste environ "));
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 2 lu (2 sur 3) ; reste environ "));
+  EXPECT_THAT(progress, HasSubstr("quendra-cv : CV 3 lu (3 sur 3)\n"));
   // The 20 packets at power-on and 3 questions of 14 took 1.24 s, for 3 of
   // the 25 questions planned: 9 s for the 22 left.
   EXPECT_THAT(progress, HasSubstr("(1 sur 3) ; reste environ 9 s\n"));
+}
+
+// Three seconds a packet: the 62 packets of the first write took 186 s,
+// for 3 of the 25 questions planned.
+TEST_F(CvSession, ATimeLeftOfAThousandSecondsOrMoreIsWrittenInGroupsOfThree) {
+  signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
+    modelled(event);
+    if (event.kind == SignalEvent::Kind::kPacket) seconds += 3;
+  };
+  EXPECT_TRUE(Run({{Kind::kWrite, 2, 10}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
+  EXPECT_THAT(err.str(), HasSubstr("(1 sur 3) ; reste environ 1\u202f364 s\n"));
 }
 
 TEST_F(CvSession, ALongAddressGoesIntoCv17And18BeforeCv29SelectsIt) {
@@ -127,7 +138,7 @@ TEST_F(CvSession, ALongAddressGoesIntoCv17And18BeforeCv29SelectsIt) {
   EXPECT_EQ(decoder.cv(18), 210);
   EXPECT_EQ(decoder.cv(29), 38);
   EXPECT_THAT(out.str(), HasSubstr("adresse 1234 programmée (longue) : CV 17 = 196, CV 18 = 210, "
-                                   "bit 5 de la CV 29 = 1\n"));
+                                   "bit 5 du CV 29 = 1\n"));
   EXPECT_THAT(out.str(), HasSubstr("la fenêtre ne conduit que les adresses 0 à 15"));
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
 }
@@ -144,7 +155,7 @@ TEST_F(CvSession, AShortAddressForTheWindowGoesIntoLoco1OnceTheTrackIsCut) {
   EXPECT_EQ(decoder.cv(29), 6);
   EXPECT_EQ(fileAtTheCut, kAddressThreeFile);
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressFiveFile);
-  EXPECT_THAT(out.str(), HasSubstr("loco1.txt contient maintenant l'adresse 5"));
+  EXPECT_THAT(out.str(), HasSubstr("« loco1.txt » contient maintenant l'adresse 5"));
 }
 
 TEST_F(CvSession, AnAddressWhoseFirstWriteFailsWritesNothingMoreAndLeavesLoco1) {
@@ -152,7 +163,7 @@ TEST_F(CvSession, AnAddressWhoseFirstWriteFailsWritesNothingMoreAndLeavesLoco1) 
   decoder.cv(17) = 200;
   EXPECT_FALSE(Run({Address(1234), {Kind::kRead, 1}}));
   EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 17 = 196"}));
-  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : adresse 1234 : écriture de la CV 17 = 196 : "));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : adresse 1234 : écriture du CV 17 = 196 : "));
   EXPECT_THAT(err.str(), HasSubstr("la suite n'a pas été écrite"));
   EXPECT_TRUE(out.str().empty()) << "nor the read after it";
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
@@ -178,10 +189,10 @@ TEST_F(CvSession, DumpShowsEachCvWithItsMeaningAndTheDecoderAsAWhole) {
 TEST_F(CvSession, DumpGoesOnPastACvTheDecoderLacksAndSaysItWasNotRead) {
   decoder.lacking = 19;
   EXPECT_FALSE(Run({{Kind::kDump}}));
-  EXPECT_THAT(out.str(), HasSubstr("  19       -  -         pas lue\n"));
+  EXPECT_THAT(out.str(), HasSubstr("  19       -  -         pas lu\n"));
   EXPECT_THAT(out.str(), HasSubstr("  29       6  00000110  configuration"));
-  EXPECT_THAT(out.str(), HasSubstr("1 CV sur 12 n'ont pas pu être lues"));
-  EXPECT_THAT(err.str(), HasSubstr("lecture de la CV 19 : aucun décodeur n'a répondu"));
+  EXPECT_THAT(out.str(), HasSubstr("1 CV sur 12 n'a pas pu être lu\n"));
+  EXPECT_THAT(err.str(), HasSubstr("lecture du CV 19 : aucun décodeur n'a répondu"));
 }
 
 TEST_F(CvSession, DumpInJsonLinesGivesEachCvThenTheSummary) {
@@ -202,7 +213,7 @@ TEST_F(CvSession, WithNoDecoderAnsweringTheFirstReadStopsTheRun) {
   decoder.answers = false;
   EXPECT_FALSE(Run({{Kind::kRead, 1}, {Kind::kRead, 2}, {Kind::kDump}}));
   EXPECT_TRUE(out.str().empty());
-  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture de la CV 1 : aucun décodeur n'a répondu"));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture du CV 1 : aucun décodeur n'a répondu"));
   EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("CV 2")));
   EXPECT_EQ(signal.level(), 0);
 }
@@ -210,9 +221,9 @@ TEST_F(CvSession, WithNoDecoderAnsweringTheFirstReadStopsTheRun) {
 TEST_F(CvSession, AFailureInJsonIsAnObjectToo) {
   decoder.answersEverything = true;
   EXPECT_FALSE(Run({{Kind::kRead, 3}}, true));
-  EXPECT_THAT(out.str(), HasSubstr("{\"cv\":3,\"error\":\"lecture de la CV 3 : la ligne "
+  EXPECT_THAT(out.str(), HasSubstr("{\"cv\":3,\"error\":\"lecture du CV 3 : la ligne "
                                    "d'acquittement a répondu à tout"));
-  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture de la CV 3 : la ligne"));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture du CV 3 : la ligne"));
 }
 
 }  // namespace
