@@ -64,6 +64,35 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// The mode the new file takes, once `path` (leading to `target`) is known
+// to be one that may be replaced: the old file's with the owner's write
+// permission, or the umask's for a new one.
+mode_t ReplacedMode(const std::filesystem::path& path, const std::filesystem::path& target,
+                    ReadOnly readOnly) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) ThrowErrno(path, "d'écrire", errno, target);
+    return NewFileMode();
+  }
+  if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR, target);
+  // Read-only to its owner, or to this user: a file of another user that
+  // this one may not write is not replaced behind its owner's back, even
+  // in a folder this user may write.
+  const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0;
+  if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
+    throw FileError(path.string(), EACCES,
+                    "Impossible d'écrire le fichier " + DescribeFile(path) +
+                        " : accès refusé, le fichier est en lecture seule.");
+  }
+  return (info.st_mode & 07777) | S_IWUSR;
+}
+
+// The temporary file beside `target` that becomes it.
+std::string TemporaryBeside(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
 }  // namespace
 
 std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int count) {
@@ -113,26 +142,8 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
   const HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path target = FollowLinks(path);
-  mode_t mode = NewFileMode();
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) ThrowErrno(path, "d'écrire", EISDIR, target);
-    // Read-only to its owner, or to this user: a file of another user that
-    // this one may not write is not replaced behind its owner's back, even
-    // in a folder this user may write.
-    const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0;
-    if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
-      throw FileError(path.string(), EACCES,
-                      "Impossible d'écrire le fichier " + DescribeFile(path) +
-                          " : accès refusé, le fichier est en lecture seule.");
-    }
-    mode = (info.st_mode & 07777) | S_IWUSR;
-  } else if (errno != ENOENT) {
-    ThrowErrno(path, "d'écrire", errno, target);
-  }
-
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const mode_t mode = ReplacedMode(path, target, readOnly);
+  std::string temporary = TemporaryBeside(target);
   Descriptor fd(::mkstemp(temporary.data()));
   if (fd.get() < 0) ThrowErrno(path, "d'écrire", errno, target);
   try {
@@ -146,6 +157,17 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
     ::unlink(temporary.c_str());
     throw;
   }
+}
+
+void CheckReplaceable(const std::filesystem::path& path) {
+  const HeldStopSignals held;  // the trial file goes whatever comes
+  const std::filesystem::path target = FollowLinks(path);
+  ReplacedMode(path, target, ReadOnly::kRefuse);
+  std::string temporary = TemporaryBeside(target);
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) ThrowErrno(path, "d'écrire", errno, target);
+  ::close(fd);
+  ::unlink(temporary.c_str());
 }
 
 void MakeWritable(const std::filesystem::path& path) {

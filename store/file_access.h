@@ -29,6 +29,13 @@ enum class ReadOnly { kRefuse, kOverwrite };
 // `readOnly` says.
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly);
 
+// Throws the FileError ReplaceFile (kRefuse) would for a file it could not
+// replace, and writes nothing: a folder, a read-only file, a folder that
+// is missing or where this user may not create a file (tried with a
+// temporary file, removed at once). So a program can refuse a file name
+// before the work whose result it is to hold.
+void CheckReplaceable(const std::filesystem::path& path);
+
 // Gives the owner write permission on an existing file.
 void MakeWritable(const std::filesystem::path& path);
 

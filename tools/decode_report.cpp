@@ -3,11 +3,14 @@
 
 #include <cstdio>
 
+#include "store/json_text.h"
 #include "store/number_text.h"
 #include "store/system/french_numbers.h"
 
 namespace tools {
 namespace {
+
+using store::JsonString;
 
 using track::decode::Picoseconds;
 using track::decode::ToMicroseconds;
@@ -145,23 +148,6 @@ void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timi
   out << ',';
   WriteKindJson(out, "zero_halves", timing.zeroHalves);
   out << ",\"out_of_range\":" << timing.outOfRange << "}}\n";
-}
-
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
 }
 
 }  // namespace tools

@@ -37,7 +37,4 @@ void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
 void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timing);
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing);
 
-// A JSON string literal of UTF-8 text.
-std::string JsonString(const std::string& text);
-
 }  // namespace tools

@@ -296,10 +296,6 @@ TEST_F(DecodeCommand, VersionIsTheBuildsAndReadsNoTrace) {
   }
 }
 
-TEST(DecodeReport, JsonStringEscapesQuotesBackslashesAndControls) {
-  EXPECT_EQ(tools::JsonString("a\"b\\c\nd é"), "\"a\\\"b\\\\c\\u000ad é\"");
-}
-
 TEST(DecodeProgram, ExitStatusReachesTheShell) {
   TempFolder folder;
   SyntheticTrace trace;

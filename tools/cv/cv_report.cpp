@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
+#include "store/json_text.h"
 #include "store/system/french_numbers.h"
-#include "tools/decode_report.h"
 #include "track/cv_numbers.h"
 
 namespace tools {
 namespace {
+
+using store::JsonString;
 
 constexpr const char* kProgram = "quendra-cv : ";
 
