@@ -64,21 +64,22 @@ class ScriptPackets {
 
 }  // namespace
 
-ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning) {
+ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning,
+                                             track::RealtimeBreaks breaks) {
   ReplayedProgramming outcome;
-  const track::ReplayedLine line =
-      track::ReplayWith(profile, planning, [&](track::Signal& signal, const track::ReplayTime&) {
-        ScriptPackets packets(signal, outcome);
-        for (const Phase& phase : Script()) {
-          try {
-            packets.Run(phase);
-          } catch (const track::TimingLost&) {
-            outcome.stoppedAt = phase.name;
-            return;
-          }
-        }
-        outcome.completed = true;
-      });
+  const auto script = [&](track::Signal& signal, const track::ReplayTime&) {
+    ScriptPackets packets(signal, outcome);
+    for (const Phase& phase : Script()) {
+      try {
+        packets.Run(phase);
+      } catch (const track::TimingLost&) {
+        outcome.stoppedAt = phase.name;
+        return;
+      }
+    }
+    outcome.completed = true;
+  };
+  const track::ReplayedLine line = track::ReplayWith(profile, planning, script, breaks);
   outcome.length = line.length;
   outcome.received = line.received;
   outcome.delayed = line.delayed;

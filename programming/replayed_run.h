@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "track/realtime.h"
 #include "track/stall_profile.h"
 
 namespace programming {
@@ -21,6 +22,8 @@ struct ReplayedProgramming {
   std::int64_t delayed = 0;  // ns the planning added
 };
 
-ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning);
+// `breaks`: the rests of a real-time run (track::ReplayWith).
+ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning,
+                                             track::RealtimeBreaks breaks = {});
 
 }  // namespace programming

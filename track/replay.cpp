@@ -69,13 +69,15 @@ int Received(const std::vector<decode::LevelStep>& steps) {
 }  // namespace
 
 ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
-                        const std::function<void(Signal&, const ReplayTime&)>& send) {
+                        const std::function<void(Signal&, const ReplayTime&)>& send,
+                        RealtimeBreaks breaks) {
   ReplayTime time(profile.stalls, profile.duration);
   std::vector<decode::LevelStep> steps;
   steps.reserve(1 << 20);
   TrackPort port(std::make_unique<ReplayPort>(time, steps));
   BasicClockedTrackSignal<ReplayClock> signal(port, ReplayClock{&time});
   signal.SetPlanning(planning);
+  signal.SetBreaks(breaks);
   signal.Start({});
   ReplayedLine line;
   const std::int64_t start = time.now();
@@ -91,9 +93,9 @@ ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
 }
 
 ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedPackets packets,
-                     bool planning) {
+                     bool planning, RealtimeBreaks breaks) {
   ReplayOutcome outcome;
-  outcome.line = ReplayWith(profile, planning, [&](Signal& signal, const ReplayTime& time) {
+  const auto send = [&](Signal& signal, const ReplayTime& time) {
     const std::int64_t start = time.now();
     while (time.now() - start < length) {
       switch (packets) {
@@ -115,7 +117,8 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
           break;
       }
     }
-  });
+  };
+  outcome.line = ReplayWith(profile, planning, send, breaks);
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "track/realtime.h"
 #include "track/replay_clock.h"
 #include "track/signal.h"
 #include "track/stall_profile.h"
@@ -23,9 +24,12 @@ struct ReplayedLine {
 // replays `profile` (a recorded machine, see ReplayTime), with or without
 // planning, then reads what went out with a decoder's rules. `send` is
 // given the signal and the replayed time; it sends what it likes and
-// returns.
+// returns. `breaks` are the rests of a real-time run, which the signal
+// takes on the machine when it was granted the priority: none for a run
+// as an ordinary thread.
 ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
-                        const std::function<void(Signal&, const ReplayTime&)>& send);
+                        const std::function<void(Signal&, const ReplayTime&)>& send,
+                        RealtimeBreaks breaks = {});
 
 // What a replay sends, packet after packet, as the program does: operation
 // mode's speed packet behind its 30 zero-bits, the programming's write
@@ -42,6 +46,6 @@ struct ReplayOutcome {
 
 // Those packets for `length` ns.
 ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedPackets packets,
-                     bool planning);
+                     bool planning, RealtimeBreaks breaks = {});
 
 }  // namespace track

@@ -103,6 +103,24 @@ TEST_P(RecordedMachine, PlanningRaisesTheShareADecoderReceives) {
   }
 }
 
+// A real-time run rests a millisecond every 11 to 15 ms in zero halves it
+// stretches: the replay takes the same rests, so it lasts as long as the
+// run on the machine would, and the planning still dodges the stalls
+// around them.
+TEST_P(RecordedMachine, AReplayedRealtimeRunRestsAsTheMachinesDoes) {
+  REQUIRE_PROFILE(profile, GetParam().file);
+  constexpr std::int64_t kLength = 3'000 * kMs;
+  const track::RealtimeBreaks breaks{std::chrono::milliseconds(1), std::chrono::milliseconds(15)};
+  const auto plain = track::Replay(*profile, kLength, track::ReplayedPackets::kWrite, true);
+  const auto rested =
+      track::Replay(*profile, kLength, track::ReplayedPackets::kWrite, true, breaks);
+  const double perPacket = static_cast<double>(rested.line.length) / rested.sent /
+                           (static_cast<double>(plain.line.length) / plain.sent);
+  EXPECT_GT(perPacket, 1.04);
+  EXPECT_LT(perPacket, 1.25);
+  EXPECT_GT(rested.share(), 0.88);
+}
+
 // Phases from the recordings themselves, folded mod 4 and 10 ms.
 INSTANTIATE_TEST_SUITE_P(Shared, RecordedMachine,
                          ::testing::Values(MachineCase{"idle-hz250.csv", 3'549, 5'437, 8'380},
