@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The learner and the planner on real machines: stalls recorded by a
 // spinning thread, played again on a model clock under the real
-// clock-timed signal. The shared recordings are looked for in the folder
-// QUENDRA_SHARED names (by default the one beside the project); the tests
-// that need them skip themselves when it is not there.
+// clock-timed signal. The tests that need the shared recordings skip
+// themselves when they are not there (tests/support/recorded_machines.h).
 
 #include "track/replay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-
+#include "tests/support/recorded_machines.h"
 #include "track/stall_learner.h"
 
 namespace {
@@ -23,25 +19,11 @@ using testing::Contains;
 using testing::Field;
 using testing::Ge;
 using testing::Le;
+using testing_support::SharedProfile;
 using track::StallSource;
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kUs = 1'000;
-
-std::optional<track::StallProfile> SharedProfile(const std::string& name) {
-  const char* variable = std::getenv("QUENDRA_SHARED");
-  const auto file =
-      std::filesystem::path(variable ? variable : QUENDRA_SHARED_DEFAULT) / "interruptions" / name;
-  if (!std::filesystem::exists(file)) return std::nullopt;
-  return track::ReadStallProfile(file);
-}
-
-#define REQUIRE_PROFILE(variable, name)                \
-  const auto variable = SharedProfile(name);           \
-  if (!variable)                                       \
-  GTEST_SKIP() << "profile " << (name)                 \
-               << " not found: set QUENDRA_SHARED to " \
-                  "the folder holding interruptions/"
 
 // The sources of a profile's first three seconds, fed to the learner as a
 // spinning signal would see them.
