@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "programming/replayed_run.h"
+#include "track/realtime.h"
+#include "track/stall_profile.h"
+
+namespace check {
+
+// What a decoder would receive from the program on a recorded machine: the
+// real clock-timed signal with its planning, on a clock that replays the
+// recording (track::Replay), read with a decoder's rules.
+struct Prediction {
+  // Operation mode's speed packets, for as long as the recording lasts.
+  int operationSent = 0;
+  int operationReceived = 0;
+  // The address programming's write packets, the same length of time.
+  int writeSent = 0;
+  int writeReceived = 0;
+  // A whole address programming from 3 to 5, each spoilt packet sent
+  // again, within the program's budget of four times each phase's count.
+  programming::ReplayedProgramming programming;
+
+  double OperationShare() const;
+  double WriteShare() const;
+  // The packets sent again for spoilt ones, against those the script asks
+  // for.
+  double ResentShare() const;
+};
+
+// Told what the prediction is replaying now, before each part.
+using ReplayStep = std::function<void(std::string_view what)>;
+
+// `breaks`: the rests the signal takes on this machine, those of a
+// real-time run where the priority is granted, none otherwise.
+Prediction Predict(const track::StallProfile& profile, track::RealtimeBreaks breaks,
+                   const ReplayStep& step = {});
+
+}  // namespace check

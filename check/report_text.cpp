@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "check/report_text.h"
+
+#include <cstdio>
+
+namespace check {
+namespace {
+
+constexpr double kUs = 1e3;
+constexpr double kMs = 1e6;
+constexpr double kS = 1e9;
+
+constexpr const char* kCheckSection = "« Vérifier la machine avant la voie » dans le README";
+constexpr const char* kRealtimeSection = "« Priorité temps réel » dans le README";
+
+std::string Percent(double share) { return FrenchNumber(100 * share, 1) + " %"; }
+
+std::string Microseconds(std::int64_t ns) { return FrenchNumber(static_cast<double>(ns) / kUs); }
+
+// A length from µs to ms, as fits.
+std::string Length(std::int64_t ns) {
+  if (ns < 1'000'000) return Microseconds(ns) + " µs";
+  return FrenchNumber(static_cast<double>(ns) / kMs, 1) + " ms";
+}
+
+std::string Seconds(std::int64_t ns) {
+  return FrenchNumber(static_cast<double>(ns) / kS, 1) + " s";
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "« " : ", « ") + word + " »";
+  return text;
+}
+
+std::string SourcesText(const StallFigures& stalls) {
+  std::string text = "Sources périodiques d'interruptions :\n";
+  if (stalls.sources.empty()) return text + "  aucune : rien ne revient à une période fixe.\n";
+  for (const auto& source : stalls.sources) {
+    text += "  toutes les " + FrenchMilliseconds(source.period) + ", phase " +
+            Microseconds(source.phase) + " µs : " + Microseconds(source.medianLength) +
+            " µs en médiane, " + Microseconds(source.longLength) + " µs pour 9 sur 10\n";
+  }
+  return text;
+}
+
+std::string OthersText(const StallFigures& stalls) {
+  std::string text = "Autres interruptions de " + Microseconds(kMaySpoilABit) +
+                     " µs ou plus : " + FrenchNumber(stalls.OthersPerSecond(), 1) + " par seconde";
+  if (stalls.others > 0) text += " ; la plus longue : " + Length(stalls.longestOther);
+  text += ".\nProcesseur pris 1 ms ou plus : ";
+  if (stalls.takenAway == 0) return text + "jamais.\n";
+  return text + FrenchNumber(static_cast<double>(stalls.takenAway)) + " fois, jusqu'à " +
+         Length(stalls.longest) + ".\n";
+}
+
+std::string MachineText(const MachineFacts& machine) {
+  std::string text = "Priorité temps réel : ";
+  if (machine.realtime) {
+    text += "accordée (SCHED_FIFO";
+    if (machine.breaks.Needed()) {
+      text += " ; le signal dort " + FrenchMilliseconds(machine.breaks.sleep.count()) +
+              " toutes les " + FrenchMilliseconds(machine.breaks.every.count()) + " pour le noyau";
+    }
+    text += ").\n";
+  } else {
+    text +=
+        "refusée : un autre programme peut prendre le processeur au signal pendant des "
+        "millisecondes.\n";
+  }
+  text += "Processeur isolé ou nohz_full : ";
+  if (machine.quietProcessor) {
+    text += "le processeur " + std::to_string(*machine.quietProcessor) +
+            (machine.quietIsolated ? " (isolé, isolcpus)" : " (nohz_full)") +
+            ", que le signal prend.\n";
+  } else {
+    text += "aucun ; le signal tourne où l'ordonnanceur le met.\n";
+  }
+  if (!machine.governors.empty())
+    text += "Gouverneur de fréquence : " + Joined(machine.governors) + ".\n";
+  return text;
+}
+
+std::string ProgrammingText(const programming::ReplayedProgramming& run) {
+  if (!run.completed) {
+    return "s'arrêterait à l'étape « " + run.stoppedAt + " » après " + Seconds(run.length) +
+           ", faute d'assez de paquets bons";
+  }
+  return "aboutit en " + Seconds(run.length) + " ; " + FrenchNumber(static_cast<double>(run.sent)) +
+         " paquets envoyés, dont " + FrenchNumber(static_cast<double>(run.resent)) +
+         " renvoyés pour des paquets abîmés";
+}
+
+std::string PredictionText(const Prediction& prediction) {
+  const auto count = [](int received, int sent) {
+    return " (" + FrenchNumber(received) + " sur " + FrenchNumber(sent) + ")";
+  };
+  return "Ce qu'un décodeur recevrait, la mesure rejouée sous le signal et son planificateur :\n"
+         "  mode exploitation : " +
+         Percent(prediction.OperationShare()) + " des paquets" +
+         count(prediction.operationReceived, prediction.operationSent) +
+         "\n  paquets d'écriture de la programmation : " + Percent(prediction.WriteShare()) +
+         count(prediction.writeReceived, prediction.writeSent) +
+         "\n  programmation d'adresse : " + ProgrammingText(prediction.programming) + ".\n";
+}
+
+}  // namespace
+
+std::string FrenchNumber(double value, int decimals) {
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+  std::string text = digits;
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text[point] = ',';
+  const std::size_t first = text.front() == '-' ? 1 : 0;
+  std::size_t end = point == std::string::npos ? text.size() : point;
+  // Four figures stay together (2025), five and more are grouped.
+  if (end - first < 5) return text;
+  while (end > first + 3) {
+    end -= 3;
+    text.insert(end, " ");
+  }
+  return text;
+}
+
+std::string FrenchMilliseconds(std::int64_t nanoseconds) {
+  std::string text = FrenchNumber(static_cast<double>(nanoseconds) / kMs, 3);
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == ',') text.pop_back();
+  }
+  return text + " ms";
+}
+
+std::string VerdictSentence(const MachineReport& report) {
+  const Prediction& prediction = report.prediction;
+  std::string text = "Verdict : « " + std::string(VerdictWord(report.verdict)) + " ». ";
+  switch (report.verdict) {
+    case Verdict::kGood:
+      return text +
+             "Une programmation aboutit sans renvoyer plus d'un paquet sur dix, et le mode "
+             "exploitation atteint au moins 95 %.";
+    case Verdict::kUsable:
+      text += "Une programmation aboutit dans le temps qui lui est donné, ";
+      if (prediction.ResentShare() > kGoodResentAtMost)
+        return text + "mais en renvoyant " + Percent(prediction.ResentShare()) +
+               " de paquets en plus de ceux du script.";
+      return text + "mais le mode exploitation n'atteint que " +
+             Percent(prediction.OperationShare()) + ".";
+    case Verdict::kInsufficient:
+      return text + "Une programmation d'adresse s'arrêterait avant la fin, à l'étape « " +
+             prediction.programming.stoppedAt + " ».";
+  }
+  return text;
+}
+
+std::string AdviceText(Advice advice, const MachineReport& report) {
+  switch (advice) {
+    case Advice::kGrantRealtime:
+      return "Accordez au programme la priorité temps réel : une ligne « @lp - rtprio 10 » dans "
+             "/etc/security/limits.d/quendra.conf puis une nouvelle session, ou « sudo setcap "
+             "cap_sys_nice+ep » sur le programme (voir " +
+             std::string(kRealtimeSection) + ").";
+    case Advice::kCloseBusyPrograms:
+      return "Fermez les programmes qui prennent le processeur (une compilation, un navigateur, "
+             "une machine virtuelle) : il a été pris au signal " +
+             FrenchNumber(static_cast<double>(report.stalls.takenAway)) +
+             " fois pour 1 ms ou plus pendant la mesure (voir " + kCheckSection + ").";
+    case Advice::kGovernorPerformance:
+      return "Mettez le gouverneur de fréquence sur « performance » au lieu de " +
+             Joined(report.machine.governors) +
+             " : « sudo cpupower frequency-set -g performance » (paquet linux-cpupower ; voir " +
+             kCheckSection + ").";
+    case Advice::kIsolateProcessor: {
+      const std::string last = std::to_string(report.machine.processors.back());
+      return "Réservez un processeur au signal : ajoutez « isolcpus=" + last +
+             " nohz_full=" + last +
+             " » à la ligne de commande du noyau (GRUB_CMDLINE_LINUX dans /etc/default/grub, "
+             "puis « sudo update-grub » et un redémarrage) ; le signal s'y placera de lui-même "
+             "(voir " +
+             kCheckSection + ").";
+    }
+    case Advice::kAnotherMachine:
+      return "Rien de ce qui se règle ici ne donnerait mieux : essayez une autre machine, un PC "
+             "réel de préférence à une machine virtuelle (voir " +
+             std::string(kCheckSection) + ").";
+    case Advice::kNothingToChange: return "Rien à changer : la machine tient le signal.";
+  }
+  return {};
+}
+
+std::string ReportText(const MachineReport& report) {
+  std::string text = "Machine mesurée pendant " + Seconds(report.stalls.duration) + " : " +
+                     FrenchNumber(static_cast<double>(report.stalls.stalls)) +
+                     " interruptions d'un fil qui tourne comme le signal.\n\n";
+  text += SourcesText(report.stalls) + OthersText(report.stalls) + MachineText(report.machine);
+  text += "\n" + PredictionText(report.prediction) + "\n" + VerdictSentence(report) + "\n";
+  text += "Conseils :\n";
+  for (const Advice advice : report.advice) text += "  - " + AdviceText(advice, report) + "\n";
+  return text;
+}
+
+}  // namespace check
