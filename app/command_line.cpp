@@ -36,6 +36,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool timingNamed = false;
   store::TrackOptionReader track;
+  CheckWords check;
+  // The first option given of those that say how to drive the track, which
+  // --check does not.
+  std::string_view trackOption;
+  const auto noteTrackOption = [&](std::string_view argument) {
+    if (trackOption.empty()) trackOption = argument.substr(0, argument.find('='));
+  };
   store::CommandWords words(arguments);
   try {
     while (!words.Done()) {
@@ -48,8 +55,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         line.action = CommandLine::Action::kVersion;
         return line;
       }
-      if (track.Read(words, argument)) continue;
+      const CheckWords::Taken taken = check.Take(words, argument);
+      if (taken == CheckWords::Taken::kRefused) return Refuse(check.error());
+      if (taken == CheckWords::Taken::kTaken) continue;
+      if (track.Read(words, argument)) {
+        noteTrackOption(argument);
+        continue;
+      }
       if (words.Names(kTiming)) {
+        noteTrackOption(argument);
         if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
         const auto value = words.Value(kTiming);
         const auto timing = value ? TimingFor(*value) : std::nullopt;
@@ -66,6 +80,20 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       } else {
         return Refuse("argument inattendu « " + std::string(argument) + " ».");
       }
+    }
+    if (check.asked()) {
+      if (!trackOption.empty()) {
+        return Refuse(
+            "l'option --check mesure la machine sans piloter de voie : elle ne va pas avec " +
+            std::string(trackOption) + ".");
+      }
+      line.action = CommandLine::Action::kCheck;
+      line.check = check.options();
+      return line;
+    }
+    if (!check.firstOption().empty()) {
+      return Refuse("l'option " + std::string(check.firstOption()) +
+                    " règle la vérification de la machine : elle demande --check.");
     }
     const store::TrackOptions chosen = track.Finish();
     line.options.port = chosen.port;
@@ -84,6 +112,8 @@ std::string UsageText() {
   return "Utilisation : quendra [--virtual [--virtual-address N] [--virtual-silent]\n"
          "                       | --port PORT] [--trace FICHIER] [--ack LIGNE]\n"
          "                      [--timing clock|count]\n"
+         "              quendra --check [--seconds N] [--picture FICHIER.png]\n"
+         "                      [--profile FICHIER.csv] [--json]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (alimentation de la voie) du port parallèle.\n"
@@ -123,6 +153,14 @@ std::string UsageText() {
          "                    broche à 0 (« --ack '!busy' »). La programmation vérifie\n"
          "                    alors l'adresse écrite, et l'entrée en mode service lit\n"
          "                    l'adresse que le décodeur détient.\n"
+         "  --check           vérifie la machine avant la voie, sans fenêtre ni port :\n"
+         "                    mesure ce qui prend le processeur au signal, prédit la\n"
+         "                    part des paquets qu'un décodeur recevrait, donne un\n"
+         "                    verdict (bon, utilisable ou insuffisant) et des conseils\n"
+         "  --seconds N       la durée de la mesure, de 5 à 600 s (20 sans cette option)\n"
+         "  --picture FICHIER l'image PNG de la mesure, le verdict en titre\n"
+         "  --profile FICHIER la mesure elle-même (CSV), à joindre à une question\n"
+         "  --json            le rapport en un objet JSON, pour un script\n"
          "  --help            affiche cette aide\n"
          "  --version         affiche la version et la licence\n"
          "\n"
@@ -136,7 +174,9 @@ std::string UsageText() {
          "\n"
          "Code de sortie : 0 quand la fenêtre est fermée, 2 pour une ligne de commande\n"
          "refusée ou une trace impossible à créer, 128 plus le numéro du signal après\n"
-         "un signal d'arrêt (129 à la perte du serveur X).\n"
+         "un signal d'arrêt (129 à la perte du serveur X). Avec --check : 0 pour « bon »\n"
+         "ou « utilisable », 1 pour « insuffisant », 2 pour une ligne de commande\n"
+         "refusée ou un fichier impossible à écrire.\n"
          "\n" +
          quendra::VersionLine();
 }

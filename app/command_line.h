@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/check_words.h"
 #include "track/ack_line.h"
 #include "track/port_choice.h"
 
@@ -27,9 +28,12 @@ struct Options {
 };
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kRefuse };
+  // kCheck: the machine checked before the track (--check), with no
+  // window, no port and no track.
+  enum class Action { kRun, kCheck, kHelp, kVersion, kRefuse };
   Action action = Action::kRun;
   Options options;
+  CheckOptions check;
   std::string error;  // with kRefuse: why, in French, for the user
 };
 

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/display_watch.h"
+#include "app/machine_check.h"
 #include "app/station.h"
 #include "quendra_version.h"
 #include "store/data_files.h"
@@ -55,6 +56,7 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::kHelp: std::cout << UsageText(); return 0;
     case CommandLine::Action::kVersion: std::cout << quendra::VersionText("quendra"); return 0;
     case CommandLine::Action::kRefuse: SayRefused(line.error); return kExitRefused;
+    case CommandLine::Action::kCheck: return RunMachineCheck(line.check, argv[0]);
     case CommandLine::Action::kRun: break;
   }
 

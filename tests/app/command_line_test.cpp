@@ -128,7 +128,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--virtual", "--virtual-address", "0"}, "de 1 à 127"},
                       RefusedCase{{"--virtual", "--virtual-address=128"}, "de 1 à 127"},
                       RefusedCase{{"--virtual", "--virtual-address", "5x"}, "de 1 à 127"},
-                      RefusedCase{{"--virtual", "--virtual-address"}, "de 1 à 127"}));
+                      RefusedCase{{"--virtual", "--virtual-address"}, "de 1 à 127"},
+                      RefusedCase{{"--check", "--seconds", "0"}, "de 5 à 600, pas « 0 »"},
+                      RefusedCase{{"--check", "--seconds", "4"}, "de 5 à 600, pas « 4 »"},
+                      RefusedCase{{"--check", "--seconds=601"}, "de 5 à 600, pas « 601 »"},
+                      RefusedCase{{"--check", "--seconds", "abc"}, "pas « abc »"},
+                      RefusedCase{{"--check", "--seconds", "7.5"}, "nombre entier"},
+                      RefusedCase{{"--check", "--seconds", "-20"}, "pas « -20 »"},
+                      RefusedCase{{"--check", "--seconds"}, "--seconds attend"},
+                      RefusedCase{{"--check", "--seconds", "5", "--seconds", "6"}, "deux fois"},
+                      RefusedCase{{"--check", "--check"}, "--check est donnée deux fois"},
+                      RefusedCase{{"--check", "--picture"}, "--picture attend un nom de fichier"},
+                      RefusedCase{{"--check", "--profile="}, "--profile attend un nom de fichier"},
+                      RefusedCase{{"--check", "--json", "--json"}, "--json est donnée deux fois"},
+                      RefusedCase{{"--seconds", "20"}, "--seconds règle la vérification"},
+                      RefusedCase{{"--virtual", "--picture", "p.png"}, "demande --check"},
+                      RefusedCase{{"--json"}, "demande --check"},
+                      RefusedCase{{"--check", "--virtual"}, "ne va pas avec --virtual"},
+                      RefusedCase{{"--port", "io", "--check"}, "ne va pas avec --port"},
+                      RefusedCase{{"--check", "--trace", "t.vcd"}, "ne va pas avec --trace"},
+                      RefusedCase{{"--timing=count", "--check"}, "ne va pas avec --timing"}));
+
+TEST(CommandLine, CheckRecordsTwentySecondsUnlessToldAndWritesOnlyWhatIsAskedFor) {
+  const CommandLine plain = Parse({"--check"});
+  ASSERT_EQ(plain.action, CommandLine::Action::kCheck) << plain.error;
+  EXPECT_EQ(plain.check.seconds, 20);
+  EXPECT_FALSE(plain.check.picture || plain.check.profile || plain.check.json);
+  const CommandLine full =
+      Parse({"--picture", "p.png", "--seconds=600", "--check", "--profile", "p.csv", "--json"});
+  ASSERT_EQ(full.action, CommandLine::Action::kCheck) << full.error;
+  EXPECT_EQ(full.check.seconds, 600);
+  EXPECT_EQ(full.check.picture, std::filesystem::path("p.png"));
+  EXPECT_EQ(full.check.profile, std::filesystem::path("p.csv"));
+  EXPECT_TRUE(full.check.json);
+  EXPECT_EQ(Parse({"--check", "--seconds", "5"}).check.seconds, 5);
+  const std::string usage = app::UsageText();
+  for (const char* option : {"--check", "--seconds", "--picture", "--profile", "--json"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
 
 TEST(CommandLine, TheVirtualDecoderHoldsAddress3AndAnswersUnlessToldOtherwise) {
   const auto plain = Parse({"--virtual"});

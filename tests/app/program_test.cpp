@@ -111,4 +111,33 @@ TEST(Program, OverwritesAnOlderTrace) {
       << folder.Read("run.vcd");
 }
 
+std::ptrdiff_t Entries(const std::filesystem::path& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder), {});
+}
+
+// A check that cannot be made as asked stops before it measures anything,
+// and writes nothing.
+TEST(Program, RefusesABadCheckBeforeMeasuring) {
+  const testing_support::TempFolder folder;
+  std::filesystem::create_directory(folder / "a folder.png");
+  struct Case {
+    const char* arguments;
+    const char* said;
+  };
+  for (const Case& test : {
+           Case{"--check --seconds 0 --profile p.csv", "de 5 à 600, pas « 0 »"},
+           Case{"--check --seconds 601 --profile p.csv", "de 5 à 600, pas « 601 »"},
+           Case{"--check --seconds abc --profile p.csv", "pas « abc »"},
+           Case{"--check --profile p.csv --picture /nonexistent-folder/p.png", "p.png"},
+           Case{"--check --profile p.csv --picture 'a folder.png'", "a folder.png"},
+       }) {
+    const Outcome refused = RunQuendra(test.arguments, folder.path());
+    EXPECT_EQ(refused.status, 2) << test.arguments;
+    EXPECT_NE(refused.err.find(test.said), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("Mesure"), std::string::npos) << refused.err;
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_EQ(Entries(folder.path()), 1) << test.arguments;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quendra --check run as a user runs it, with no display: it measures this
+// machine for a few seconds, prints its report, and writes a picture and a
+// profile that can be read back.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+#include "track/replay.h"
+#include "track/stall_profile.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+TEST(CheckEndToEnd, MeasuresPrintsTheReportAndWritesAPictureAndAProfile) {
+  const testing_support::TempFolder folder;
+  const std::string command = "cd '" + folder.path().string() +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY " QUENDRA_PROGRAM
+                              " --check --seconds 5 --picture p.png --profile p.csv >out 2>err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  const std::string out = folder.Read("out");
+  // 0 for « bon » and « utilisable »: this machine can hold the signal.
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << folder.Read("err");
+  EXPECT_THAT(out, ContainsRegex("Sources périodiques d'interruptions :\n  (toutes les|aucune)"));
+  EXPECT_THAT(out, ContainsRegex("mode exploitation : [0-9]+,[0-9] % des paquets"));
+  EXPECT_THAT(out, ContainsRegex("paquets d'écriture de la programmation : [0-9]+,[0-9] %"));
+  EXPECT_THAT(out, ContainsRegex("Verdict : « (bon|utilisable|insuffisant) »"));
+  EXPECT_THAT(out, HasSubstr("Image : p.png\nMesure : p.csv\n"));
+  EXPECT_THAT(folder.Read("err"), HasSubstr("Mesure de la machine pendant 5 s"));
+
+  QImage picture;
+  ASSERT_TRUE(picture.load(QString::fromStdString((folder / "p.png").string()), "PNG"));
+  EXPECT_EQ(picture.size(), QSize(1400, 800));
+  EXPECT_TRUE(picture.text("Title").contains(QString::fromUtf8("verdict « ")));
+
+  const track::StallProfile profile = track::ReadStallProfile(folder / "p.csv");
+  EXPECT_EQ(profile.duration, 5 * kSecond);
+  EXPECT_FALSE(profile.stalls.empty());
+  const auto replayed = track::Replay(profile, kSecond, track::ReplayedPackets::kOperation, true);
+  EXPECT_GT(replayed.sent, 30);
+}
+
+}  // namespace
