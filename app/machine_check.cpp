@@ -115,6 +115,7 @@ int RunMachineCheck(const CheckOptions& options, char* programName) {
     ProgressLine progress;
     track::RecordingPlace place;
     place.processor = facts.quietProcessor;
+    progress.Measuring(std::chrono::nanoseconds(0), std::chrono::seconds(options.seconds));
     try {
       profile = track::RecordStalls(
           std::chrono::seconds(options.seconds),

@@ -2,12 +2,46 @@
 #include "check/prediction.h"
 
 #include "track/replay.h"
+#include "track/stall_forecast.h"
 
 namespace check {
 namespace {
 
 double Share(std::int64_t part, std::int64_t whole) {
   return whole <= 0 ? 0 : static_cast<double>(part) / static_cast<double>(whole);
+}
+
+constexpr int kParts = 4;
+constexpr bool kPlanning = true;
+
+// The recording from `from` for `length` ns, its stalls from 0: both whole
+// numbers of the 20 ms cycle, so that every source keeps its phase.
+track::StallProfile Part(const track::StallProfile& profile, std::int64_t from,
+                         std::int64_t length) {
+  track::StallProfile part;
+  part.duration = length;
+  for (const track::Stall& stall : profile.stalls) {
+    if (stall.start < from) continue;
+    if (stall.start + stall.length > from + length) break;
+    part.stalls.push_back({stall.start - from, stall.length});
+  }
+  return part;
+}
+
+// Operation mode on each quarter of the recording in turn.
+void PredictOperation(const track::StallProfile& profile, track::RealtimeBreaks breaks,
+                      Prediction& prediction) {
+  const std::int64_t part = profile.duration / kParts / track::kStallCycle * track::kStallCycle;
+  for (int i = 0; i < kParts; ++i) {
+    const std::int64_t from = i * part;
+    const std::int64_t length = i + 1 < kParts ? part : profile.duration - from;
+    const track::StallProfile piece = Part(profile, from, length);
+    const auto operation =
+        track::Replay(piece, length, track::ReplayedPackets::kOperation, kPlanning, breaks);
+    prediction.operationSent += operation.sent;
+    prediction.operationReceived += operation.line.received;
+    prediction.operationParts.push_back(operation.share());
+  }
 }
 
 }  // namespace
@@ -23,13 +57,9 @@ Prediction Predict(const track::StallProfile& profile, track::RealtimeBreaks bre
   const auto tell = [&](std::string_view what) {
     if (step) step(what);
   };
-  constexpr bool kPlanning = true;
   Prediction prediction;
   tell("le mode exploitation");
-  const auto operation = track::Replay(profile, profile.duration,
-                                       track::ReplayedPackets::kOperation, kPlanning, breaks);
-  prediction.operationSent = operation.sent;
-  prediction.operationReceived = operation.line.received;
+  PredictOperation(profile, breaks, prediction);
   tell("les paquets d'écriture");
   const auto write =
       track::Replay(profile, profile.duration, track::ReplayedPackets::kWrite, kPlanning, breaks);

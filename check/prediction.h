@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "programming/replayed_run.h"
 #include "track/realtime.h"
@@ -14,9 +15,12 @@ namespace check {
 // real clock-timed signal with its planning, on a clock that replays the
 // recording (track::Replay), read with a decoder's rules.
 struct Prediction {
-  // Operation mode's speed packets, for as long as the recording lasts.
+  // Operation mode's speed packets, for as long as the recording lasts,
+  // and the share in each quarter of it: how much the machine changed
+  // while it was measured, which a run after it may meet too.
   int operationSent = 0;
   int operationReceived = 0;
+  std::vector<double> operationParts;
   // The address programming's write packets, the same length of time.
   int writeSent = 0;
   int writeReceived = 0;

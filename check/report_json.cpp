@@ -80,6 +80,7 @@ std::string ReportJson(const MachineReport& report) {
   const Prediction& prediction = report.prediction;
   return "{\"verdict\":" + JsonString(std::string(VerdictWord(report.verdict))) +
          ",\"operation_share\":" + Number(prediction.OperationShare()) +
+         ",\"operation_share_by_quarter\":" + List(prediction.operationParts, Number) +
          ",\"write_share\":" + Number(prediction.WriteShare()) +
          ProgrammingJson(prediction.programming) + MachineJson(report.machine) +
          StallsJson(report.stalls) + ",\"advice\":" +

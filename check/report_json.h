@@ -11,6 +11,7 @@ namespace check {
 // shares from 0 to 1:
 //   verdict              "bon", "utilisable" or "insuffisant"
 //   operation_share      operation mode's packets a decoder would receive
+//   operation_share_by_quarter  the same in each quarter of the recording
 //   write_share          the programming's write packets it would receive
 //   programming_completed, programming_stopped_at (null when it completes),
 //   programming_seconds, programming_packets, programming_resent

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/report_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace check {
@@ -65,7 +66,7 @@ std::string MachineText(const MachineFacts& machine) {
     text += ").\n";
   } else {
     text +=
-        "refusée : un autre programme peut prendre le processeur au signal pendant des "
+        "refusée, donc un autre programme peut prendre le processeur au signal pendant des "
         "millisecondes.\n";
   }
   text += "Processeur isolé ou nohz_full : ";
@@ -91,6 +92,14 @@ std::string ProgrammingText(const programming::ReplayedProgramming& run) {
          " renvoyés pour des paquets abîmés";
 }
 
+// "; de 89,0 à 98,2 % d'un quart de la mesure à l'autre".
+std::string SpreadText(const std::vector<double>& parts) {
+  if (parts.size() < 2) return {};
+  const auto [least, most] = std::minmax_element(parts.begin(), parts.end());
+  return " ; de " + FrenchNumber(100 * *least, 1) + " à " + Percent(*most) +
+         " d'un quart de la mesure à l'autre";
+}
+
 std::string PredictionText(const Prediction& prediction) {
   const auto count = [](int received, int sent) {
     return " (" + FrenchNumber(received) + " sur " + FrenchNumber(sent) + ")";
@@ -99,6 +108,7 @@ std::string PredictionText(const Prediction& prediction) {
          "  mode exploitation : " +
          Percent(prediction.OperationShare()) + " des paquets" +
          count(prediction.operationReceived, prediction.operationSent) +
+         SpreadText(prediction.operationParts) +
          "\n  paquets d'écriture de la programmation : " + Percent(prediction.WriteShare()) +
          count(prediction.writeReceived, prediction.writeSent) +
          "\n  programmation d'adresse : " + ProgrammingText(prediction.programming) + ".\n";

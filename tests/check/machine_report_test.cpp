@@ -120,14 +120,23 @@ TEST(LoadedRecordedMachine, CompletesAProgrammingAndIsToldToKeepTheProcessor) {
 }
 
 // What the replay is told as it goes, for the progress line.
-TEST(ReportOn, SaysWhatItReplaysInTurn) {
+TEST(ReportOn, SaysWhatItReplaysInTurnAndOperationModeQuarterByQuarter) {
   const auto profile = testing_support::OwnProfile("load-realtime.csv");
   ASSERT_TRUE(profile) << "load-realtime.csv is missing from the project";
   std::vector<std::string> steps;
-  check::ReportOn(testing_support::FirstPart(*profile, 1'000 * kMs), FactsOf(true),
-                  [&](std::string_view what) { steps.emplace_back(what); });
+  const auto report =
+      check::ReportOn(testing_support::FirstPart(*profile, 2'000 * kMs), FactsOf(true),
+                      [&](std::string_view what) { steps.emplace_back(what); });
   EXPECT_THAT(steps, ElementsAreArray({"le mode exploitation", "les paquets d'écriture",
                                        "une programmation d'adresse"}));
+  // Operation mode is replayed a quarter of the recording at a time, and
+  // the quarters make the whole.
+  ASSERT_EQ(report.prediction.operationParts.size(), 4u);
+  EXPECT_GT(report.prediction.operationSent, 4 * 15);
+  const double mean = (report.prediction.operationParts[0] + report.prediction.operationParts[1] +
+                       report.prediction.operationParts[2] + report.prediction.operationParts[3]) /
+                      4;
+  EXPECT_NEAR(report.prediction.OperationShare(), mean, 0.02);
 }
 
 }  // namespace

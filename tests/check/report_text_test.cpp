@@ -33,6 +33,7 @@ check::MachineReport ReportByHand() {
   report.stalls.longest = 6'100 * kUs;
   report.prediction.operationSent = 999;
   report.prediction.operationReceived = 912;
+  report.prediction.operationParts = {0.93, 0.982, 0.89, 0.91};
   report.prediction.writeSent = 619;
   report.prediction.writeReceived = 599;
   report.prediction.programming.completed = true;
@@ -59,7 +60,8 @@ TEST(ReportText, SaysWhatWasSeenPredictedAndJudgedInFrench) {
            "Priorité temps réel : refusée",
            "Processeur isolé ou nohz_full : aucun",
            "Gouverneur de fréquence : « powersave ».\n",
-           "  mode exploitation : 91,3 % des paquets (912 sur 999)\n",
+           "  mode exploitation : 91,3 % des paquets (912 sur 999) ; de 89,0 à 98,2 % d'un quart "
+           "de la mesure à l'autre\n",
            "  paquets d'écriture de la programmation : 96,8 % (599 sur 619)\n",
            "  programmation d'adresse : aboutit en 43,4 s ; 1869 paquets envoyés, dont 69 renvoyés",
            "Verdict : « utilisable ». ",
@@ -124,6 +126,9 @@ TEST(ReportJson, IsOneObjectWithTheFiguresAScriptReads) {
   EXPECT_EQ(report["verdict"].toString(), "utilisable");
   EXPECT_NEAR(report["operation_share"].toDouble(), 912.0 / 999, 1e-6);
   EXPECT_NEAR(report["write_share"].toDouble(), 599.0 / 619, 1e-6);
+  const QJsonArray quarters = report["operation_share_by_quarter"].toArray();
+  ASSERT_EQ(quarters.size(), 4);
+  EXPECT_NEAR(quarters[2].toDouble(), 0.89, 1e-6);
   EXPECT_NEAR(report["programming_seconds"].toDouble(), 43.42, 1e-6);
   EXPECT_TRUE(report["programming_completed"].toBool());
   EXPECT_TRUE(report["programming_stopped_at"].isNull());
