@@ -129,9 +129,12 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // Keeping the processor. On the machine's clock, a run takes real-time
 // priority where the user has the right (RealtimeRun) from its first bit
 // until the line is held still, so that no other program takes the
-// processor away for milliseconds. A real-time thread that never sleeps is
-// stopped by the kernel's throttle; so the run rests, a millisecond every
-// 11 to 15 ms (RealtimeBreaks), inside a zero half it stretches for that:
+// processor away for milliseconds. On a machine with an isolated processor
+// (isolcpus), the signal is held there from Start to Finish
+// (SignalProcessor), so that what it learns of the stalls is learnt where
+// it sends. A real-time thread that never sleeps is stopped by the kernel's
+// throttle; so the run rests, a millisecond every 11 to 15 ms
+// (RealtimeBreaks), inside a zero half it stretches for that:
 // the one before a packet, planned with the rest in it, or, where no packet
 // comes for long, one of a gap or of a burst's packets with zero-bits after
 // it before any one.
@@ -155,6 +158,7 @@ class BasicClockedTrackSignal final : public Signal {
   // first packets are planned.
   void Start(const Timing&) override {
     LetProcessorGo();
+    if constexpr (requires { Clock::kMachine; }) pinned_.emplace(SignalProcessor());
     LockMemoryOnce();
     TouchStack();
     WarmPlanner();
@@ -240,7 +244,10 @@ class BasicClockedTrackSignal final : public Signal {
 
   bool NeedsDelayCount() const override { return false; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
-  void Finish() override { LetProcessorGo(); }
+  void Finish() override {
+    LetProcessorGo();
+    pinned_.reset();
+  }
 
   // For the benchmark: the same signal without dodging the stalls.
   void SetPlanning(bool on) { planning_ = on; }
@@ -440,6 +447,7 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t spoilt_ = 0;
   std::int64_t delayed_ = 0;
   bool planning_ = true;
+  std::optional<PinnedRun> pinned_;
   std::optional<RealtimeRun> realtime_;
   RealtimeBreaks breaks_;
   std::int64_t restStart_ = 0;

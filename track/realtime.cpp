@@ -228,6 +228,14 @@ std::optional<int> QuietProcessor(const std::vector<int>& allowed,
   return std::nullopt;
 }
 
+std::optional<int> SignalProcessor(const std::filesystem::path& cpuFolder) {
+  const std::vector<int> allowed = AllowedProcessors();
+  for (const int processor : ReadProcessorList(cpuFolder / "isolated")) {
+    if (std::ranges::find(allowed, processor) != allowed.end()) return processor;
+  }
+  return std::nullopt;
+}
+
 PinnedRun::PinnedRun(std::optional<int> processor) {
   if (!processor) return;
   previous_ = AllowedProcessors();

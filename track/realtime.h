@@ -110,14 +110,26 @@ std::optional<int> QuietProcessor(
     const std::vector<int>& allowed,
     const std::filesystem::path& cpuFolder = "/sys/devices/system/cpu");
 
+// The processor the signal's runs are held on: the first one the kernel
+// keeps apart from the scheduler (`isolated`, boot option isolcpus) among
+// those the calling thread may run on; none on a machine without, and the
+// thread stays where the scheduler puts it. No other program is given an
+// isolated processor, so there the thread has it to itself; a nohz_full
+// processor alone is shared with the others, and a thread pinned to a
+// processor it shares cannot move away from a busy program there.
+// `cpuFolder` as for QuietProcessor, which throws as this does.
+std::optional<int> SignalProcessor(
+    const std::filesystem::path& cpuFolder = "/sys/devices/system/cpu");
+
 // The calling thread on one processor for the life of the object, then its
-// previous processors back. A run is not pinned unless asked: on a machine
-// without an isolated processor, pinning the spinning thread to one helped
-// neither on a quiet machine nor, real-time, beside a load, and an ordinary
-// thread pinned beside a load lost 59 % of its time to the busy process it
-// could no longer move away from. Without a processor, or when the kernel
-// refuses it (an offline processor, one outside the thread's cpuset), the
-// thread runs where it did and pinned() says so. Never throws.
+// previous processors back. A run is not pinned but to its SignalProcessor:
+// on a machine without an isolated processor, pinning the spinning thread
+// to one helped neither on a quiet machine nor, real-time, beside a load,
+// and an ordinary thread pinned beside a load lost 59 % of its time to the
+// busy process it could no longer move away from. Without a processor, or
+// when the kernel refuses it (an offline processor, one outside the
+// thread's cpuset), the thread runs where it did and pinned() says so.
+// Never throws.
 class PinnedRun {
  public:
   explicit PinnedRun(std::optional<int> processor);

@@ -196,6 +196,17 @@ INSTANTIATE_TEST_SUITE_P(Realtime, RefusedProcessorList,
                                          "+1", "0x3", "1-2-3", "8192", "0-99999",
                                          "99999999999999999999"));
 
+// The signal is held only on a processor no other program is given.
+TEST_F(KernelFolder, TheSignalTakesAnIsolatedProcessorItMayRunOnAndNoOther) {
+  const std::vector<int> allowed = track::AllowedProcessors();
+  ASSERT_FALSE(allowed.empty());
+  EXPECT_EQ(track::SignalProcessor(folder.path()), std::nullopt);
+  folder.Write("nohz_full", std::to_string(allowed.front()) + "\n");
+  EXPECT_EQ(track::SignalProcessor(folder.path()), std::nullopt);
+  folder.Write("isolated", "8191," + std::to_string(allowed.back()) + "\n");
+  EXPECT_EQ(track::SignalProcessor(folder.path()), allowed.back());
+}
+
 TEST_F(KernelFolder, ChoosesAQuietProcessorTheThreadMayRunOn) {
   EXPECT_EQ(track::QuietProcessor({0, 1, 2, 3}, folder.path()), std::nullopt);
   folder.Write("isolated", "\n");
