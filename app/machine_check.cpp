@@ -50,17 +50,17 @@ class ProgressLine {
     const auto done = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     const auto all = std::chrono::duration_cast<std::chrono::seconds>(total).count();
     if (!terminal_) {
-      if (!shown_) std::cerr << "Mesure de la machine pendant " << all << " s…\n";
+      if (!shown_) std::cerr << "quendra : mesure de la machine pendant " << all << " s…\n";
     } else {
-      std::cerr << "\r\033[KMesure de la machine : " << done << " s sur " << all << ", encore "
-                << all - done << " s" << std::flush;
+      std::cerr << "\r\033[Kquendra : mesure de la machine, " << done << " s sur " << all
+                << ", encore " << all - done << " s" << std::flush;
     }
     shown_ = true;
   }
 
   void Replaying(std::string_view what) {
-    std::cerr << (terminal_ ? "\r\033[K" : "") << "Rejeu de la mesure sous le signal : " << what
-              << "…" << (terminal_ ? "" : "\n") << std::flush;
+    std::cerr << (terminal_ ? "\r\033[K" : "") << "quendra : rejeu de la mesure sous le signal, "
+              << what << "…" << (terminal_ ? "" : "\n") << std::flush;
     shown_ = true;
   }
 
@@ -114,7 +114,7 @@ int RunMachineCheck(const CheckOptions& options, char* programName) {
   {
     ProgressLine progress;
     track::RecordingPlace place;
-    place.processor = facts.quietProcessor;
+    place.processor = facts.signalProcessor;
     progress.Measuring(std::chrono::nanoseconds(0), std::chrono::seconds(options.seconds));
     try {
       profile = track::RecordStalls(

@@ -64,6 +64,7 @@ MachineFacts ReadMachineFacts(bool realtime, const std::filesystem::path& cpuFol
   facts.processors = track::AllowedProcessors();
   facts.quietProcessor = track::QuietProcessor(facts.processors, cpuFolder);
   facts.quietIsolated = facts.quietProcessor && Isolated(*facts.quietProcessor, cpuFolder);
+  facts.signalProcessor = track::SignalProcessor(cpuFolder);
   facts.governors = Governors(facts.processors, cpuFolder);
   return facts;
 }

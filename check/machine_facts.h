@@ -15,12 +15,14 @@ namespace check {
 struct MachineFacts {
   bool realtime = false;         // SCHED_FIFO granted to the signal's thread
   track::RealtimeBreaks breaks;  // the rests a real-time run takes here; none without
-  // The processors the program may run on, and the quiet one the signal
-  // takes among them (track::SignalProcessor), isolated (isolcpus) or only
-  // kept from the tick (nohz_full).
+  // The processors the program may run on; the quiet one among them
+  // (track::QuietProcessor), isolated (isolcpus) or only kept from the tick
+  // (nohz_full); and the one the signal is held on, an isolated one
+  // (track::SignalProcessor).
   std::vector<int> processors;
   std::optional<int> quietProcessor;
   bool quietIsolated = false;
+  std::optional<int> signalProcessor;
   // The frequency governors of those processors, each named once; empty
   // where the system does not say (no cpufreq, as in many virtual
   // machines).

@@ -61,6 +61,8 @@ std::string MachineJson(const MachineFacts& machine) {
   return ",\"realtime\":" + std::string(machine.realtime ? "true" : "false") +
          ",\"quiet_processor\":" +
          (machine.quietProcessor ? std::to_string(*machine.quietProcessor) : "null") +
+         ",\"signal_processor\":" +
+         (machine.signalProcessor ? std::to_string(*machine.signalProcessor) : "null") +
          ",\"governors\":" +
          List(machine.governors, [](const std::string& name) { return JsonString(name); });
 }

@@ -16,7 +16,8 @@ namespace check {
 //   programming_completed, programming_stopped_at (null when it completes),
 //   programming_seconds, programming_packets, programming_resent
 //   realtime             whether real-time priority was granted
-//   quiet_processor      the isolated or nohz_full processor the signal takes, or null
+//   quiet_processor      an isolated or nohz_full processor, or null
+//   signal_processor     the isolated one the signal is held on, or null
 //   governors            the frequency governors the system names (maybe none)
 //   sources              [{period_us, phase_us, p50_us, p90_us}]
 //   seconds, stalls, other_stalls_per_second, longest_other_us,

@@ -2,7 +2,8 @@
 #include "check/report_text.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "store/system/french_numbers.h"
 
 namespace check {
 namespace {
@@ -14,18 +15,20 @@ constexpr double kS = 1e9;
 constexpr const char* kCheckSection = "« Vérifier la machine avant la voie » dans le README";
 constexpr const char* kRealtimeSection = "« Priorité temps réel » dans le README";
 
-std::string Percent(double share) { return FrenchNumber(100 * share, 1) + " %"; }
+std::string Percent(double share) { return store::FrenchDecimal(100 * share, 1) + " %"; }
 
-std::string Microseconds(std::int64_t ns) { return FrenchNumber(static_cast<double>(ns) / kUs); }
+std::string Microseconds(std::int64_t ns) {
+  return store::FrenchDecimal(static_cast<double>(ns) / kUs, 0);
+}
 
 // A length from µs to ms, as fits.
 std::string Length(std::int64_t ns) {
   if (ns < 1'000'000) return Microseconds(ns) + " µs";
-  return FrenchNumber(static_cast<double>(ns) / kMs, 1) + " ms";
+  return store::FrenchDecimal(static_cast<double>(ns) / kMs, 1) + " ms";
 }
 
 std::string Seconds(std::int64_t ns) {
-  return FrenchNumber(static_cast<double>(ns) / kS, 1) + " s";
+  return store::FrenchDecimal(static_cast<double>(ns) / kS, 1) + " s";
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -47,11 +50,12 @@ std::string SourcesText(const StallFigures& stalls) {
 
 std::string OthersText(const StallFigures& stalls) {
   std::string text = "Autres interruptions de " + Microseconds(kMaySpoilABit) +
-                     " µs ou plus : " + FrenchNumber(stalls.OthersPerSecond(), 1) + " par seconde";
+                     " µs ou plus : " + store::FrenchDecimal(stalls.OthersPerSecond(), 1) +
+                     " par seconde";
   if (stalls.others > 0) text += " ; la plus longue : " + Length(stalls.longestOther);
   text += ".\nProcesseur pris 1 ms ou plus : ";
   if (stalls.takenAway == 0) return text + "jamais.\n";
-  return text + FrenchNumber(static_cast<double>(stalls.takenAway)) + " fois, jusqu'à " +
+  return text + store::FrenchWhole(static_cast<long long>(stalls.takenAway)) + " fois, jusqu'à " +
          Length(stalls.longest) + ".\n";
 }
 
@@ -70,10 +74,13 @@ std::string MachineText(const MachineFacts& machine) {
         "millisecondes.\n";
   }
   text += "Processeur isolé ou nohz_full : ";
-  if (machine.quietProcessor) {
+  if (machine.signalProcessor) {
+    text += "le processeur " + std::to_string(*machine.signalProcessor) +
+            " (isolé, isolcpus), que le signal prend.\n";
+  } else if (machine.quietProcessor) {
     text += "le processeur " + std::to_string(*machine.quietProcessor) +
-            (machine.quietIsolated ? " (isolé, isolcpus)" : " (nohz_full)") +
-            ", que le signal prend.\n";
+            " (nohz_full) ; le signal ne s'y place pas, car d'autres programmes y tournent : "
+            "seul un processeur isolé (isolcpus) lui est réservé.\n";
   } else {
     text += "aucun ; le signal tourne où l'ordonnanceur le met.\n";
   }
@@ -87,8 +94,9 @@ std::string ProgrammingText(const programming::ReplayedProgramming& run) {
     return "s'arrêterait à l'étape « " + run.stoppedAt + " » après " + Seconds(run.length) +
            ", faute d'assez de paquets bons";
   }
-  return "aboutit en " + Seconds(run.length) + " ; " + FrenchNumber(static_cast<double>(run.sent)) +
-         " paquets envoyés, dont " + FrenchNumber(static_cast<double>(run.resent)) +
+  return "aboutit en " + Seconds(run.length) + " ; " +
+         store::FrenchWhole(static_cast<long long>(run.sent)) + " paquets envoyés, dont " +
+         store::FrenchWhole(static_cast<long long>(run.resent)) +
          " renvoyés pour des paquets abîmés";
 }
 
@@ -96,13 +104,13 @@ std::string ProgrammingText(const programming::ReplayedProgramming& run) {
 std::string SpreadText(const std::vector<double>& parts) {
   if (parts.size() < 2) return {};
   const auto [least, most] = std::minmax_element(parts.begin(), parts.end());
-  return " ; de " + FrenchNumber(100 * *least, 1) + " à " + Percent(*most) +
+  return " ; de " + store::FrenchDecimal(100 * *least, 1) + " à " + Percent(*most) +
          " d'un quart de la mesure à l'autre";
 }
 
 std::string PredictionText(const Prediction& prediction) {
   const auto count = [](int received, int sent) {
-    return " (" + FrenchNumber(received) + " sur " + FrenchNumber(sent) + ")";
+    return " (" + store::FrenchWhole(received) + " sur " + store::FrenchWhole(sent) + ")";
   };
   return "Ce qu'un décodeur recevrait, la mesure rejouée sous le signal et son planificateur :\n"
          "  mode exploitation : " +
@@ -116,25 +124,8 @@ std::string PredictionText(const Prediction& prediction) {
 
 }  // namespace
 
-std::string FrenchNumber(double value, int decimals) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-  std::string text = digits;
-  const std::size_t point = text.find('.');
-  if (point != std::string::npos) text[point] = ',';
-  const std::size_t first = text.front() == '-' ? 1 : 0;
-  std::size_t end = point == std::string::npos ? text.size() : point;
-  // Four figures stay together (2025), five and more are grouped.
-  if (end - first < 5) return text;
-  while (end > first + 3) {
-    end -= 3;
-    text.insert(end, " ");
-  }
-  return text;
-}
-
 std::string FrenchMilliseconds(std::int64_t nanoseconds) {
-  std::string text = FrenchNumber(static_cast<double>(nanoseconds) / kMs, 3);
+  std::string text = store::FrenchDecimal(static_cast<double>(nanoseconds) / kMs, 3);
   const std::size_t comma = text.find(',');
   if (comma != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
@@ -175,7 +166,7 @@ std::string AdviceText(Advice advice, const MachineReport& report) {
     case Advice::kCloseBusyPrograms:
       return "Fermez les programmes qui prennent le processeur (une compilation, un navigateur, "
              "une machine virtuelle) : il a été pris au signal " +
-             FrenchNumber(static_cast<double>(report.stalls.takenAway)) +
+             store::FrenchWhole(static_cast<long long>(report.stalls.takenAway)) +
              " fois pour 1 ms ou plus pendant la mesure (voir " + kCheckSection + ").";
     case Advice::kGovernorPerformance:
       return "Mettez le gouverneur de fréquence sur « performance » au lieu de " +
@@ -202,7 +193,7 @@ std::string AdviceText(Advice advice, const MachineReport& report) {
 
 std::string ReportText(const MachineReport& report) {
   std::string text = "Machine mesurée pendant " + Seconds(report.stalls.duration) + " : " +
-                     FrenchNumber(static_cast<double>(report.stalls.stalls)) +
+                     store::FrenchWhole(static_cast<long long>(report.stalls.stalls)) +
                      " interruptions d'un fil qui tourne comme le signal.\n\n";
   text += SourcesText(report.stalls) + OthersText(report.stalls) + MachineText(report.machine);
   text += "\n" + PredictionText(report.prediction) + "\n" + VerdictSentence(report) + "\n";

@@ -20,10 +20,6 @@ std::string AdviceText(Advice advice, const MachineReport& report);
 // The verdict in a sentence: « bon » and why.
 std::string VerdictSentence(const MachineReport& report);
 
-// A number as French writes it: a decimal comma, and the thousands apart
-// (12 270).
-std::string FrenchNumber(double value, int decimals = 0);
-
 // A time in ms to the µs, without the zeros after it: 4 ms, 3,333 ms,
 // 0,5 ms.
 std::string FrenchMilliseconds(std::int64_t nanoseconds);

@@ -42,7 +42,7 @@ std::vector<Advice> Advise(Verdict verdict, const StallFigures& stalls, const Ma
   const bool good = verdict == Verdict::kGood;
   if (!good && SlowingGovernor(facts)) advice.push_back(Advice::kGovernorPerformance);
   // A processor kept apart needs another for the rest of the machine.
-  if (!good && !facts.quietProcessor && facts.processors.size() > 1)
+  if (!good && !facts.signalProcessor && facts.processors.size() > 1)
     advice.push_back(Advice::kIsolateProcessor);
   if (advice.empty()) advice.push_back(good ? Advice::kNothingToChange : Advice::kAnotherMachine);
   return advice;

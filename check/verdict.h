@@ -30,7 +30,7 @@ enum class Advice {
   kGrantRealtime,        // the priority was refused
   kCloseBusyPrograms,    // the processor was taken away for milliseconds, no priority kept it
   kGovernorPerformance,  // a governor that lets the processor slow down, on a machine not good
-  kIsolateProcessor,     // the kernel's own stalls, on a machine not good without a quiet one
+  kIsolateProcessor,     // the kernel's own stalls, on a machine not good with none isolated
   kAnotherMachine,       // not good, and nothing left to change on this one
   kNothingToChange,      // good, and nothing seen that calls for a change
 };

@@ -37,7 +37,7 @@ TEST(CheckEndToEnd, MeasuresPrintsTheReportAndWritesAPictureAndAProfile) {
   EXPECT_THAT(out, ContainsRegex("paquets d'écriture de la programmation : [0-9]+,[0-9] %"));
   EXPECT_THAT(out, ContainsRegex("Verdict : « (bon|utilisable|insuffisant) »"));
   EXPECT_THAT(out, HasSubstr("Image : p.png\nMesure : p.csv\n"));
-  EXPECT_THAT(folder.Read("err"), HasSubstr("Mesure de la machine pendant 5 s"));
+  EXPECT_THAT(folder.Read("err"), HasSubstr("quendra : mesure de la machine pendant 5 s"));
 
   QImage picture;
   ASSERT_TRUE(picture.load(QString::fromStdString((folder / "p.png").string()), "PNG"));

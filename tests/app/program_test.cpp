@@ -134,7 +134,7 @@ TEST(Program, RefusesABadCheckBeforeMeasuring) {
     const Outcome refused = RunQuendra(test.arguments, folder.path());
     EXPECT_EQ(refused.status, 2) << test.arguments;
     EXPECT_NE(refused.err.find(test.said), std::string::npos) << refused.err;
-    EXPECT_EQ(refused.err.find("Mesure"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("mesure de la machine"), std::string::npos) << refused.err;
     EXPECT_TRUE(refused.out.empty()) << refused.out;
     EXPECT_EQ(Entries(folder.path()), 1) << test.arguments;
   }

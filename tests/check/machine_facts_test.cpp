@@ -59,10 +59,12 @@ TEST_F(KernelFolders, TellsAnIsolatedProcessorFromOneOnlyKeptFromTheTick) {
   auto facts = Read(false);
   EXPECT_EQ(facts.quietProcessor, first);
   EXPECT_FALSE(facts.quietIsolated);
+  EXPECT_EQ(facts.signalProcessor, std::nullopt);  // other programs run there
   cpu_.Write("isolated", std::to_string(first) + "\n");
   facts = Read(false);
   EXPECT_EQ(facts.quietProcessor, first);
   EXPECT_TRUE(facts.quietIsolated);
+  EXPECT_EQ(facts.signalProcessor, first);
 }
 
 TEST_F(KernelFolders, NamesEachGovernorOfTheProcessorsOnce) {

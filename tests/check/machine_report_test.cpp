@@ -19,14 +19,15 @@ using check::Verdict;
 using testing::ElementsAreArray;
 
 constexpr std::int64_t kMs = 1'000'000;
+// Of each recording, replayed.
+constexpr std::int64_t kReplayed = 5'000 * kMs;
 
 enum class Kept { kShared, kOwn };
 
 struct RecordedCase {
   Kept kept;
   const char* file;
-  bool realtime;        // how it was recorded
-  std::int64_t length;  // of it replayed
+  bool realtime;  // how it was recorded
   Verdict verdict;
   std::vector<Advice> advice;
 };
@@ -54,7 +55,7 @@ TEST_P(RecordedMachine, GetsTheVerdictAndTheAdviceOfWhatItShows) {
                  << "interruptions/";
   }
   const auto report =
-      check::ReportOn(testing_support::FirstPart(*profile, test.length), FactsOf(test.realtime));
+      check::ReportOn(testing_support::FirstPart(*profile, kReplayed), FactsOf(test.realtime));
   EXPECT_EQ(report.verdict, test.verdict)
       << "operation " << report.prediction.OperationShare() << ", resent "
       << report.prediction.ResentShare() << ", completed "
@@ -63,47 +64,35 @@ TEST_P(RecordedMachine, GetsTheVerdictAndTheAdviceOfWhatItShows) {
   EXPECT_EQ(check::ExitStatus(report.verdict), test.verdict == Verdict::kInsufficient ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, RecordedMachine,
-                         ::testing::Values(
-                             // A quiet machine recorded by an ordinary thread.
-                             RecordedCase{Kept::kShared,
-                                          "idle-hz250.csv",
-                                          false,
-                                          5'000 * kMs,
-                                          Verdict::kGood,
-                                          {Advice::kGrantRealtime}},
-                             // This machine as the signal meets it, real-time
-                             // with its rests, beside a busy loop on every processor.
-                             RecordedCase{Kept::kOwn,
-                                          "load-realtime.csv",
-                                          true,
-                                          5'000 * kMs,
-                                          Verdict::kGood,
-                                          {Advice::kNothingToChange}},
-                             // An ordinary thread beside a busy loop on every processor: taken
-                             // away for milliseconds hundreds of times, yet the zero halves
-                             // take most of it.
-                             RecordedCase{Kept::kOwn,
-                                          "ordinary-busy-hz250.csv",
-                                          false,
-                                          5'000 * kMs,
-                                          Verdict::kUsable,
-                                          {Advice::kGrantRealtime, Advice::kCloseBusyPrograms,
-                                           Advice::kIsolateProcessor}},
-                             // Two busy loops on every processor: a programming cannot complete.
-                             RecordedCase{Kept::kOwn,
-                                          "ordinary-twice-busy-hz250.csv",
-                                          false,
-                                          5'000 * kMs,
-                                          Verdict::kInsufficient,
-                                          {Advice::kGrantRealtime, Advice::kCloseBusyPrograms,
-                                           Advice::kIsolateProcessor}}),
-                         [](const auto& test) {
-                           std::string name = test.param.file;
-                           name = name.substr(0, name.find('.'));
-                           std::erase(name, '-');
-                           return name;
-                         });
+const std::vector<Advice> kToKeepTheProcessor{Advice::kGrantRealtime, Advice::kCloseBusyPrograms,
+                                              Advice::kIsolateProcessor};
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, RecordedMachine,
+    ::testing::Values(
+        // A quiet machine recorded by an ordinary thread, and this one.
+        RecordedCase{
+            Kept::kShared, "idle-hz250.csv", false, Verdict::kGood, {Advice::kGrantRealtime}},
+        RecordedCase{
+            Kept::kOwn, "quiet-ordinary.csv", false, Verdict::kGood, {Advice::kGrantRealtime}},
+        // This machine as the signal meets it, real-time with its rests,
+        // beside a busy loop on every processor.
+        RecordedCase{
+            Kept::kOwn, "load-realtime.csv", true, Verdict::kGood, {Advice::kNothingToChange}},
+        // An ordinary thread beside a busy loop on every processor, on a
+        // busier moment: taken away for milliseconds hundreds of times, yet
+        // the zero halves take most of it.
+        RecordedCase{Kept::kOwn, "ordinary-busy-hz250.csv", false, Verdict::kUsable,
+                     kToKeepTheProcessor},
+        // Two busy loops on every processor: a programming cannot complete.
+        RecordedCase{Kept::kOwn, "ordinary-twice-busy-hz250.csv", false, Verdict::kInsufficient,
+                     kToKeepTheProcessor}),
+    [](const auto& test) {
+      std::string name = test.param.file;
+      name = name.substr(0, name.find('.'));
+      std::erase(name, '-');
+      return name;
+    });
 
 // The shared loaded machine: a build on every processor, recorded without
 // real-time priority. Its 4 to 8 ms stalls fall mostly in zero halves,

@@ -52,9 +52,9 @@ check::MachineReport ReportByHand() {
 TEST(ReportText, SaysWhatWasSeenPredictedAndJudgedInFrench) {
   const std::string text = check::ReportText(ReportByHand());
   for (const char* line : {
-           "Machine mesurée pendant 20,0 s : 11 773 interruptions",
-           "  toutes les 4 ms, phase 3549 µs : 23 µs en médiane, 66 µs pour 9 sur 10\n",
-           "  toutes les 10 ms, phase 5437 µs : 26 µs en médiane, 39 µs pour 9 sur 10\n",
+           "Machine mesurée pendant 20,0 s : 11\u202f773 interruptions",
+           "  toutes les 4 ms, phase 3\u202f549 µs : 23 µs en médiane, 66 µs pour 9 sur 10\n",
+           "  toutes les 10 ms, phase 5\u202f437 µs : 26 µs en médiane, 39 µs pour 9 sur 10\n",
            "Autres interruptions de 6 µs ou plus : 57,3 par seconde ; la plus longue : 6,1 ms.\n",
            "Processeur pris 1 ms ou plus : 2 fois, jusqu'à 6,1 ms.\n",
            "Priorité temps réel : refusée",
@@ -63,7 +63,8 @@ TEST(ReportText, SaysWhatWasSeenPredictedAndJudgedInFrench) {
            "  mode exploitation : 91,3 % des paquets (912 sur 999) ; de 89,0 à 98,2 % d'un quart "
            "de la mesure à l'autre\n",
            "  paquets d'écriture de la programmation : 96,8 % (599 sur 619)\n",
-           "  programmation d'adresse : aboutit en 43,4 s ; 1869 paquets envoyés, dont 69 renvoyés",
+           "  programmation d'adresse : aboutit en 43,4 s ; 1\u202f869 paquets envoyés, dont 69 "
+           "renvoyés",
            "Verdict : « utilisable ». ",
            "mais le mode exploitation n'atteint que 91,3 %.",
            "  - Accordez au programme la priorité temps réel",
@@ -93,23 +94,24 @@ TEST(ReportText, SaysWhereTheSignalRunsWhenTheMachineKeepsAProcessorQuiet) {
   report.machine.breaks = {std::chrono::milliseconds(1), std::chrono::milliseconds(15)};
   report.machine.quietProcessor = 2;
   report.machine.quietIsolated = true;
+  report.machine.signalProcessor = 2;
   report.machine.governors.clear();
   const std::string text = check::ReportText(report);
   EXPECT_THAT(text, HasSubstr("Priorité temps réel : accordée (SCHED_FIFO ; le signal dort 1 ms "
                               "toutes les 15 ms pour le noyau).\n"));
   EXPECT_THAT(text, HasSubstr("le processeur 2 (isolé, isolcpus), que le signal prend.\n"));
   EXPECT_THAT(text, testing::Not(HasSubstr("Gouverneur")));
+  report.machine.quietIsolated = false;
+  report.machine.signalProcessor.reset();
+  EXPECT_THAT(check::ReportText(report),
+              HasSubstr("le processeur 2 (nohz_full) ; le signal ne s'y place pas"));
 }
 
-TEST(FrenchNumber, WritesADecimalCommaAndGroupsTheThousands) {
-  EXPECT_EQ(check::FrenchNumber(97.44, 1), "97,4");
-  EXPECT_EQ(check::FrenchNumber(1869), "1869");
-  EXPECT_EQ(check::FrenchNumber(11773), "11 773");
-  EXPECT_EQ(check::FrenchNumber(1234567.5, 1), "1 234 567,5");
-  EXPECT_EQ(check::FrenchNumber(-12345), "-12 345");
+TEST(FrenchMilliseconds, WritesTheMillisecondsWithoutTrailingZeros) {
   EXPECT_EQ(check::FrenchMilliseconds(4 * kMs), "4 ms");
   EXPECT_EQ(check::FrenchMilliseconds(3'333'333), "3,333 ms");
   EXPECT_EQ(check::FrenchMilliseconds(500 * kUs), "0,5 ms");
+  EXPECT_EQ(check::FrenchMilliseconds(20 * kMs), "20 ms");
 }
 
 QJsonObject Parsed(const std::string& json) {

@@ -52,7 +52,7 @@ struct AdviceCase {
   Verdict verdict;
   std::size_t takenAway;
   bool realtime;
-  std::optional<int> quiet;
+  std::optional<int> isolated;  // the signal's processor
   std::vector<int> processors;
   std::vector<std::string> governors;
   std::vector<Advice> advice;
@@ -68,7 +68,9 @@ TEST_P(Advise, FromWhatWasSeenInTheOrderToTryIt) {
   stalls.takenAway = test.takenAway;
   check::MachineFacts facts;
   facts.realtime = test.realtime;
-  facts.quietProcessor = test.quiet;
+  facts.quietProcessor = test.isolated;
+  facts.quietIsolated = test.isolated.has_value();
+  facts.signalProcessor = test.isolated;
   facts.processors = test.processors;
   facts.governors = test.governors;
   EXPECT_THAT(check::Advise(test.verdict, stalls, facts), ElementsAreArray(test.advice));
@@ -146,5 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  {Advice::kGrantRealtime, Advice::kCloseBusyPrograms,
                                   Advice::kGovernorPerformance, Advice::kIsolateProcessor}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A nohz_full processor that is not isolated is shared with other
+// programs: the signal does not take it, and the advice still is to
+// isolate one.
+TEST(Advise, AProcessorOnlyKeptFromTheTickIsNoneForTheSignal) {
+  check::MachineFacts facts;
+  facts.realtime = true;
+  facts.processors = {0, 1, 2, 3};
+  facts.quietProcessor = 3;
+  EXPECT_THAT(check::Advise(Verdict::kUsable, {}, facts),
+              ElementsAreArray({Advice::kIsolateProcessor}));
+}
 
 }  // namespace
