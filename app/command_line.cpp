@@ -3,12 +3,13 @@
 
 #include <optional>
 
+#include "dcc/cv_numbers.h"
 #include "programming/new_address.h"
 #include "quendra_version.h"
 #include "store/address.h"
 #include "store/command_words.h"
 #include "store/system/file_error.h"
-#include "store/track_options.h"
+#include "track/track_options.h"
 
 namespace app {
 namespace {
@@ -35,7 +36,7 @@ std::optional<Options::Timing> TimingFor(std::string_view value) {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool timingNamed = false;
-  store::TrackOptionReader track;
+  track::TrackOptionReader track;
   CheckWords check;
   // The first option given of those that say how to drive the track, which
   // --check does not.
@@ -95,7 +96,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refuse("l'option " + std::string(check.firstOption()) +
                     " règle la vérification de la machine : elle demande --check.");
     }
-    const store::TrackOptions chosen = track.Finish();
+    const track::TrackOptions chosen = track.Finish();
     line.options.port = chosen.port;
     line.options.trace = chosen.trace;
     line.options.ack = chosen.ack;
@@ -124,7 +125,7 @@ std::string UsageText() {
          "                    fin de chaque opération ce que fait sa locomotive\n"
          "  --virtual-address N\n"
          "                    l'adresse (CV 1) du décodeur virtuel au départ, " +
-         range(store::kLowestShortAddress, store::kHighestShortAddress) +
+         range(dcc::kLowestShortAddress, dcc::kHighestShortAddress) +
          "\n"
          "                    (3 sans cette option)\n"
          "  --virtual-silent  le décodeur virtuel ne répond pas sur la ligne\n"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/stats.h"
-#include "track/cells.h"
+#include "dcc/cells.h"
 #include "track/clocked_track_signal.h"
 #include "track/decode/decode.h"
 #include "track/delay.h"
@@ -57,10 +57,10 @@ std::int64_t SteadyNs() {
       .count();
 }
 
-std::vector<track::BitCells> SpeedPacket() {
-  const track::BitCells address{0, 0, 0, 0, 0, 0, 1, 1};
-  const track::BitCells speed{0, 1, 1, 0, 0, 0, 0, 0};
-  return {address, speed, track::XorCells({address, speed})};
+std::vector<dcc::BitCells> SpeedPacket() {
+  const dcc::BitCells address{0, 0, 0, 0, 0, 0, 1, 1};
+  const dcc::BitCells speed{0, 1, 1, 0, 0, 0, 0, 0};
+  return {address, speed, dcc::XorCells({address, speed})};
 }
 
 // The lengths of the halves on D0, in µs, from the trace.

@@ -59,7 +59,7 @@ class ReferenceSignal final : public track::Signal {
  public:
   explicit ReferenceSignal(track::TrackPort& port) : port_(port) {}
   void Start(const track::Timing&) override {}
-  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override {
+  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
     for (int i = 0; i < preamble; ++i) Bit(1);
     for (const auto& byte : bytes) {
       Bit(0);

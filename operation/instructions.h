@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
 namespace operation {
 
-using track::BitCells;
+using dcc::BitCells;
 
 // The two instructions operation mode sends, as plain cell arithmetic with
 // no track and no window: the speed and direction instruction in its

@@ -5,13 +5,13 @@
 #include <string>
 #include <tuple>
 
+#include "dcc/cells.h"
 #include "operation/instructions.h"
 #include "operation/shared/print_line.h"
 #include "operation/shared/run_timing.h"
 #include "operation/shared/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
-#include "track/cells.h"
 #include "track/good_packets.h"
 #include "track/port.h"
 #include "track/timing.h"
@@ -19,7 +19,7 @@
 namespace operation {
 namespace {
 
-using track::kPreambleBits;
+using dcc::kPreambleBits;
 
 constexpr int kGapZeroBits = 30;
 constexpr int kBurstPackets = 100;
@@ -34,7 +34,7 @@ struct Packet {
   std::array<BitCells, 3> bytes;
 
   BitCells& instruction() { return bytes[1]; }
-  void UpdateCheckCells() { bytes[2] = track::XorCells({bytes[1], bytes[0]}); }
+  void UpdateCheckCells() { bytes[2] = dcc::XorCells({bytes[1], bytes[0]}); }
 };
 
 struct FunctionKey {

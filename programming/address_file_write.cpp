@@ -3,7 +3,7 @@
 
 namespace programming {
 
-AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const track::BitCells& cells)
+AddressFileWrite::AddressFileWrite(const store::DataFolder& folder, const dcc::BitCells& cells)
     : writer_([this, &folder, cells] {
         try {
           folder.WriteAddressCells(cells);

@@ -3,9 +3,9 @@
 
 #include <exception>
 
+#include "dcc/bit_cells.h"
 #include "store/data_files.h"
 #include "track/background_thread.h"
-#include "track/bit_cells.h"
 
 namespace programming {
 
@@ -15,7 +15,7 @@ namespace programming {
 // (store::HeldStopSignals).
 class AddressFileWrite {
  public:
-  AddressFileWrite(const store::DataFolder& folder, const track::BitCells& cells);
+  AddressFileWrite(const store::DataFolder& folder, const dcc::BitCells& cells);
   AddressFileWrite(const AddressFileWrite&) = delete;
   AddressFileWrite& operator=(const AddressFileWrite&) = delete;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programming/address_programming.h"
 
+#include "dcc/cv_numbers.h"
 #include "operation/shared/print_line.h"
 #include "operation/shared/run_timing.h"
 #include "operation/shared/spoilt_line.h"
@@ -10,7 +11,6 @@
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
 #include "store/address_entry.h"
-#include "track/cv_numbers.h"
 #include "track/timing.h"
 
 namespace programming {
@@ -39,9 +39,9 @@ void Confirm(ProgrammingRun& run) {
   run.services.ClearTextArea();
   run.services.PrintLine("vérification de l'adresse " + std::to_string(run.newAddress));
   ServiceTrack service(run.signal, *run.listening);
-  track::Hearing hearing = service.Ask(
-      VerifyBytePacket(track::kCvShortAddress, static_cast<std::uint8_t>(run.newAddress)),
-      "la vérification de l'adresse");
+  track::Hearing hearing =
+      service.Ask(VerifyBytePacket(dcc::kCvShortAddress, static_cast<std::uint8_t>(run.newAddress)),
+                  "la vérification de l'adresse");
   if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
     hearing.heard = track::Heard::kNoAnswer;
   }

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 #include "track/port.h"
 #include "track/signal.h"
 
 namespace programming {
 
-using track::BitCells;
+using dcc::BitCells;
 
 using track::kPowerOff;
 
@@ -23,7 +23,7 @@ struct Frame {
 };
 
 // Function and reset packets: the usual preamble, and 20 zero-bits.
-inline constexpr Frame kShortFrame{track::kPreambleBits, 20};
+inline constexpr Frame kShortFrame{dcc::kPreambleBits, 20};
 inline constexpr Frame kFunctionFrame = kShortFrame;
 inline constexpr Frame kResetFrame = kShortFrame;
 inline constexpr Frame kWriteFrame{30, 50};

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "dcc/cv_numbers.h"
 #include "operation/shared/run_timing.h"
 #include "programming/packets.h"
 #include "programming/service_mode/cv_access.h"
 #include "store/address_entry.h"
-#include "track/cv_numbers.h"
 
 namespace programming {
 
@@ -18,7 +18,7 @@ void ReadDecoderAddress(operation::WindowServices& services, track::Signal& sign
   const track::RunEnd end(signal);
   ServiceTrack service(signal, listening);
   service.PowerOn();
-  const CvResult reading = ReadCv(service, track::kCvShortAddress);
+  const CvResult reading = ReadCv(service, dcc::kCvShortAddress);
   signal.WriteLines(kPowerOff);
   switch (reading.verdict) {
     case CvVerdict::kLineStuck:

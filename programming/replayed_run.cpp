@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/script.h"
-#include "track/cells.h"
 #include "track/good_packets.h"
 #include "track/replay.h"
 
@@ -28,7 +28,7 @@ class ScriptPackets {
     if (phase.function == F1::kOff) function_ = kF1OffCells;
     switch (phase.sends) {
       case Sends::kFunctionPacket: {
-        const std::array bytes{address_, function_, track::XorCells({address_, function_})};
+        const std::array bytes{address_, function_, dcc::XorCells({address_, function_})};
         return Send(phase, kFunctionFrame, bytes);
       }
       case Sends::kResetPacket: {

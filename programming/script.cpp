@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dcc/cells.h"
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
 #include "store/system/file_error.h"
-#include "track/cells.h"
 #include "track/good_packets.h"
 
 namespace programming {
@@ -138,7 +138,7 @@ void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
 std::span<const Phase> Script() { return kScript; }
 
 void ComputeFunctionCheckCells(ProgrammingRun& run) {
-  run.FunctionCheckCells = track::XorCells({run.AddressCells, run.FunctionCells});
+  run.FunctionCheckCells = dcc::XorCells({run.AddressCells, run.FunctionCells});
 }
 
 void RunPhase(ProgrammingRun& run, const Phase& phase) {

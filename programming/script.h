@@ -5,15 +5,15 @@
 #include <span>
 #include <string_view>
 
+#include "dcc/bit_cells.h"
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/bit_cells.h"
 #include "track/listening.h"
 #include "track/signal.h"
 
 namespace programming {
 
-using track::BitCells;
+using dcc::BitCells;
 
 // What a phase sends, `times` times: a packet followed at once by its run of
 // zero-bits, or, for the power cut, one write of 0 to the port.

@@ -5,8 +5,8 @@
 
 namespace store {
 
-track::BitCells SplitAddress(std::int16_t address) {
-  track::BitCells cells{};
+dcc::BitCells SplitAddress(std::int16_t address) {
+  dcc::BitCells cells{};
   double rest = address;
   for (const int index : {4, 5, 6}) {
     const double weight = 1 << (7 - index);
@@ -18,7 +18,7 @@ track::BitCells SplitAddress(std::int16_t address) {
   return cells;
 }
 
-std::optional<std::int16_t> JoinAddress(const track::BitCells& cells) {
+std::optional<std::int16_t> JoinAddress(const dcc::BitCells& cells) {
   const long sum = cells[7] + 2L * cells[6] + 4L * cells[5] + 8L * cells[4];
   if (sum < INT16_MIN || sum > INT16_MAX) return std::nullopt;
   return static_cast<std::int16_t>(sum);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
 namespace store {
 
@@ -18,11 +18,11 @@ inline constexpr int kHighestAddress = 15;
 // off only when its cell is exactly 1, so other numbers give cells that are
 // not digits (16 gives 2 4 8 16); callers refuse such numbers before they
 // store them.
-track::BitCells SplitAddress(std::int16_t address);
+dcc::BitCells SplitAddress(std::int16_t address);
 
 // The address shown for a byte: cell 8 + 2 × cell 7 + 4 × cell 6 + 8 × cell 5.
 // Cells 1 to 4 play no part. Empty when the sum leaves the 16-bit range,
 // which only cells written by hand can do.
-std::optional<std::int16_t> JoinAddress(const track::BitCells& cells);
+std::optional<std::int16_t> JoinAddress(const dcc::BitCells& cells);
 
 }  // namespace store

@@ -36,10 +36,10 @@ bool SameFile(const std::filesystem::path& left, const std::filesystem::path& ri
 
 DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-track::BitCells DataFolder::ReadAddressCells() const {
+dcc::BitCells DataFolder::ReadAddressCells() const {
   const auto path = PathOf(kAddressFile);
   const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
-  track::BitCells cells{};
+  dcc::BitCells cells{};
   for (int i = 0; i < kAddressLines; ++i) {
     const Int16Result cell = ParseInt16(lines[i]);
     if (cell.status != NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
@@ -48,7 +48,7 @@ track::BitCells DataFolder::ReadAddressCells() const {
   return cells;
 }
 
-void DataFolder::WriteAddressCells(const track::BitCells& cells) const {
+void DataFolder::WriteAddressCells(const dcc::BitCells& cells) const {
   ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), ReadOnly::kRefuse);
 }
 
@@ -73,7 +73,7 @@ const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& pa
   return nullptr;
 }
 
-std::string AddressFileText(const track::BitCells& cells) {
+std::string AddressFileText(const dcc::BitCells& cells) {
   std::string text;
   for (const auto cell : cells) text += std::to_string(cell) + "\r\n";
   return text;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
 namespace store {
 
@@ -29,10 +29,10 @@ class DataFolder {
   // their bare names.
   explicit DataFolder(std::filesystem::path folder = {});
 
-  track::BitCells ReadAddressCells() const;
+  dcc::BitCells ReadAddressCells() const;
   // Refuses a read-only loco1.txt, as the address entry must; creates a
   // missing one.
-  void WriteAddressCells(const track::BitCells& cells) const;
+  void WriteAddressCells(const dcc::BitCells& cells) const;
   // Gives the owner write permission back (the address entry's "set the
   // attributes to normal"). Fails when the file is missing.
   void MakeAddressFileWritable() const;
@@ -55,7 +55,7 @@ class DataFolder {
 const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path);
 
 // The text of an address file and of a delay-count file, byte for byte.
-std::string AddressFileText(const track::BitCells& cells);
+std::string AddressFileText(const dcc::BitCells& cells);
 std::string DelayCountFileText(std::int64_t count);
 
 }  // namespace store

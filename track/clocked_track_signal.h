@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "dcc/packet_bits.h"
 #include "track/decode/packet.h"
 #include "track/delay.h"
 #include "track/half_limits.h"
 #include "track/memory_lock.h"
-#include "track/packet_bits.h"
 #include "track/packet_plan.h"
 #include "track/realtime.h"
 #include "track/signal.h"
@@ -175,8 +175,8 @@ class BasicClockedTrackSignal final : public Signal {
     state_ = State::kFresh;
   }
 
-  bool SendPacket(int preamble, std::span<const BitCells> bytes) override {
-    const PacketBits bits(preamble, bytes);
+  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
+    const dcc::PacketBits bits(preamble, bytes);
     const int needed = PreambleNeeded(bytes);
     critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
     // Only a packet has a plan to come back to.
@@ -323,7 +323,7 @@ class BasicClockedTrackSignal final : public Signal {
   // clear, then one that keeps the ones a decoder wants clear whatever a
   // stall before them does, and, failing both, the best start by the
   // forecast without its margin.
-  std::int64_t PacketStart(const PacketBits& bits, int needed) {
+  std::int64_t PacketStart(const dcc::PacketBits& bits, int needed) {
     const std::int64_t deadline = HalfDeadline(false);
     const bool rest = RestDue(breaks_.every.count() - kRestEarly);
     if (!planning_) return rest ? RestUntil(deadline, kWakeBeforePacket) : deadline;
@@ -421,16 +421,16 @@ class BasicClockedTrackSignal final : public Signal {
   void WarmPlanner() {
     StallForecast forecast;
     forecast.Add({0, 30'000});
-    const std::array<BitCells, 3> bytes{};
-    critical_.Fill(PacketBits(kPreambleBits, bytes), kPreambleBits, kClockedOneHalf,
+    const std::array<dcc::BitCells, 3> bytes{};
+    critical_.Fill(dcc::PacketBits(dcc::kPreambleBits, bytes), dcc::kPreambleBits, kClockedOneHalf,
                    kClockedZeroHalf);
     (void)PlanDelay(forecast, critical_.all(), 0, kMostPacketDelay, kMostStretchInPacket);
   }
 
-  static int PreambleNeeded(std::span<const BitCells> bytes) {
+  static int PreambleNeeded(std::span<const dcc::BitCells> bytes) {
     std::array<std::uint8_t, 4> values{};
     if (bytes.size() > values.size()) return decode::kPreambleNeeded;
-    for (std::size_t i = 0; i < bytes.size(); ++i) values[i] = ByteOnTrack(bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i) values[i] = dcc::ByteOnTrack(bytes[i]);
     return decode::PreambleNeeded(std::span(values).first(bytes.size()));
   }
 

@@ -85,7 +85,7 @@ void CriticalEdges::Add(PlannedEdge edge) {
   if (edge.stretchPoint) lastStretchPoint_ = edge.index;
 }
 
-void CriticalEdges::Fill(const PacketBits& bits, int needed, std::int64_t oneHalf,
+void CriticalEdges::Fill(const dcc::PacketBits& bits, int needed, std::int64_t oneHalf,
                          std::int64_t zeroHalf) {
   count_ = 0;
   lastStretchPoint_ = -1;

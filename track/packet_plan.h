@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "track/packet_bits.h"
+#include "dcc/packet_bits.h"
 #include "track/stall_forecast.h"
 
 namespace track {
@@ -39,7 +39,7 @@ struct PlannedEdge {
 // to the next.
 class CriticalEdges {
  public:
-  void Fill(const PacketBits& bits, int needed, std::int64_t oneHalf, std::int64_t zeroHalf);
+  void Fill(const dcc::PacketBits& bits, int needed, std::int64_t oneHalf, std::int64_t zeroHalf);
 
   // In a burst the same packet follows at once: the last stretch of
   // `packet`, from the stretch point `index`, then the first stretch of

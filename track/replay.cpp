@@ -45,13 +45,13 @@ struct GoodPackets final : decode::DecodeListener {
 };
 
 // A speed packet to locomotive 3, and a write of 5 into CV 1.
-constexpr std::array<BitCells, 3> kSpeedBytes{
+constexpr std::array<dcc::BitCells, 3> kSpeedBytes{
     {{0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}}};
-constexpr std::array<BitCells, 4> kWriteBytes{{{0, 1, 1, 1, 1, 1, 0, 0},
-                                               {0, 0, 0, 0, 0, 0, 0, 0},
-                                               {0, 0, 0, 0, 0, 1, 0, 1},
-                                               {0, 1, 1, 1, 1, 0, 0, 1}}};
-constexpr std::array<BitCells, 3> kFunctionBytes{
+constexpr std::array<dcc::BitCells, 4> kWriteBytes{{{0, 1, 1, 1, 1, 1, 0, 0},
+                                                    {0, 0, 0, 0, 0, 0, 0, 0},
+                                                    {0, 0, 0, 0, 0, 1, 0, 1},
+                                                    {0, 1, 1, 1, 1, 0, 0, 1}}};
+constexpr std::array<dcc::BitCells, 3> kFunctionBytes{
     {{0, 0, 0, 0, 0, 0, 1, 1}, {1, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 0, 1, 0, 0, 1, 1}}};
 constexpr int kLongPreamble = 30;
 constexpr int kBurstPackets = 100;
@@ -101,7 +101,7 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
       switch (packets) {
         case ReplayedPackets::kOperation:
           signal.SendGap(30);
-          signal.SendPacket(kPreambleBits, kSpeedBytes);
+          signal.SendPacket(dcc::kPreambleBits, kSpeedBytes);
           ++outcome.sent;
           break;
         case ReplayedPackets::kWrite:
@@ -112,7 +112,7 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
         case ReplayedPackets::kBursts:
           signal.SendGap(30);
           for (int packet = 0; packet < kBurstPackets; ++packet)
-            signal.SendPacket(kPreambleBits, kFunctionBytes);
+            signal.SendPacket(dcc::kPreambleBits, kFunctionBytes);
           outcome.sent += kBurstPackets;
           break;
       }

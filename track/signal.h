@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "track/cells.h"
+#include "dcc/cells.h"
+#include "dcc/preambles.h"
 #include "track/timing.h"
 
 namespace track {
-
-// The preamble of every packet but the service-mode write, which wants a
-// longer one: 18 one-bits, more than the 14 a command station must send.
-inline constexpr int kPreambleBits = 18;
 
 // What an operation puts on the track, in the terms of the DCC standard:
 // packets, runs of zero-bits, and plain line values (0 to cut the power).
@@ -33,7 +30,7 @@ class Signal {
   // error detection byte, made by the caller. Answers whether the packet
   // went out whole: false when the machine held up an edge so long that a
   // decoder would reject the packet. A layer that cannot tell answers true.
-  virtual bool SendPacket(int preamble, std::span<const BitCells> bytes) = 0;
+  virtual bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) = 0;
 
   // `zeroBits` zero-bits in a row.
   virtual void SendGap(int zeroBits) = 0;

@@ -12,9 +12,9 @@ void TrackSignal::SendBit(std::int64_t half) {
   Delay(half);
 }
 
-bool TrackSignal::SendPacket(int preamble, std::span<const BitCells> bytes) {
+bool TrackSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
   for (int i = 0; i < preamble; ++i) SendOne();
-  for (const BitCells& byte : bytes) {
+  for (const dcc::BitCells& byte : bytes) {
     SendZero();
     SendCells(byte);
   }

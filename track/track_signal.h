@@ -17,7 +17,7 @@ class TrackSignal final : public Signal {
   explicit TrackSignal(TrackPort& port) : port_(port) {}
 
   void Start(const Timing& timing) override { timing_ = timing; }
-  bool SendPacket(int preamble, std::span<const BitCells> bytes) override;
+  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
   const Timing& timing() const { return timing_; }
@@ -25,7 +25,7 @@ class TrackSignal final : public Signal {
   void SendOne() { SendBit(timing_.oneHalf); }
   void SendZero() { SendBit(timing_.zeroHalf); }
   // The eight cells, cell 1 first: 0 as a zero-bit, anything else as a one.
-  void SendCells(const BitCells& cells) {
+  void SendCells(const dcc::BitCells& cells) {
     for (const auto cell : cells) cell == 0 ? SendZero() : SendOne();
   }
 

@@ -8,26 +8,26 @@ namespace {
 
 // CV and value, for those that do not start at 0.
 constexpr std::pair<int, std::uint8_t> kFactory[] = {
-    {kCvShortAddress, VirtualCvs::kFactoryShortAddress},
-    {kCvStartVoltage, 1},
-    {kCvAcceleration, 4},
-    {kCvDeceleration, 4},
-    {kCvTopVoltage, 255},
-    {kCvMidVoltage, 128},
-    {kCvVersion, VirtualCvs::kVersion},
-    {kCvMaker, VirtualCvs::kMaker},
-    {kCvLongAddressHigh, kLongAddressMark},
-    {kCvLongAddressLow, 3},
-    {kCvConfiguration, (1 << kConfigSpeedSteps) | (1 << kConfigAnalog)},
+    {dcc::kCvShortAddress, VirtualCvs::kFactoryShortAddress},
+    {dcc::kCvStartVoltage, 1},
+    {dcc::kCvAcceleration, 4},
+    {dcc::kCvDeceleration, 4},
+    {dcc::kCvTopVoltage, 255},
+    {dcc::kCvMidVoltage, 128},
+    {dcc::kCvVersion, VirtualCvs::kVersion},
+    {dcc::kCvMaker, VirtualCvs::kMaker},
+    {dcc::kCvLongAddressHigh, dcc::kLongAddressMark},
+    {dcc::kCvLongAddressLow, 3},
+    {dcc::kCvConfiguration, (1 << dcc::kConfigSpeedSteps) | (1 << dcc::kConfigAnalog)},
 };
 
-bool Valid(int cv) { return cv >= kLowestCv && cv <= kHighestCv; }
+bool Valid(int cv) { return cv >= dcc::kLowestCv && cv <= dcc::kHighestCv; }
 
 }  // namespace
 
 VirtualCvs::VirtualCvs(int shortAddress) {
   FactoryValues();
-  values_[kCvShortAddress - 1] = static_cast<std::uint8_t>(shortAddress);
+  values_[dcc::kCvShortAddress - 1] = static_cast<std::uint8_t>(shortAddress);
 }
 
 void VirtualCvs::FactoryValues() {
@@ -40,9 +40,9 @@ std::uint8_t VirtualCvs::Get(int cv) const {
 }
 
 bool VirtualCvs::Write(int cv, std::uint8_t value) {
-  if (!Valid(cv) || cv == kCvVersion) return false;
-  if (cv == kCvMaker) {
-    if (value != kFactoryResetValue) return false;
+  if (!Valid(cv) || cv == dcc::kCvVersion) return false;
+  if (cv == dcc::kCvMaker) {
+    if (value != dcc::kFactoryResetValue) return false;
     FactoryValues();
     return true;
   }
@@ -51,12 +51,12 @@ bool VirtualCvs::Write(int cv, std::uint8_t value) {
 }
 
 bool VirtualCvs::LongAddressInUse() const {
-  return ((Get(kCvConfiguration) >> kConfigLongAddress) & 1) != 0;
+  return ((Get(dcc::kCvConfiguration) >> dcc::kConfigLongAddress) & 1) != 0;
 }
 
 int VirtualCvs::AddressInUse() const {
-  if (!LongAddressInUse()) return Get(kCvShortAddress);
-  return ((Get(kCvLongAddressHigh) & 0x3F) << 8) | Get(kCvLongAddressLow);
+  if (!LongAddressInUse()) return Get(dcc::kCvShortAddress);
+  return ((Get(dcc::kCvLongAddressHigh) & 0x3F) << 8) | Get(dcc::kCvLongAddressLow);
 }
 
 }  // namespace track

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "track/cv_numbers.h"
+#include "dcc/cv_numbers.h"
 
 namespace track {
 
@@ -34,7 +34,7 @@ class VirtualCvs {
  private:
   void FactoryValues();
 
-  std::array<std::uint8_t, kHighestCv> values_{};
+  std::array<std::uint8_t, dcc::kHighestCv> values_{};
 };
 
 }  // namespace track

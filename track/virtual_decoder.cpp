@@ -12,7 +12,7 @@ constexpr decode::Picoseconds kToleratedJitter = 20 * decode::kMicrosecond;
 constexpr std::int64_t kPicosecondsPerNanosecond = 1000;
 
 // The first byte of a long address: 192 + (10239 >> 8) at the most.
-constexpr int kLastLongAddressByte = kLongAddressMark + (kHighestLongAddress >> 8);
+constexpr int kLastLongAddressByte = dcc::kLongAddressMark + (dcc::kHighestLongAddress >> 8);
 
 bool IsReset(std::span<const std::uint8_t> payload) {
   return payload.size() == 2 && payload[0] == 0x00 && payload[1] == 0x00;
@@ -131,10 +131,10 @@ VirtualDecoder::Bytes VirtualDecoder::InstructionForMe(Bytes payload) const {
   const std::uint8_t first = payload[0];
   if (first == 0) return payload.subspan(1);
   const bool longInUse = cvs_.LongAddressInUse();
-  if (first <= kHighestShortAddress)
+  if (first <= dcc::kHighestShortAddress)
     return !longInUse && first == state_.address ? payload.subspan(1) : Bytes{};
   const bool longForm =
-      first >= kLongAddressMark && first <= kLastLongAddressByte && payload.size() >= 3;
+      first >= dcc::kLongAddressMark && first <= kLastLongAddressByte && payload.size() >= 3;
   if (!longForm || !longInUse) return {};
   const int address = ((first & 0x3F) << 8) | payload[1];
   return address == state_.address ? payload.subspan(2) : Bytes{};

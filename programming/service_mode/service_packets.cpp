@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programming/service_mode/service_packets.h"
 
-#include "track/cells.h"
+#include "dcc/cells.h"
 
 namespace programming {
 namespace {
@@ -24,7 +24,7 @@ std::vector<BitCells> DirectModePacket(DirectMode mode, int cv, std::uint8_t dat
       kDirectMode | static_cast<int>(mode) << 2 | ((number >> 8) & 0x03)));
   const BitCells low = ByteCells(static_cast<std::uint8_t>(number & 0xFF));
   const BitCells dataCells = ByteCells(data);
-  return {instruction, low, dataCells, track::XorCells({instruction, low, dataCells})};
+  return {instruction, low, dataCells, dcc::XorCells({instruction, low, dataCells})};
 }
 
 std::vector<BitCells> VerifyBytePacket(int cv, std::uint8_t value) {

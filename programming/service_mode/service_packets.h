@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
 namespace programming {
 
-using track::BitCells;
+using dcc::BitCells;
 
 // The bytes of every packet of service mode, error byte last, as the cells
 // the bit layer sends.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dcc/bit_cells.h"
 #include "track/acknowledgement.h"
-#include "track/bit_cells.h"
 #include "track/listening.h"
 #include "track/signal.h"
 
@@ -22,7 +22,7 @@
 
 namespace programming {
 
-using track::BitCells;
+using dcc::BitCells;
 
 // How a decoder is spoken to in service mode. After the track is powered,
 // reset packets while it wakes up (20 at least): valid packets that ask

@@ -13,11 +13,11 @@
 
 #include "app/command_line.h"
 #include "app/station.h"
+#include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
-#include "track/cells.h"
 #include "track/decode/decode.h"
 #include "window/frm_main.h"
 #include "window/status_bar.h"
@@ -111,7 +111,7 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
   for (const int address : {3, 5}) {
     const auto cells = programming::ByteCells(static_cast<std::uint8_t>(address));
     const std::array bytes{cells, programming::kF1OnCells,
-                           track::XorCells({cells, programming::kF1OnCells})};
+                           dcc::XorCells({cells, programming::kF1OnCells})};
     for (int i = 0; i < 5; ++i) {
       signal.SendPacket(18, bytes);
       signal.SendGap(20);

@@ -26,7 +26,7 @@ bool IsFunctionPacket(const SignalEvent& event) {
 
 }  // namespace
 
-std::string TrackBits(const track::BitCells& cells) {
+std::string TrackBits(const dcc::BitCells& cells) {
   std::string bits;
   for (const auto cell : cells) bits += cell == 0 ? '0' : '1';
   return bits;
@@ -49,7 +49,7 @@ DrivingTest::DrivingTest() {
   };
 }
 
-void DrivingTest::WriteAddress(const track::BitCells& cells) {
+void DrivingTest::WriteAddress(const dcc::BitCells& cells) {
   folder.Write("loco1.txt", store::AddressFileText(cells));
 }
 

@@ -20,7 +20,7 @@ namespace operation_testing {
 using testing_support::SignalEvent;
 
 // The cells as the track sees them: a one-bit for every cell that is not 0.
-std::string TrackBits(const track::BitCells& cells);
+std::string TrackBits(const dcc::BitCells& cells);
 
 // Events as readable lines ("gap 30", "packet 18 ..."), for comparisons
 // that print well when they fail.
@@ -38,7 +38,7 @@ class DrivingTest : public ::testing::Test {
  protected:
   DrivingTest();
 
-  void WriteAddress(const track::BitCells& cells);
+  void WriteAddress(const dcc::BitCells& cells);
   void AfterSpeedPacket(long packet, std::function<void()> action);
   // Escape held from the given packet on (0: from the start).
   void EscapeFrom(long packet);

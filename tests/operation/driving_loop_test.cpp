@@ -197,7 +197,7 @@ TEST_F(DrivingTest, AddressCellsBeyondOneGoOutAsOneBitsAndSpoilTheErrorByte) {
   const auto packet = SpeedPackets().back();
   EXPECT_EQ(TrackBits(packet.bytes[0]), "00001111");
   EXPECT_EQ(TrackBits(packet.bytes[1]), kStep1);
-  EXPECT_EQ(packet.bytes[2], (track::BitCells{0, 1, 1, 0, 2, 4, 9, 16}));
+  EXPECT_EQ(packet.bytes[2], (dcc::BitCells{0, 1, 1, 0, 2, 4, 9, 16}));
   EXPECT_EQ(TrackBits(packet.bytes[2]), "01101111");
 }
 

@@ -173,8 +173,8 @@ TEST_F(AddressProgramming, SendsStoredCellsOtherThanZeroAndOneAsTheyAre) {
   // The error byte combines the whole values: 2 and -1 against 0 stay 2
   // and -1, and go out as one-bits like the cells they come from.
   const auto first = signal.packets().front();
-  EXPECT_EQ(first.bytes[0], (track::BitCells{0, 0, 0, 0, 2, -1, 0, 1}));
-  EXPECT_EQ(first.bytes[2], (track::BitCells{1, 0, 0, 0, 2, -1, 0, 0}));
+  EXPECT_EQ(first.bytes[0], (dcc::BitCells{0, 0, 0, 0, 2, -1, 0, 1}));
+  EXPECT_EQ(first.bytes[2], (dcc::BitCells{1, 0, 0, 0, 2, -1, 0, 0}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-using track::BitCells;
+using dcc::BitCells;
 
 constexpr int kAttempts = 8;
 

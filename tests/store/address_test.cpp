@@ -9,7 +9,7 @@ namespace {
 
 struct AddressCase {
   std::int16_t entry;
-  track::BitCells cells;
+  dcc::BitCells cells;
   std::int16_t readBack;
 };
 

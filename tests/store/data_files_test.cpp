@@ -48,7 +48,7 @@ TEST(DelayCountFile, IsOneLineWithCrLf) {
 struct ReadCase {
   const char* name;
   std::string bytes;
-  track::BitCells cells;
+  dcc::BitCells cells;
 };
 
 void PrintTo(const ReadCase& test, std::ostream* out) { *out << test.name; }
@@ -161,7 +161,7 @@ TEST(MakeAddressFileWritable, GivesWritePermissionBackSoTheEntryCanStoreAgain) {
   files.MakeAddressFileWritable();
   EXPECT_TRUE(OwnerMayWrite(folder / "loco1.txt"));
   files.WriteAddressCells({0, 0, 0, 0, 1, 1, 1, 1});
-  EXPECT_EQ(files.ReadAddressCells(), (track::BitCells{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(files.ReadAddressCells(), (dcc::BitCells{0, 0, 0, 0, 1, 1, 1, 1}));
 }
 
 TEST(MakeAddressFileWritable, FailsWhenTheFileIsMissing) {

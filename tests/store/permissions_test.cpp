@@ -106,7 +106,7 @@ void LinkAddressFileIntoLocked(Folders& folders) {
   ReadOnly(folders.locked);
 }
 
-const track::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
+const dcc::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedBySystem,
@@ -150,7 +150,7 @@ TEST_F(LinkedAddressFile, IsStillReadWhenItsFolderIsReadOnly) {
   Folders folders;
   LinkAddressFileIntoLocked(folders);
   EXPECT_EQ(store::DataFolder(folders.data).ReadAddressCells(),
-            (track::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
+            (dcc::BitCells{0, 0, 0, 0, 0, 1, 0, 1}));
 }
 
 // A loco1.txt of another user, who alone may write it, in a folder this

@@ -7,20 +7,20 @@
 
 namespace testing_support {
 
-track::BitCells Cells(const std::string& bits) {
+dcc::BitCells Cells(const std::string& bits) {
   if (bits.size() != 8) throw std::invalid_argument("eight cells expected: " + bits);
-  track::BitCells cells{};
+  dcc::BitCells cells{};
   for (std::size_t i = 0; i < 8; ++i) cells[i] = static_cast<std::int16_t>(bits[i] - '0');
   return cells;
 }
 
-std::string CellText(const track::BitCells& cells) {
+std::string CellText(const dcc::BitCells& cells) {
   std::string text;
   for (const auto cell : cells) text += cell == 0 || cell == 1 ? char('0' + cell) : '?';
   return text;
 }
 
-SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes) {
+SignalEvent Packet(int preamble, std::vector<dcc::BitCells> bytes) {
   return {SignalEvent::Kind::kPacket, preamble, std::move(bytes), 0, 0};
 }
 SignalEvent Gap(int zeroBits) { return {SignalEvent::Kind::kGap, zeroBits, {}, 0, 0}; }
@@ -50,7 +50,7 @@ void RecordedSignal::Start(const track::Timing& timing) {
   Add({SignalEvent::Kind::kStart, 0, {}, 0, timing.q1});
 }
 
-bool RecordedSignal::SendPacket(int preamble, std::span<const track::BitCells> bytes) {
+bool RecordedSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
   level_ = 3;
   now_ += (preamble + 1) * kOneBit;
   for (const auto& byte : bytes) {

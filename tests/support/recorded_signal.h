@@ -17,7 +17,7 @@ struct SignalEvent {
   enum class Kind { kStart, kPacket, kGap, kWrite };
   Kind kind = Kind::kPacket;
   int count = 0;  // preamble one-bits, zero-bits of a gap, or repeated writes
-  std::vector<track::BitCells> bytes;
+  std::vector<dcc::BitCells> bytes;
   std::uint8_t value = 0;  // of a write
   double q1 = 0;           // of a start
   bool spoilt = false;     // a packet the signal reported spoilt
@@ -27,10 +27,10 @@ struct SignalEvent {
 };
 
 // "00000011": cells as a test writes them.
-track::BitCells Cells(const std::string& bits);
-std::string CellText(const track::BitCells& cells);
+dcc::BitCells Cells(const std::string& bits);
+std::string CellText(const dcc::BitCells& cells);
 
-SignalEvent Packet(int preamble, std::vector<track::BitCells> bytes);
+SignalEvent Packet(int preamble, std::vector<dcc::BitCells> bytes);
 SignalEvent Gap(int zeroBits);
 SignalEvent ListenedGap(int zeroBits);
 SignalEvent Write(std::uint8_t value, int times = 1);
@@ -51,7 +51,7 @@ class RecordedSignal final : public track::Signal, public track::AckListening {
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
 
   void Start(const track::Timing& timing) override;
-  bool SendPacket(int preamble, std::span<const track::BitCells> bytes) override;
+  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override;
   bool NeedsDelayCount() const override { return needsDelayCount; }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/cells.h"
+#include "dcc/cells.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +10,24 @@ namespace {
 using testing_support::Cells;
 
 TEST(XorCells, ErrorByteOfAddressThreeAndStopForward) {
-  EXPECT_EQ(track::XorCells({Cells("00000011"), Cells("01100000")}), Cells("01100011"));
+  EXPECT_EQ(dcc::XorCells({Cells("00000011"), Cells("01100000")}), Cells("01100011"));
 }
 
 TEST(XorCells, OfAnArrayWithItselfIsAllZeros) {
   const auto byte = Cells("10110010");
-  EXPECT_EQ(track::XorCells({byte, byte}), Cells("00000000"));
-  EXPECT_EQ(track::XorCells({byte, Cells("00000000")}), byte);
+  EXPECT_EQ(dcc::XorCells({byte, byte}), Cells("00000000"));
+  EXPECT_EQ(dcc::XorCells({byte, Cells("00000000")}), byte);
 }
 
 TEST(XorCells, CombinesWholeValuesBitByBit) {
-  const track::BitCells two{2, 0, 0, 0, 0, 0, 0, 0};
-  const track::BitCells one{1, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(track::XorCells({two, one})[0], 3);
+  const dcc::BitCells two{2, 0, 0, 0, 0, 0, 0, 0};
+  const dcc::BitCells one{1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(dcc::XorCells({two, one})[0], 3);
 }
 
 TEST(XorCells, TakesEveryByteOfALongerPacket) {
   // The service-mode write of address 5 into CV 1.
-  EXPECT_EQ(track::XorCells({Cells("01111100"), Cells("00000000"), Cells("00000101")}),
+  EXPECT_EQ(dcc::XorCells({Cells("01111100"), Cells("00000000"), Cells("00000101")}),
             Cells("01111001"));
 }
 

@@ -47,7 +47,7 @@ class ClockedTrackSignalTest : public ::testing::Test {
   ModelPort::Writes writes;
   track::TrackPort port{std::make_unique<ModelPort>(time, writes)};
   Signal signal{port, ModelClock{&time}};
-  std::vector<track::BitCells> bytes{Cells("00000011"), Cells("01100000"), Cells("01100011")};
+  std::vector<dcc::BitCells> bytes{Cells("00000011"), Cells("01100000"), Cells("01100011")};
 };
 
 TEST_F(ClockedTrackSignalTest, EdgesKeepToAbsoluteDeadlines) {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
 // The ways a child process of a test can die on its own, each made as a real
 // program would meet it.
@@ -32,7 +32,7 @@ inline constexpr int kExitStatus = 7;  // what the exits deep inside give
 inline constexpr std::chrono::seconds kEndsWithin{5};
 
 // The idle packet a child sends while it waits for its end.
-inline const std::vector<track::BitCells> kIdlePacket{
+inline const std::vector<dcc::BitCells> kIdlePacket{
     {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}};
 
 // Dies as asked; returns only for kSignalFromOutside. A file it needs goes

@@ -20,12 +20,12 @@ constexpr std::int64_t kZero = 3 * kOne;
 constexpr std::int64_t kUs = 1'000;
 constexpr std::int64_t kStart = 1'000 * track::kStallCycle;  // a packet's first edge
 
-const std::array<track::BitCells, 3> kSpeedBytes{Cells("00000011"), Cells("01100000"),
-                                                 Cells("01100011")};
+const std::array<dcc::BitCells, 3> kSpeedBytes{Cells("00000011"), Cells("01100000"),
+                                               Cells("01100011")};
 
 CriticalEdges SpeedPacketEdges() {
   CriticalEdges edges;
-  edges.Fill(track::PacketBits(18, kSpeedBytes), 14, kOne, kZero);
+  edges.Fill(dcc::PacketBits(18, kSpeedBytes), 14, kOne, kZero);
   return edges;
 }
 

@@ -34,7 +34,7 @@ enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
   track::StopOnSignals stop(port);
   track::TrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
-  const std::vector<track::BitCells> bytes{
+  const std::vector<dcc::BitCells> bytes{
       {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
   signal.SendPacket(18, bytes);
   if (moment == Moment::kIdleAtTestLevel) port.WriteLines(1);
@@ -120,7 +120,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
     }).detach();
     track::TrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
-    const std::vector<track::BitCells> bytes{
+    const std::vector<dcc::BitCells> bytes{
         {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
     {
       const store::HeldStopSignals held;
@@ -158,7 +158,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(folder / "file") << "whole";
   });
-  const std::vector<track::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}};
+  const std::vector<dcc::BitCells> bytes{{0, 0, 0, 0, 0, 0, 1, 1}};
   for (;;) signal.SendPacket(18, bytes);
 }
 

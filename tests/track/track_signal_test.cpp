@@ -46,7 +46,7 @@ TEST_F(TrackSignalTest, NonPositiveQ1StillWritesBothHalves) {
 
 TEST_F(TrackSignalTest, PacketOfThreeZeroBytesIsFortySixBits) {
   signal.Start(track::Timing::FromQ1(0));
-  const std::vector<track::BitCells> bytes(3, Cells("00000000"));
+  const std::vector<dcc::BitCells> bytes(3, Cells("00000000"));
   signal.SendPacket(18, bytes);
   EXPECT_EQ(writes.size(), 46u * 2);
   EXPECT_EQ(writes.back(), 3);

@@ -3,10 +3,10 @@
 
 #include <optional>
 
+#include "dcc/cv_numbers.h"
 #include "quendra_version.h"
 #include "store/command_words.h"
 #include "store/system/file_error.h"
-#include "track/cv_numbers.h"
 
 namespace tools {
 namespace {
@@ -28,7 +28,7 @@ std::optional<int> WholeNumber(std::string_view text) {
 
 int CvNumber(std::string_view text) {
   const auto cv = WholeNumber(text);
-  if (!cv || *cv < track::kLowestCv || *cv > track::kHighestCv)
+  if (!cv || *cv < dcc::kLowestCv || *cv > dcc::kHighestCv)
     Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024.");
   return *cv;
 }
@@ -44,9 +44,9 @@ CvStep Write(std::string_view text) {
     Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour le CV " + std::to_string(cv) +
            " : un CV tient un nombre de 0 à 255.");
   }
-  if (cv == track::kCvVersion || cv == track::kCvMaker) {
+  if (cv == dcc::kCvVersion || cv == dcc::kCvMaker) {
     Refuse("le CV " + std::to_string(cv) +
-           (cv == track::kCvVersion ? " (version du décodeur)" : " (fabricant)") +
+           (cv == dcc::kCvVersion ? " (version du décodeur)" : " (fabricant)") +
            " se lit seulement : un décodeur ne le laisse pas écrire.");
   }
   return {CvStep::Kind::kWrite, cv, static_cast<std::uint8_t>(*value)};
@@ -54,7 +54,7 @@ CvStep Write(std::string_view text) {
 
 CvStep Address(std::optional<std::string_view> text) {
   const auto address = text ? WholeNumber(*text) : std::nullopt;
-  if (!address || *address < 1 || *address > track::kHighestLongAddress) {
+  if (!address || *address < 1 || *address > dcc::kHighestLongAddress) {
     Refuse("address attend une adresse de 1 à 10239" +
            (text ? ", pas " + Quoted(*text) : std::string()) + ".");
   }
@@ -134,7 +134,7 @@ CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
   CvCommandLine line;
   line.limits = {track::kShortestAnswer, kLongestAnswer};
   bool ackMaxGiven = false;
-  store::TrackOptionReader track;
+  track::TrackOptionReader track;
   Commands commands;
   store::CommandWords words(arguments);
   while (!words.Done()) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/track_options.h"
 #include "track/acknowledgement.h"
+#include "track/track_options.h"
 
 namespace tools {
 
@@ -27,7 +27,7 @@ struct CvStep {
 struct CvCommandLine {
   enum class Action { kRun, kHelp, kVersion };
   Action action = Action::kRun;
-  store::TrackOptions track;  // --ack is always there for kRun
+  track::TrackOptions track;  // --ack is always there for kRun
   bool json = false;
   track::AnswerLimits limits;  // 4 to 8 ms unless --ack-max says more
   std::vector<CvStep> steps;

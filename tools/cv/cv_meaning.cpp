@@ -3,12 +3,12 @@
 
 #include <utility>
 
-#include "track/cv_numbers.h"
+#include "dcc/cv_numbers.h"
 
 namespace tools {
 namespace {
 
-using namespace track;
+using namespace dcc;
 
 constexpr std::pair<int, const char*> kMakers[] = {
     {13, "décodeur libre ou fait maison (DIY / domaine public)"},

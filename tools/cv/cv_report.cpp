@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "dcc/cv_numbers.h"
 #include "store/json_text.h"
 #include "store/system/french_numbers.h"
-#include "track/cv_numbers.h"
 
 namespace tools {
 namespace {
@@ -48,7 +48,7 @@ void CvTextReport::CvWritten(int cv, std::uint8_t value) {
 void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes,
                               bool storedForWindow) {
   out_ << "adresse " << address << " programmée"
-       << (address > track::kHighestShortAddress ? " (longue)" : " (courte)") << " :";
+       << (address > dcc::kHighestShortAddress ? " (longue)" : " (courte)") << " :";
   for (std::size_t i = 0; i < writes.size(); ++i)
     out_ << (i == 0 ? " " : ", ") << DescribeWrite(writes[i]);
   out_ << '\n';
@@ -96,7 +96,7 @@ void CvJsonReport::CvWritten(int cv, std::uint8_t value) {
 void CvJsonReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes,
                               bool storedForWindow) {
   out_ << "{\"address\":" << address
-       << ",\"long\":" << (address > track::kHighestShortAddress ? "true" : "false")
+       << ",\"long\":" << (address > dcc::kHighestShortAddress ? "true" : "false")
        << ",\"writes\":[";
   for (std::size_t i = 0; i < writes.size(); ++i) {
     out_ << (i == 0 ? "" : ",") << "{\"cv\":" << writes[i].cv;
@@ -118,11 +118,11 @@ void CvJsonReport::Dumped(const DecoderCvs& cvs, const std::vector<int>& unread)
   const auto longInUse = cvs.LongAddressInUse();
   out_ << "\"address\":" << (address ? std::to_string(*address) : "null")
        << ",\"long_address\":" << (longInUse ? (*longInUse ? "true" : "false") : "null");
-  const auto reversed = cvs.ConfigBit(track::kConfigReversed);
+  const auto reversed = cvs.ConfigBit(dcc::kConfigReversed);
   out_ << ",\"reversed\":" << (reversed ? (*reversed ? "true" : "false") : "null");
-  const auto steps = cvs.ConfigBit(track::kConfigSpeedSteps);
+  const auto steps = cvs.ConfigBit(dcc::kConfigSpeedSteps);
   out_ << ",\"speed_steps\":" << (steps ? (*steps ? "\"28/128\"" : "\"14\"") : "null");
-  const auto maker = cvs.Get(track::kCvMaker);
+  const auto maker = cvs.Get(dcc::kCvMaker);
   out_ << ",\"maker\":" << (maker ? std::to_string(*maker) : "null");
   const auto makerName = maker ? MakerName(*maker) : std::nullopt;
   if (makerName) out_ << ",\"maker_name\":" << JsonString(*makerName);

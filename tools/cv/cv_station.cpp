@@ -5,10 +5,10 @@
 
 namespace tools {
 
-CvStation::CvStation(const store::TrackOptions& options, std::unique_ptr<track::Trace> trace)
+CvStation::CvStation(const track::TrackOptions& options, std::unique_ptr<track::Trace> trace)
     : CvStation(track::MakePort(options.port, *options.ack), options, std::move(trace)) {}
 
-CvStation::CvStation(std::unique_ptr<track::Port> driver, const store::TrackOptions& options,
+CvStation::CvStation(std::unique_ptr<track::Port> driver, const track::TrackOptions& options,
                      std::unique_ptr<track::Trace> trace)
     : virtualPort_(dynamic_cast<track::VirtualPort*>(driver.get())),
       port_(std::move(driver), std::move(trace)),

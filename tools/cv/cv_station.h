@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "store/track_options.h"
 #include "track/clocked_track_signal.h"
 #include "track/listening.h"
 #include "track/trace.h"
+#include "track/track_options.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
 
@@ -18,7 +18,7 @@ namespace tools {
 class CvStation {
  public:
   // `options.ack` must be set.
-  CvStation(const store::TrackOptions& options, std::unique_ptr<track::Trace> trace);
+  CvStation(const track::TrackOptions& options, std::unique_ptr<track::Trace> trace);
   CvStation(const CvStation&) = delete;
   CvStation& operator=(const CvStation&) = delete;
 
@@ -29,7 +29,7 @@ class CvStation {
   track::VirtualPort* virtualPort() { return virtualPort_; }
 
  private:
-  CvStation(std::unique_ptr<track::Port> driver, const store::TrackOptions& options,
+  CvStation(std::unique_ptr<track::Port> driver, const track::TrackOptions& options,
             std::unique_ptr<track::Trace> trace);
 
   track::VirtualPort* virtualPort_;

@@ -8,7 +8,7 @@ namespace service_mode_test {
 using testing_support::SignalEvent;
 using track::kMillisecond;
 
-std::uint8_t ByteOf(const track::BitCells& cells) {
+std::uint8_t ByteOf(const dcc::BitCells& cells) {
   int value = 0;
   for (const auto cell : cells) value = value << 1 | (cell != 0 ? 1 : 0);
   return static_cast<std::uint8_t>(value);

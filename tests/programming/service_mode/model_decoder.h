@@ -43,6 +43,6 @@ struct ModelDecoder {
 };
 
 // A byte of a recorded packet.
-std::uint8_t ByteOf(const track::BitCells& cells);
+std::uint8_t ByteOf(const dcc::BitCells& cells);
 
 }  // namespace service_mode_test

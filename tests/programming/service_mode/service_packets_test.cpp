@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Text(const std::vector<track::BitCells>& packet) {
+std::string Text(const std::vector<dcc::BitCells>& packet) {
   std::string text;
   for (const auto& byte : packet)
     text += (text.empty() ? "" : " ") + testing_support::CellText(byte);
@@ -18,7 +18,7 @@ std::string Text(const std::vector<track::BitCells>& packet) {
 
 struct PacketCase {
   const char* what;
-  std::function<std::vector<track::BitCells>()> make;
+  std::function<std::vector<dcc::BitCells>()> make;
   const char* bits;  // error byte last
 };
 

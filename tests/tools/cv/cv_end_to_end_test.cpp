@@ -21,11 +21,11 @@
 #include <sstream>
 #include <thread>
 
+#include "dcc/cells.h"
 #include "programming/service_mode/service_packets.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
-#include "track/cells.h"
 #include "track/clocked_track_signal.h"
 
 namespace {
@@ -164,11 +164,11 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
     // the old short address, then at the long one.
     auto& signal = station.signal();
     const auto drive = [&](std::vector<std::uint8_t> address, std::uint8_t speed) {
-      std::vector<track::BitCells> bytes;
+      std::vector<dcc::BitCells> bytes;
       for (const auto byte : address) bytes.push_back(programming::ByteCells(byte));
       bytes.push_back(programming::ByteCells(speed));
-      track::BitCells check{};
-      for (const auto& byte : bytes) check = track::XorCells({check, byte});
+      dcc::BitCells check{};
+      for (const auto& byte : bytes) check = dcc::XorCells({check, byte});
       bytes.push_back(check);
       const int before = station.virtualPort()->decoder().goodPackets();
       for (int i = 0; i < 20 && station.virtualPort()->decoder().goodPackets() < before + 3; ++i) {

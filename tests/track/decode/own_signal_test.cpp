@@ -13,10 +13,10 @@
 
 #include <set>
 
+#include "dcc/cells.h"
 #include "tests/support/delay_count.h"
 #include "tests/support/recorded_signal.h"
 #include "tests/support/temp_folder.h"
-#include "track/cells.h"
 #include "track/decode/decode.h"
 #include "track/track_port.h"
 #include "track/track_signal.h"
@@ -39,10 +39,9 @@ TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
                           std::make_unique<track::Trace>(file));
     track::TrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
-    const std::vector<track::BitCells> speedPacket{address, speed,
-                                                   track::XorCells({address, speed})};
-    const std::vector<track::BitCells> functionPacket{address, function,
-                                                      track::XorCells({address, function})};
+    const std::vector<dcc::BitCells> speedPacket{address, speed, dcc::XorCells({address, speed})};
+    const std::vector<dcc::BitCells> functionPacket{address, function,
+                                                    dcc::XorCells({address, function})};
     for (int pass = 0; pass < 40; ++pass) {
       signal.SendGap(30);
       signal.SendPacket(18, speedPacket);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/track_options.h"
+#include "track/track_options.h"
 
 #include <string>
 
+#include "dcc/cv_numbers.h"
 #include "store/system/file_error.h"
 
-namespace store {
+namespace track {
 namespace {
 
 constexpr std::string_view kVirtual = "--virtual";
@@ -16,15 +17,15 @@ constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
-[[noreturn]] void Refuse(const std::string& why) { throw InputError(why); }
+[[noreturn]] void Refuse(const std::string& why) { throw store::InputError(why); }
 
 void Once(bool given, std::string_view option) {
   if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");
 }
 
-track::PortChoice PortFor(std::string_view value) {
-  if (value == kDirectIo) return {track::PortChoice::Kind::kDirectIo, {}};
-  return {track::PortChoice::Kind::kPpdev, std::filesystem::path(value)};
+PortChoice PortFor(std::string_view value) {
+  if (value == kDirectIo) return {PortChoice::Kind::kDirectIo, {}};
+  return {PortChoice::Kind::kPpdev, std::filesystem::path(value)};
 }
 
 // A short address a decoder can hold, in decimal.
@@ -35,17 +36,17 @@ std::optional<int> ShortAddress(std::string_view text) {
     if (digit < '0' || digit > '9') return std::nullopt;
     value = value * 10 + (digit - '0');
   }
-  if (value < kLowestShortAddress || value > kHighestShortAddress) return std::nullopt;
+  if (value < dcc::kLowestShortAddress || value > dcc::kHighestShortAddress) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-bool TrackOptionReader::Read(CommandWords& words, std::string_view word) {
+bool TrackOptionReader::Read(store::CommandWords& words, std::string_view word) {
   if (word == kVirtual) {
     Once(virtualPort_, kVirtual);
     virtualPort_ = true;
-    options_.port = {track::PortChoice::Kind::kVirtual, {}};
+    options_.port = {PortChoice::Kind::kVirtual, {}};
   } else if (words.Names(kPort)) {
     Once(portNamed_, kPort);
     const auto value = words.Value(kPort);
@@ -61,10 +62,10 @@ bool TrackOptionReader::Read(CommandWords& words, std::string_view word) {
   } else if (words.Names(kAck)) {
     Once(options_.ack.has_value(), kAck);
     const auto value = words.Value(kAck);
-    const auto ack = value ? track::ParseAckLine(*value) : std::nullopt;
+    const auto ack = value ? ParseAckLine(*value) : std::nullopt;
     if (!ack) {
-      Refuse("l'option --ack attend la ligne d'état du capteur de courant : " +
-             track::AckLineChoices() + ", précédée de « ! » si le capteur tire la broche à 0.");
+      Refuse("l'option --ack attend la ligne d'état du capteur de courant : " + AckLineChoices() +
+             ", précédée de « ! » si le capteur tire la broche à 0.");
     }
     options_.ack = ack;
   } else if (words.Names(kVirtualAddress)) {
@@ -73,8 +74,8 @@ bool TrackOptionReader::Read(CommandWords& words, std::string_view word) {
     decoderAddress_ = value ? ShortAddress(*value) : std::nullopt;
     if (!decoderAddress_)
       Refuse("l'option --virtual-address attend une adresse courte, de " +
-             std::to_string(kLowestShortAddress) + " à " + std::to_string(kHighestShortAddress) +
-             ".");
+             std::to_string(dcc::kLowestShortAddress) + " à " +
+             std::to_string(dcc::kHighestShortAddress) + ".");
   } else if (word == kVirtualSilent) {
     Once(decoderSilent_, kVirtualSilent);
     decoderSilent_ = true;
@@ -98,4 +99,4 @@ TrackOptions TrackOptionReader::Finish() const {
   return options;
 }
 
-}  // namespace store
+}  // namespace track

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace track {
+namespace dcc {
 
 // One byte of a packet as eight cells, the form in which loco1.txt keeps the
 // locomotive address and in which every packet is built. Element 0 is cell 1,
@@ -13,4 +13,4 @@ namespace track {
 // but files written by hand or by older entries may hold any 16-bit value.
 using BitCells = std::array<std::int16_t, 8>;
 
-}  // namespace track
+}  // namespace dcc

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace track {
+namespace dcc {
 
 // The configuration variables (CVs) of a locomotive decoder that the
 // program reads, writes or explains, by their numbers in the NMRA
@@ -36,8 +36,9 @@ inline constexpr int kConfigLongAddress = 5;  // drives by CV 17 and 18, not CV 
 // The long addresses, 128 to 10239: CV 17 holds the two top bits set and the
 // high six bits of the address (192 to 231), CV 18 its low byte. Below 128 a
 // decoder takes a short address in CV 1, from 1 to 127.
+inline constexpr int kLowestShortAddress = 1;
 inline constexpr int kHighestShortAddress = 127;
 inline constexpr int kHighestLongAddress = 10239;
 inline constexpr int kLongAddressMark = 192;
 
-}  // namespace track
+}  // namespace dcc

@@ -9,29 +9,25 @@
 #include "track/ack_line.h"
 #include "track/port_choice.h"
 
-namespace store {
+namespace track {
 
 // The options that set up the track, which the program and quendra-cv both
 // take: the port (--virtual, --port), the virtual decoder
 // (--virtual-address, --virtual-silent), the trace (--trace) and the
 // current sensor (--ack).
 struct TrackOptions {
-  track::PortChoice port;
+  PortChoice port;
   std::optional<std::filesystem::path> trace;
   // The status line of the current sensor; none: the decoder is not heard.
-  std::optional<track::AckLine> ack;
+  std::optional<AckLine> ack;
 };
-
-// The short addresses a decoder can hold, as --virtual-address takes them.
-inline constexpr int kLowestShortAddress = 1;
-inline constexpr int kHighestShortAddress = 127;
 
 class TrackOptionReader {
  public:
   // Whether the word just taken from `words` is one of these options; if
   // so, takes its value too. Throws InputError, its message in French, for
   // an option given twice, without its value or with a wrong one.
-  bool Read(CommandWords& words, std::string_view word);
+  bool Read(store::CommandWords& words, std::string_view word);
 
   // The options read. Throws InputError for options that do not go
   // together.
@@ -45,4 +41,4 @@ class TrackOptionReader {
   bool decoderSilent_ = false;
 };
 
-}  // namespace store
+}  // namespace track

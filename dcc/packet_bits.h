@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "track/cells.h"
+#include "dcc/cells.h"
 
-namespace track {
+namespace dcc {
 
 // The bits of a packet in the order they go out, read from its framing
 // without building a list: the preamble's one-bits, each byte behind a
@@ -53,4 +53,4 @@ class PacketBits {
   std::span<const BitCells> bytes_;
 };
 
-}  // namespace track
+}  // namespace dcc

@@ -3,9 +3,9 @@
 
 #include <initializer_list>
 
-#include "track/bit_cells.h"
+#include "dcc/bit_cells.h"
 
-namespace track {
+namespace dcc {
 
 // The error detection byte of a packet: cell i is the bitwise exclusive or of
 // cell i of every byte given. Whole values are combined bit by bit, so cells
@@ -13,4 +13,4 @@ namespace track {
 // as one-bits.
 BitCells XorCells(std::initializer_list<BitCells> bytes);
 
-}  // namespace track
+}  // namespace dcc

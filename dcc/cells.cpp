@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/cells.h"
+#include "dcc/cells.h"
 
-namespace track {
+namespace dcc {
 
 BitCells XorCells(std::initializer_list<BitCells> bytes) {
   BitCells result{};
@@ -13,4 +13,4 @@ BitCells XorCells(std::initializer_list<BitCells> bytes) {
   return result;
 }
 
-}  // namespace track
+}  // namespace dcc
