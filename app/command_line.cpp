@@ -8,7 +8,7 @@
 #include "quendra_version.h"
 #include "store/address.h"
 #include "store/command_words.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/track_options.h"
 
 namespace app {
@@ -100,7 +100,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     line.options.port = chosen.port;
     line.options.trace = chosen.trace;
     line.options.ack = chosen.ack;
-  } catch (const store::InputError& error) {
+  } catch (const sys::InputError& error) {
     return Refuse(error.what());
   }
   return line;

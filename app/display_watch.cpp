@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 
 namespace app {
 namespace {
@@ -68,7 +68,7 @@ void WindowDisplayWatch::Watch(int displayFd, int wakeFd, pthread_t windowThread
   // The stop signals are for the window's thread.
   sigset_t stop;
   sigemptyset(&stop);
-  for (const int signal : store::kStopSignals) sigaddset(&stop, signal);
+  for (const int signal : sys::kStopSignals) sigaddset(&stop, signal);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wakeFd, POLLIN, 0}};
   while (::poll(watched, 2, -1) < 0 && errno == EINTR) {

@@ -15,7 +15,7 @@
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "store/file_access.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/realtime.h"
 #include "track/stall_recorder.h"
 

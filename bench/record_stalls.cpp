@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/stats.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/realtime.h"
 #include "track/stall_profile.h"
 #include "track/stall_recorder.h"
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     track::WriteStallProfile(arguments->file, profile);
     PrintFigures(profile);
     std::printf("written to %s\n", arguments->file.c_str());
-  } catch (const store::FileError& error) {
+  } catch (const sys::FileError& error) {
     std::fprintf(stderr, "record_stalls: %s\n", error.what());
     return 1;
   }

@@ -4,7 +4,7 @@
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
 #include "operation/shared/print_line.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/delay.h"
 
 namespace calibration {
@@ -21,12 +21,11 @@ constexpr Stage kStages[] = {{500, true}, {50, true}, {5, false}};
 void StoreDelayCount(const store::DataFolder& folder, std::int64_t p) {
   try {
     folder.WriteDelayCount(p);
-  } catch (const store::FileError& error) {
-    throw store::FileError(
-        error.file(), error.error(),
-        std::string(error.what()) + " Le compte trouvé, " + std::to_string(p) +
-            ", n'a pas été enregistré : notez-le pour l'écrire à la main dans « " +
-            store::kDelayCountFile + " ».");
+  } catch (const sys::FileError& error) {
+    throw sys::FileError(error.file(), error.error(),
+                         std::string(error.what()) + " Le compte trouvé, " + std::to_string(p) +
+                             ", n'a pas été enregistré : notez-le pour l'écrire à la main dans « " +
+                             store::kDelayCountFile + " ».");
   }
 }
 

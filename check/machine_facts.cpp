@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace check {
 namespace {
 
 [[noreturn]] void ThrowUnreadable(const std::filesystem::path& file, int error) {
-  store::ThrowFromErrno<store::FileError>(file.string(), "de lire " + file.string(), error);
+  sys::ThrowFromErrno<sys::FileError>(file.string(), "de lire " + file.string(), error);
 }
 
 // The first line of a small file of the kernel's; nothing when it is not

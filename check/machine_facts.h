@@ -31,7 +31,7 @@ struct MachineFacts {
 
 // The facts of this machine for a signal that was granted real-time
 // priority or not. `cpuFolder` is /sys/devices/system/cpu and
-// `kernelFolder` /proc/sys/kernel. Throws store::FileError, naming the
+// `kernelFolder` /proc/sys/kernel. Throws sys::FileError, naming the
 // file, for a file of theirs that is there but cannot be read.
 MachineFacts ReadMachineFacts(bool realtime,
                               const std::filesystem::path& cpuFolder = "/sys/devices/system/cpu",

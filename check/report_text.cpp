@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace check {
 namespace {
@@ -15,20 +15,20 @@ constexpr double kS = 1e9;
 constexpr const char* kCheckSection = "« Vérifier la machine avant la voie » dans le README";
 constexpr const char* kRealtimeSection = "« Priorité temps réel » dans le README";
 
-std::string Percent(double share) { return store::FrenchDecimal(100 * share, 1) + " %"; }
+std::string Percent(double share) { return sys::FrenchDecimal(100 * share, 1) + " %"; }
 
 std::string Microseconds(std::int64_t ns) {
-  return store::FrenchDecimal(static_cast<double>(ns) / kUs, 0);
+  return sys::FrenchDecimal(static_cast<double>(ns) / kUs, 0);
 }
 
 // A length from µs to ms, as fits.
 std::string Length(std::int64_t ns) {
   if (ns < 1'000'000) return Microseconds(ns) + " µs";
-  return store::FrenchDecimal(static_cast<double>(ns) / kMs, 1) + " ms";
+  return sys::FrenchDecimal(static_cast<double>(ns) / kMs, 1) + " ms";
 }
 
 std::string Seconds(std::int64_t ns) {
-  return store::FrenchDecimal(static_cast<double>(ns) / kS, 1) + " s";
+  return sys::FrenchDecimal(static_cast<double>(ns) / kS, 1) + " s";
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -50,12 +50,12 @@ std::string SourcesText(const StallFigures& stalls) {
 
 std::string OthersText(const StallFigures& stalls) {
   std::string text = "Autres interruptions de " + Microseconds(kMaySpoilABit) +
-                     " µs ou plus : " + store::FrenchDecimal(stalls.OthersPerSecond(), 1) +
+                     " µs ou plus : " + sys::FrenchDecimal(stalls.OthersPerSecond(), 1) +
                      " par seconde";
   if (stalls.others > 0) text += " ; la plus longue : " + Length(stalls.longestOther);
   text += ".\nProcesseur pris 1 ms ou plus : ";
   if (stalls.takenAway == 0) return text + "jamais.\n";
-  return text + store::FrenchWhole(static_cast<long long>(stalls.takenAway)) + " fois, jusqu'à " +
+  return text + sys::FrenchWhole(static_cast<long long>(stalls.takenAway)) + " fois, jusqu'à " +
          Length(stalls.longest) + ".\n";
 }
 
@@ -95,22 +95,21 @@ std::string ProgrammingText(const programming::ReplayedProgramming& run) {
            ", faute d'assez de paquets bons";
   }
   return "aboutit en " + Seconds(run.length) + " ; " +
-         store::FrenchWhole(static_cast<long long>(run.sent)) + " paquets envoyés, dont " +
-         store::FrenchWhole(static_cast<long long>(run.resent)) +
-         " renvoyés pour des paquets abîmés";
+         sys::FrenchWhole(static_cast<long long>(run.sent)) + " paquets envoyés, dont " +
+         sys::FrenchWhole(static_cast<long long>(run.resent)) + " renvoyés pour des paquets abîmés";
 }
 
 // "; de 89,0 à 98,2 % d'un quart de la mesure à l'autre".
 std::string SpreadText(const std::vector<double>& parts) {
   if (parts.size() < 2) return {};
   const auto [least, most] = std::minmax_element(parts.begin(), parts.end());
-  return " ; de " + store::FrenchDecimal(100 * *least, 1) + " à " + Percent(*most) +
+  return " ; de " + sys::FrenchDecimal(100 * *least, 1) + " à " + Percent(*most) +
          " d'un quart de la mesure à l'autre";
 }
 
 std::string PredictionText(const Prediction& prediction) {
   const auto count = [](int received, int sent) {
-    return " (" + store::FrenchWhole(received) + " sur " + store::FrenchWhole(sent) + ")";
+    return " (" + sys::FrenchWhole(received) + " sur " + sys::FrenchWhole(sent) + ")";
   };
   return "Ce qu'un décodeur recevrait, la mesure rejouée sous le signal et son planificateur :\n"
          "  mode exploitation : " +
@@ -125,7 +124,7 @@ std::string PredictionText(const Prediction& prediction) {
 }  // namespace
 
 std::string FrenchMilliseconds(std::int64_t nanoseconds) {
-  std::string text = store::FrenchDecimal(static_cast<double>(nanoseconds) / kMs, 3);
+  std::string text = sys::FrenchDecimal(static_cast<double>(nanoseconds) / kMs, 3);
   const std::size_t comma = text.find(',');
   if (comma != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
@@ -166,7 +165,7 @@ std::string AdviceText(Advice advice, const MachineReport& report) {
     case Advice::kCloseBusyPrograms:
       return "Fermez les programmes qui prennent le processeur (une compilation, un navigateur, "
              "une machine virtuelle) : il a été pris au signal " +
-             store::FrenchWhole(static_cast<long long>(report.stalls.takenAway)) +
+             sys::FrenchWhole(static_cast<long long>(report.stalls.takenAway)) +
              " fois pour 1 ms ou plus pendant la mesure (voir " + kCheckSection + ").";
     case Advice::kGovernorPerformance:
       return "Mettez le gouverneur de fréquence sur « performance » au lieu de " +
@@ -193,7 +192,7 @@ std::string AdviceText(Advice advice, const MachineReport& report) {
 
 std::string ReportText(const MachineReport& report) {
   std::string text = "Machine mesurée pendant " + Seconds(report.stalls.duration) + " : " +
-                     store::FrenchWhole(static_cast<long long>(report.stalls.stalls)) +
+                     sys::FrenchWhole(static_cast<long long>(report.stalls.stalls)) +
                      " interruptions d'un fil qui tourne comme le signal.\n\n";
   text += SourcesText(report.stalls) + OthersText(report.stalls) + MachineText(report.machine);
   text += "\n" + PredictionText(report.prediction) + "\n" + VerdictSentence(report) + "\n";

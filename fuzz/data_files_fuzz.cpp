@@ -13,7 +13,7 @@
 #include <string>
 
 #include "store/data_files.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void ReadOrRefuse(const char* name, const std::string& bytes, Read read) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   try {
     read();
-  } catch (const store::FileError&) {
+  } catch (const sys::FileError&) {
   }
   if (Contents(path) != bytes) std::abort();
 }

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tools::WriteTextSummary(out, runs, result);
       tools::WriteTextTiming(out, result.timing);
     }
-  } catch (const store::FileError&) {
+  } catch (const sys::FileError&) {
   }
   return 0;
 }

@@ -54,10 +54,10 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
   const auto address = store::JoinAddress(cells);
   if (!address) {
     const auto path = folder.PathOf(store::kAddressFile);
-    throw store::FileError(path.string(), 0,
-                           "Le fichier " + store::DescribeFile(path) +
-                               " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
-                               "hors des limites (-32\u202f768 à 32\u202f767).");
+    throw sys::FileError(path.string(), 0,
+                         "Le fichier " + sys::DescribeFile(path) +
+                             " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
+                             "hors des limites (-32\u202f768 à 32\u202f767).");
   }
   return *address;
 }

@@ -20,7 +20,7 @@ namespace operation {
 // packets, when there were some.
 //
 // Runs inside the click that started it and returns when the run ends. A
-// data file that cannot be read throws its store::FileError before any bit
+// data file that cannot be read throws its sys::FileError before any bit
 // is sent. A burst with more spoilt packets than it may send again cuts the
 // track power and throws track::TimingLost. Keys that can no longer be read
 // (the X server went away) throw KeyStateError from the poll after the

@@ -35,7 +35,7 @@
 
 #include "operation/x11_connection.h"
 #include "operation/x11_keys.h"
-#include "track/background_thread.h"
+#include "system/background_thread.h"
 
 namespace operation {
 namespace {
@@ -89,7 +89,7 @@ class alignas(64) X11KeyState final : public KeyState {
   int inputOpcode_ = 0;
   std::optional<XKeyNames> names_;
   Wakeup stop_;
-  std::optional<track::BackgroundThread> reader_;
+  std::optional<sys::BackgroundThread> reader_;
 };
 
 X11KeyState::X11KeyState(const std::string& name) : connection_(name), name_(name) {

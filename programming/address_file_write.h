@@ -5,26 +5,26 @@
 
 #include "dcc/bit_cells.h"
 #include "store/data_files.h"
-#include "track/background_thread.h"
+#include "system/background_thread.h"
 
 namespace programming {
 
-// loco1.txt replaced on a thread of its own (track::BackgroundThread), so
+// loco1.txt replaced on a thread of its own (sys::BackgroundThread), so
 // that the track signal goes on while the file is written and synced. The
 // stop signals wait for the file as they do on any thread
-// (store::HeldStopSignals).
+// (sys::HeldStopSignals).
 class AddressFileWrite {
  public:
   AddressFileWrite(const store::DataFolder& folder, const dcc::BitCells& cells);
   AddressFileWrite(const AddressFileWrite&) = delete;
   AddressFileWrite& operator=(const AddressFileWrite&) = delete;
 
-  // Waits for the file; throws its store::FileError when it failed.
+  // Waits for the file; throws its sys::FileError when it failed.
   void Finish();
 
  private:
   std::exception_ptr failure_;
-  track::BackgroundThread writer_;
+  sys::BackgroundThread writer_;
 };
 
 }  // namespace programming

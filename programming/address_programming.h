@@ -31,9 +31,9 @@ void OpenAddressProgramming(operation::WindowServices& services, const store::Da
 // says "Programmation effectuée" and hides the programming controls.
 //
 // Throws, and leaves the controls as they are, when loco1.txt (or, with
-// counted halves, freq.txt) cannot be read or the typed address is refused (store::InputError); all
+// counted halves, freq.txt) cannot be read or the typed address is refused (sys::InputError); all
 // of that happens before the first bit. A loco1.txt that fails in the middle of the script cuts the
-// track power and throws a store::FileError that says the decoder may hold an address the file does
+// track power and throws a sys::FileError that says the decoder may hold an address the file does
 // not. A phase that cannot make good the packets the machine spoilt cuts the power and throws
 // track::TimingLost. Every run that sent bits ends with a line counting the
 // spoilt packets in the text area, when there were some.

@@ -5,7 +5,7 @@
 
 #include "store/address_entry.h"
 #include "store/file_access.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace programming {
 namespace {
@@ -15,19 +15,19 @@ std::string Range() {
   return "de " + std::to_string(kLowestNewAddress) + " à " + std::to_string(kHighestNewAddress);
 }
 
-std::string Typed(std::string_view text) { return "« " + store::Printable(text) + " »"; }
+std::string Typed(std::string_view text) { return "« " + sys::Printable(text) + " »"; }
 
 [[noreturn]] void RefuseAddress(std::int16_t address) {
   const std::string refused =
       "L'adresse " + std::to_string(address) + " ne peut pas être programmée : ";
   const std::string range = "les adresses courtes à programmer vont " + Range() + ".";
   if (address == 0) {
-    throw store::InputError(refused +
-                            "un décodeur dont le CV 1 vaut 0 quitte le mode numérique, et la "
-                            "locomotive peut alors partir seule sur le courant de la voie ; " +
-                            range);
+    throw sys::InputError(refused +
+                          "un décodeur dont le CV 1 vaut 0 quitte le mode numérique, et la "
+                          "locomotive peut alors partir seule sur le courant de la voie ; " +
+                          range);
   }
-  throw store::InputError(refused + range);
+  throw sys::InputError(refused + range);
 }
 
 }  // namespace
@@ -38,14 +38,14 @@ std::int16_t ReadNewAddress(std::string_view text) {
       store::ReadTypedAddress(text, {kLowestNewAddress, kHighestNewAddress});
   switch (entry.problem) {
     case Problem::kBlank:
-      throw store::InputError("Aucune nouvelle adresse n'est entrée : entrez une adresse " +
-                              Range() + ".");
+      throw sys::InputError("Aucune nouvelle adresse n'est entrée : entrez une adresse " + Range() +
+                            ".");
     case Problem::kNotANumber:
-      throw store::InputError(Typed(text) + " n'est pas un nombre : entrez une adresse " + Range() +
-                              ".");
+      throw sys::InputError(Typed(text) + " n'est pas un nombre : entrez une adresse " + Range() +
+                            ".");
     case Problem::kBeyond16Bits:
-      throw store::InputError(
-          Typed(text) + " n'est pas une adresse possible : entrez une adresse " + Range() + ".");
+      throw sys::InputError(Typed(text) + " n'est pas une adresse possible : entrez une adresse " +
+                            Range() + ".");
     case Problem::kOutOfRange: RefuseAddress(entry.value);
     case Problem::kNone: break;
   }

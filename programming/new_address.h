@@ -17,7 +17,7 @@ inline constexpr int kHighestNewAddress = store::kHighestAddress;
 
 // The new address as typed, converted as every text box of the program
 // converts numbers (a fraction to the nearest whole number, a half to the
-// even one). Throws store::InputError, with a French message that says why
+// even one). Throws sys::InputError, with a French message that says why
 // and what to type, for text that is not a number and for any number that is
 // not a programmable address.
 std::int16_t ReadNewAddress(std::string_view text);

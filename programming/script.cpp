@@ -8,7 +8,7 @@
 #include "dcc/cells.h"
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/good_packets.h"
 
 namespace programming {
@@ -36,9 +36,9 @@ constexpr std::array<Phase, 8> kScript{{
 // already have reached the decoder: the power goes off before anything else,
 // then the user learns that the decoder and the file may disagree.
 [[noreturn]] void StopOnAddressFile(ProgrammingRun& run, const Phase& phase,
-                                    const store::FileError& error, std::string_view fileState) {
+                                    const sys::FileError& error, std::string_view fileState) {
   run.signal.WriteLines(kPowerOff);
-  throw store::FileError(
+  throw sys::FileError(
       error.file(), error.error(),
       "Programmation interrompue à l'étape « " + std::string(phase.name) +
           " » : le décodeur a peut-être déjà pris la nouvelle adresse " +
@@ -55,7 +55,7 @@ constexpr const char* kNotReadBack =
 void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
   try {
     run.AddressCells = run.folder.ReadAddressCells();
-  } catch (const store::FileError& error) {
+  } catch (const sys::FileError& error) {
     StopOnAddressFile(run, phase, error, kNotReadBack);
   }
 }
@@ -128,7 +128,7 @@ void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
   Send(run, phase);
   try {
     storing.Finish();
-  } catch (const store::FileError& error) {
+  } catch (const sys::FileError& error) {
     StopOnAddressFile(run, phase, error, kNotStored);
   }
 }

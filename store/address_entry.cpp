@@ -6,7 +6,7 @@
 #include "store/address.h"
 #include "store/file_access.h"
 #include "store/number_text.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace store {
 namespace {
@@ -15,8 +15,8 @@ const std::string kWhatToEnter = "entrez un nombre entier de " + std::to_string(
                                  " à " + std::to_string(kHighestAddress) + ".";
 
 [[noreturn]] void Refuse(std::string_view typed, const std::string& why) {
-  throw InputError("L'adresse de la loco « " + Printable(typed) + " » " + why + " : " +
-                   kWhatToEnter);
+  throw sys::InputError("L'adresse de la loco « " + sys::Printable(typed) + " » " + why + " : " +
+                        kWhatToEnter);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::int16_t ParseAddressEntry(std::string_view typed) {
   const TypedAddress entry = ReadTypedAddress(typed, {kLowestAddress, kHighestAddress});
   switch (entry.problem) {
     case TypedAddressProblem::kBlank:
-      throw InputError("Aucune adresse de loco n'est entrée : " + kWhatToEnter);
+      throw sys::InputError("Aucune adresse de loco n'est entrée : " + kWhatToEnter);
     case TypedAddressProblem::kNotANumber: Refuse(typed, "n'est pas un nombre");
     case TypedAddressProblem::kBeyond16Bits:
     case TypedAddressProblem::kOutOfRange: Refuse(typed, "est hors limites");
@@ -54,10 +54,10 @@ std::int16_t ReadStoredAddress(const DataFolder& folder) {
   const auto address = JoinAddress(folder.ReadAddressCells());
   if (!address) {
     const auto path = folder.PathOf(kAddressFile);
-    throw FileError(path.string(), 0,
-                    "Le fichier " + DescribeFile(path) +
-                        " est illisible : ses cellules 5 à 8 donnent une adresse hors des "
-                        "limites (-32\u202f768 à 32\u202f767).");
+    throw sys::FileError(path.string(), 0,
+                         "Le fichier " + sys::DescribeFile(path) +
+                             " est illisible : ses cellules 5 à 8 donnent une adresse hors des "
+                             "limites (-32\u202f768 à 32\u202f767).");
   }
   return *address;
 }

@@ -17,9 +17,10 @@ constexpr int kAddressLines = 8;
   const std::string why = status == NumberStatus::kOutOfRange
                               ? "est hors des limites (-32\u202f768 à 32\u202f767)"
                               : "n'est pas un nombre";
-  throw FileError(path.string(), 0,
-                  "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +
-                      std::to_string(line) + " (« " + Printable(item) + " ») " + why + ".");
+  throw sys::FileError(path.string(), 0,
+                       "Le fichier " + sys::DescribeFile(path) + " est illisible : la ligne " +
+                           std::to_string(line) + " (« " + sys::Printable(item) + " ») " + why +
+                           ".");
 }
 
 bool SameFile(const std::filesystem::path& left, const std::filesystem::path& right) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 
 namespace store {
 namespace {
@@ -21,9 +21,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // lie in its folder rather than in the one the user knows.
 [[noreturn]] void ThrowErrno(const std::filesystem::path& path, const char* doing, int error,
                              const std::filesystem::path& target = {}) {
-  std::string file = DescribeFile(path);
+  std::string file = sys::DescribeFile(path);
   if (!target.empty() && target != path) file += ", lien vers " + target.string();
-  ThrowFromErrno<FileError>(path.string(), std::string(doing) + " le fichier " + file, error);
+  sys::ThrowFromErrno<sys::FileError>(path.string(), std::string(doing) + " le fichier " + file,
+                                      error);
 }
 
 // Closes a descriptor at the end of a scope, whatever happens.
@@ -80,9 +81,9 @@ mode_t ReplacedMode(const std::filesystem::path& path, const std::filesystem::pa
   // in a folder this user may write.
   const bool readOnlyFile = (info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0;
   if (readOnlyFile && readOnly == ReadOnly::kRefuse) {
-    throw FileError(path.string(), EACCES,
-                    "Impossible d'écrire le fichier " + DescribeFile(path) +
-                        " : accès refusé, le fichier est en lecture seule.");
+    throw sys::FileError(path.string(), EACCES,
+                         "Impossible d'écrire le fichier " + sys::DescribeFile(path) +
+                             " : accès refusé, le fichier est en lecture seule.");
   }
   return (info.st_mode & 07777) | S_IWUSR;
 }
@@ -116,9 +117,10 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
       }
       lines.back() += chunk[i];
       if (lines.back().size() > kLongestLine) {
-        throw FileError(path.string(), 0,
-                        "Le fichier " + DescribeFile(path) + " est illisible : la ligne " +
-                            std::to_string(lines.size()) + " est trop longue pour un nombre.");
+        throw sys::FileError(path.string(), 0,
+                             "Le fichier " + sys::DescribeFile(path) +
+                                 " est illisible : la ligne " + std::to_string(lines.size()) +
+                                 " est trop longue pour un nombre.");
       }
     }
   }
@@ -130,17 +132,17 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
     lines.front().erase(0, kByteOrderMark.size());
   }
   if (static_cast<int>(lines.size()) < count) {
-    throw FileError(path.string(), 0,
-                    "Le fichier " + DescribeFile(path) + " est trop court : il contient " +
-                        std::to_string(lines.size()) + " ligne(s), il en faut " +
-                        std::to_string(count) + ".");
+    throw sys::FileError(path.string(), 0,
+                         "Le fichier " + sys::DescribeFile(path) +
+                             " est trop court : il contient " + std::to_string(lines.size()) +
+                             " ligne(s), il en faut " + std::to_string(count) + ".");
   }
   lines.resize(static_cast<std::size_t>(count));
   return lines;
 }
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
-  const HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
+  const sys::HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path target = FollowLinks(path);
   const mode_t mode = ReplacedMode(path, target, readOnly);
   std::string temporary = TemporaryBeside(target);
@@ -160,7 +162,7 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
 }
 
 void CheckReplaceable(const std::filesystem::path& path) {
-  const HeldStopSignals held;  // the trial file goes whatever comes
+  const sys::HeldStopSignals held;  // the trial file goes whatever comes
   const std::filesystem::path target = FollowLinks(path);
   ReplacedMode(path, target, ReadOnly::kRefuse);
   std::string temporary = TemporaryBeside(target);

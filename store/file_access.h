@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/system/errno_text.h"
-#include "store/system/file_error.h"
+#include "system/errno_text.h"
+#include "system/file_error.h"
 
 namespace store {
 

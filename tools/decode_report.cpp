@@ -5,7 +5,7 @@
 
 #include "store/json_text.h"
 #include "store/number_text.h"
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace tools {
 namespace {
@@ -16,7 +16,7 @@ using track::decode::Picoseconds;
 using track::decode::ToMicroseconds;
 
 std::string Milliseconds(Picoseconds time) {
-  return store::FrenchDecimal(ToMicroseconds(time) / 1000.0, 3) + " ms";
+  return sys::FrenchDecimal(ToMicroseconds(time) / 1000.0, 3) + " ms";
 }
 
 std::string Json(double value) { return store::FormatNumber(value); }
@@ -43,14 +43,14 @@ std::string PadLeft(std::string text, std::size_t width) {
 
 std::string TimeColumn(Picoseconds time) { return PadLeft(Milliseconds(time), 15); }
 
-std::string Count(std::uint64_t count) { return store::FrenchWhole(static_cast<long long>(count)); }
+std::string Count(std::uint64_t count) { return sys::FrenchWhole(static_cast<long long>(count)); }
 
 // 20, or 0,5: as few decimals as the value needs.
 std::string FrenchFigure(double value) {
   const std::string text = store::FormatNumber(value);
   const auto point = text.find('.');
   const auto decimals = point == std::string::npos ? 0 : text.size() - point - 1;
-  return store::FrenchDecimal(value, static_cast<int>(decimals));
+  return sys::FrenchDecimal(value, static_cast<int>(decimals));
 }
 
 constexpr std::size_t kNameWidth = 20;
@@ -59,7 +59,7 @@ void WriteKindText(std::ostream& out, const char* name,
                    const track::decode::DurationHistogram::Summary& kind, const char* limits) {
   out << PadRight(name, kNameWidth) << ' ' << PadLeft(Count(kind.count), 10);
   for (const double figure : {kind.min, kind.median, kind.p1, kind.p99, kind.max})
-    out << ' ' << PadLeft(store::FrenchDecimal(figure, 1), 9);
+    out << ' ' << PadLeft(sys::FrenchDecimal(figure, 1), 9);
   out << "   " << Count(kind.outside) << " (" << limits << ")\n";
 }
 

@@ -45,7 +45,7 @@ void DirectIoPort::Open() {
     advice =
         " Ce noyau est construit sans accès direct aux ports : utilisez ppdev (sans --port io).";
   }
-  store::ThrowFromErrno<PortError>(Name(), "d'accéder à " + Name(), error, advice);
+  sys::ThrowFromErrno<PortError>(Name(), "d'accéder à " + Name(), error, advice);
 #else
   throw PortError(Name(), ENOSYS,
                   "L'accès direct aux ports d'entrée-sortie n'existe que sur les processeurs x86 ; "

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "store/system/held_signals.h"
-#include "store/system/program_name.h"
+#include "system/held_signals.h"
+#include "system/program_name.h"
 #include "track/last_words.h"
 
 namespace track {
@@ -37,7 +37,7 @@ void WriteError(const char* text) noexcept {
 void EndOnFatalSignal(int signal) {
   SayLastWords();
   const char* name = sigabbrev_np(signal);
-  WriteError(store::ProgramName());
+  WriteError(sys::ProgramName());
   WriteError(" : erreur fatale (signal SIG");
   WriteError(name != nullptr ? name : "?");
   WriteError(") : le circuit est coupé, le programme s'arrête.\n");
@@ -51,7 +51,7 @@ void CutOnExit() {
   if (!exitHookArmed.exchange(false)) return;
   // A stop signal waits until the last words are said, then ends the
   // program with its own status.
-  const store::HeldStopSignals held;
+  const sys::HeldStopSignals held;
   SayLastWords();
   if (const CutOnFatalEnds::ExitNotice notice = exitNotice.load()) notice();
 }
@@ -80,7 +80,7 @@ CutOnFatalEnds::CutOnFatalEnds(TrackPort& port, ExitNotice onExit) {
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : store::kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : sys::kStopSignals) sigaddset(&action.sa_mask, signal);
   std::size_t i = 0;
   for (const int signal : kFatalSignals) sigaction(signal, &action, &previous_[i++]);
   exitNotice.store(onExit);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/good_packets.h"
 
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace track {
 
@@ -9,11 +9,11 @@ void StopForLostTiming(Signal& signal, std::string_view what, int count, int sen
   signal.WriteLines(0);
   throw TimingLost(
       "Cette machine ne peut pas tenir le rythme du signal DCC en ce moment : pendant " +
-      std::string(what) + ", " + store::FrenchWhole(sent) +
-      " paquets sont partis, mais seulement " + store::FrenchWhole(good) +
+      std::string(what) + ", " + sys::FrenchWhole(sent) + " paquets sont partis, mais seulement " +
+      sys::FrenchWhole(good) +
       " intacts (les autres, abîmés par un front que la machine a retardé), alors qu'il en "
       "fallait " +
-      store::FrenchWhole(count) +
+      sys::FrenchWhole(count) +
       " de bons.\nLe circuit est coupé. Fermez les programmes qui occupent la machine, puis "
       "recommencez.");
 }

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "store/system/errno_text.h"
-#include "store/system/french_numbers.h"
-#include "store/system/program_name.h"
+#include "system/errno_text.h"
+#include "system/french_numbers.h"
+#include "system/program_name.h"
 
 namespace track {
 namespace {
@@ -20,7 +20,7 @@ void SayUnlocked(const std::string& why) {
   std::fprintf(stderr,
                "%s : mémoire non verrouillée (%s) : une faute de page peut retarder un front du "
                "signal.\n",
-               store::ProgramName(), why.c_str());
+               sys::ProgramName(), why.c_str());
 }
 
 }  // namespace
@@ -32,12 +32,12 @@ void LockMemoryOnce() {
   rlimit limit{};
   if (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && geteuid() != 0) {
     SayUnlocked("limite RLIMIT_MEMLOCK de " +
-                store::FrenchWhole(static_cast<long long>(limit.rlim_cur / 1024)) +
+                sys::FrenchWhole(static_cast<long long>(limit.rlim_cur / 1024)) +
                 " Kio, voir « ulimit -l »");
     return;
   }
   if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
-    SayUnlocked("mlockall : " + store::DescribeErrno(errno));
+    SayUnlocked("mlockall : " + sys::DescribeErrno(errno));
 }
 
 [[gnu::noinline]] void TouchStack() {

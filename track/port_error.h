@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "store/system/system_error.h"
+#include "system/system_error.h"
 
 namespace track {
 
 // The port could not be opened or written. what() is the message for the
 // user, naming the device, the cause and what to do about it.
-class PortError : public store::SystemError {
+class PortError : public sys::SystemError {
  public:
   using SystemError::SystemError;
 

@@ -31,8 +31,8 @@ std::string OpenAdvice(int error) {
 }
 
 [[noreturn]] void ThrowPortErrno(const std::string& device, const char* doing, int error) {
-  store::ThrowFromErrno<PortError>(device, std::string(doing) + " " + device, error,
-                                   OpenAdvice(error));
+  sys::ThrowFromErrno<PortError>(device, std::string(doing) + " " + device, error,
+                                 OpenAdvice(error));
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "store/system/errno_text.h"
-#include "store/system/file_error.h"
-#include "store/system/program_name.h"
+#include "system/errno_text.h"
+#include "system/file_error.h"
+#include "system/program_name.h"
 
 namespace track {
 namespace {
@@ -36,7 +36,7 @@ void SayNotRealtime(int error) {
                "lui prendre le processeur pendant quelques millisecondes. Pour l'accorder : une "
                "limite rtprio pour le groupe lp, ou setcap cap_sys_nice+ep sur le programme, voir "
                "« Priorité temps réel » dans le README.\n",
-               store::ProgramName(), store::DescribeErrno(error).c_str());
+               sys::ProgramName(), sys::DescribeErrno(error).c_str());
 }
 
 bool Realtime(int policy) {
@@ -59,7 +59,7 @@ std::optional<std::string> ReadKernelFile(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) return std::nullopt;
   if (fd < 0) {
-    store::ThrowFromErrno<store::FileError>(file.string(), "de lire " + file.string(), errno);
+    sys::ThrowFromErrno<sys::FileError>(file.string(), "de lire " + file.string(), errno);
   }
   char text[4096];
   ssize_t n = 0;
@@ -68,17 +68,15 @@ std::optional<std::string> ReadKernelFile(const std::filesystem::path& file) {
   } while (n < 0 && errno == EINTR);
   const int error = errno;
   ::close(fd);
-  if (n < 0)
-    store::ThrowFromErrno<store::FileError>(file.string(), "de lire " + file.string(), error);
+  if (n < 0) sys::ThrowFromErrno<sys::FileError>(file.string(), "de lire " + file.string(), error);
   std::string line(text, static_cast<std::size_t>(n));
   return line.substr(0, line.find('\n'));
 }
 
 [[noreturn]] void ThrowUnexpected(const std::filesystem::path& file, const std::string& text,
                                   const char* expected) {
-  const std::string held =
-      text.empty() ? "est vide" : "contient « " + store::Printable(text) + " »";
-  throw store::FileError(
+  const std::string held = text.empty() ? "est vide" : "contient « " + sys::Printable(text) + " »";
+  throw sys::FileError(
       file.string(), 0,
       "Le fichier du noyau " + file.string() + " " + held + " au lieu " + expected + ".");
 }

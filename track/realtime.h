@@ -66,7 +66,7 @@ struct RealtimeThrottle {
 };
 
 // sched_rt_runtime_us and sched_rt_period_us from `folder`; the kernel's
-// default for a value that is not there. Throws store::FileError, naming
+// default for a value that is not there. Throws sys::FileError, naming
 // the file, for one that cannot be read or holds no number.
 RealtimeThrottle ReadRealtimeThrottle(const std::filesystem::path& folder = "/proc/sys/kernel");
 
@@ -104,7 +104,7 @@ std::vector<int> AllowedProcessors();
 // scheduler (`isolated`, boot option isolcpus) or from the tick
 // (`nohz_full`), among `allowed`, the first isolated one before the others;
 // none on a machine without. `cpuFolder` is /sys/devices/system/cpu; a list
-// it lacks is empty. Throws store::FileError, naming the file, for a list
+// it lacks is empty. Throws sys::FileError, naming the file, for a list
 // that cannot be read or parsed.
 std::optional<int> QuietProcessor(
     const std::vector<int>& allowed,

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/system/file_error.h"
-#include "store/system/held_signals.h"
+#include "system/file_error.h"
+#include "system/held_signals.h"
 
 namespace track {
 namespace {
@@ -27,19 +27,19 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 constexpr int kFractionDigits = 9;
 
 [[noreturn]] void ThrowErrno(const std::filesystem::path& file, const char* doing, int error) {
-  store::ThrowFromErrno<store::FileError>(
-      file.string(), std::string(doing) + " le profil d'interruptions " + store::DescribeFile(file),
+  sys::ThrowFromErrno<sys::FileError>(
+      file.string(), std::string(doing) + " le profil d'interruptions " + sys::DescribeFile(file),
       error);
 }
 
 [[noreturn]] void ThrowUnreadable(const std::filesystem::path& file, const std::string& why) {
-  throw store::FileError(
+  throw sys::FileError(
       file.string(), 0,
-      "Le profil d'interruptions " + store::DescribeFile(file) + " est illisible : " + why + ".");
+      "Le profil d'interruptions " + sys::DescribeFile(file) + " est illisible : " + why + ".");
 }
 
 std::string LineQuoted(std::size_t number, std::string_view line) {
-  const std::string quoted = line.empty() ? "vide" : "« " + store::Printable(line) + " »";
+  const std::string quoted = line.empty() ? "vide" : "« " + sys::Printable(line) + " »";
   return "la ligne " + std::to_string(number) + " (" + quoted + ")";
 }
 
@@ -233,7 +233,7 @@ StallProfile ReadStallProfile(const std::filesystem::path& file) {
 }
 
 void WriteStallProfile(const std::filesystem::path& file, const StallProfile& profile) {
-  const store::HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
+  const sys::HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());

@@ -37,7 +37,7 @@ struct StallProfile {
 };
 
 // Reads a profile. Its duration is the one the comment line gives ("for
-// 20 s"), or else the end of its last stall. Throws store::FileError,
+// 20 s"), or else the end of its last stall. Throws sys::FileError,
 // naming the file and the line, for a file it cannot read and for one that
 // is not a profile: no header line, a line that is not two whole numbers,
 // a negative number, a stall that starts before the previous one ends or
@@ -46,7 +46,7 @@ StallProfile ReadStallProfile(const std::filesystem::path& file);
 
 // Writes a profile that ReadStallProfile reads back as it was. The file is
 // replaced whole or left as it was (written beside it, then renamed).
-// Throws store::FileError naming the file.
+// Throws sys::FileError naming the file.
 void WriteStallProfile(const std::filesystem::path& file, const StallProfile& profile);
 
 }  // namespace track

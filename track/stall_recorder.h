@@ -39,7 +39,7 @@ struct RecordingPlace {
 // the recording where the buffer fills, and the profile's duration says
 // how far it got. The sleeps of a real-time spin and the calls of
 // `progress` are left out: the readings restart after each. Throws
-// store::FileError when the kernel's throttle cannot be read.
+// sys::FileError when the kernel's throttle cannot be read.
 StallProfile RecordStalls(std::chrono::nanoseconds length, const Progress& progress,
                           const RecordingPlace& place = {});
 

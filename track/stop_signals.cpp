@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 #include "track/fatal_ends.h"
 #include "track/last_words.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 void Stop(int signal) {
   // A data file being written is finished first; the stop comes back then.
-  if (store::StopHeldBack(signal)) return;
+  if (sys::StopHeldBack(signal)) return;
   if (PassToDrivingThread(signal)) return;
   SayLastWords();
   ::_exit(128 + signal);
@@ -27,15 +27,15 @@ StopOnSignals::StopOnSignals(TrackPort& port) {
   // A crash inside the handler is not handled again: it ends the program
   // at once, as a blocked fault does.
   sigemptyset(&action.sa_mask);
-  for (const int signal : store::kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : sys::kStopSignals) sigaddset(&action.sa_mask, signal);
   for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
   int i = 0;
-  for (const int signal : store::kStopSignals) sigaction(signal, &action, &previous_[i++]);
+  for (const int signal : sys::kStopSignals) sigaction(signal, &action, &previous_[i++]);
 }
 
 StopOnSignals::~StopOnSignals() {
   int i = 0;
-  for (const int signal : store::kStopSignals) sigaction(signal, &previous_[i++], nullptr);
+  for (const int signal : sys::kStopSignals) sigaction(signal, &previous_[i++], nullptr);
   SetLastWordsPort(nullptr);
 }
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "store/system/file_error.h"
-#include "store/system/french_numbers.h"
+#include "system/file_error.h"
+#include "system/french_numbers.h"
 
 namespace track {
 namespace {
@@ -33,8 +33,8 @@ constexpr char kHeaderEnd[] =
 constexpr int kFinishWaitMilliseconds = 1000;
 
 [[noreturn]] void ThrowTraceError(const std::filesystem::path& file, const char* doing, int error) {
-  store::ThrowFromErrno<store::FileError>(
-      file.string(), std::string(doing) + " la trace " + store::DescribeFile(file), error);
+  sys::ThrowFromErrno<sys::FileError>(
+      file.string(), std::string(doing) + " la trace " + sys::DescribeFile(file), error);
 }
 
 int WriteAll(int fd, const char* text, std::size_t size) noexcept {
@@ -87,7 +87,7 @@ Trace::Trace(std::filesystem::path file, std::size_t capacity, std::chrono::mill
   buffer_.reset(new std::uint64_t[capacity_]);
   TouchPages(buffer_.get(), capacity_);
   // The stop handler never runs on the writer, so it can wait for it.
-  writer_ = std::make_unique<BackgroundThread>([this] { WriterLoop(); });
+  writer_ = std::make_unique<sys::BackgroundThread>([this] { WriterLoop(); });
 }
 
 Trace::~Trace() {
@@ -118,12 +118,12 @@ void Trace::WriteOut() {
   if (const int error = writeError_.exchange(0)) ThrowTraceError(file_, "d'écrire", error);
   if (const std::uint64_t lost = lost_.load()) {
     const std::int64_t milliseconds = (stoppedAt_.load() - origin_) / 1'000'000;
-    throw store::FileError(
+    throw sys::FileError(
         file_.string(), 0,
-        "La trace " + store::DescribeFile(file_) + " s'arrête à " +
-            store::FrenchWhole(milliseconds / 1000) + "," + ThreeDigits(milliseconds % 1000) +
+        "La trace " + sys::DescribeFile(file_) + " s'arrête à " +
+            sys::FrenchWhole(milliseconds / 1000) + "," + ThreeDigits(milliseconds % 1000) +
             " s : son fichier n'a pas suivi le signal, et " +
-            store::FrenchWhole(static_cast<long long>(lost)) +
+            sys::FrenchWhole(static_cast<long long>(lost)) +
             " changements des lignes n'y sont pas. Le signal lui-même n'en a pas été retardé.");
   }
 }

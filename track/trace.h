@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "track/background_thread.h"
+#include "system/background_thread.h"
 
 namespace track {
 
@@ -151,7 +151,7 @@ class Trace {
   char text_[64 * 1024];                // formatted text on its way to the file
   std::size_t textUsed_ = 0;
 
-  std::unique_ptr<BackgroundThread> writer_;  // started once everything above is ready
+  std::unique_ptr<sys::BackgroundThread> writer_;  // started once everything above is ready
   bool ackWire_;
 };
 

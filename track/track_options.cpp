@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dcc/cv_numbers.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace track {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
-[[noreturn]] void Refuse(const std::string& why) { throw store::InputError(why); }
+[[noreturn]] void Refuse(const std::string& why) { throw sys::InputError(why); }
 
 void Once(bool given, std::string_view option) {
   if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");

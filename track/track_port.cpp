@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "store/system/program_name.h"
+#include "system/program_name.h"
 
 namespace track {
 
@@ -16,7 +16,7 @@ TrackPort::~TrackPort() {
     Release();
   } catch (const std::exception& error) {
     // Nothing above us is left to show it: the program is ending.
-    std::fprintf(stderr, "%s : %s\n", store::ProgramName(), error.what());
+    std::fprintf(stderr, "%s : %s\n", sys::ProgramName(), error.what());
   }
 }
 

@@ -14,7 +14,7 @@
 #include "check/picture/picture_scale.h"
 #include "check/report_text.h"
 #include "store/file_access.h"
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/timing_stats.h"
 
@@ -81,9 +81,9 @@ void DrawLengthAxis(QPainter& painter, const PictureLayout& layout) {
     painter.drawLine(layout.dots.left(), y, layout.dots.right(), y);
     painter.drawLine(layout.histogram.left(), y, layout.histogram.right(), y);
     painter.setPen(kInk);
-    const std::string label =
-        tick < 1'000'000 ? store::FrenchDecimal(static_cast<double>(tick) / 1e3, 0) + " µs"
-                         : store::FrenchDecimal(static_cast<double>(tick) / 1e6, 0) + " ms";
+    const std::string label = tick < 1'000'000
+                                  ? sys::FrenchDecimal(static_cast<double>(tick) / 1e3, 0) + " µs"
+                                  : sys::FrenchDecimal(static_cast<double>(tick) / 1e6, 0) + " ms";
     painter.drawText(QRect(0, y - 10, layout.dots.left() - 8, 20),
                      Qt::AlignRight | Qt::AlignVCenter, Text(label));
   }
@@ -102,7 +102,7 @@ void DrawPhaseAxis(QPainter& painter, const PictureLayout& layout) {
     painter.setPen(kInk);
     painter.drawText(
         QRect(x - 40, layout.dots.bottom() + 6, 80, 18), Qt::AlignCenter,
-        Text(store::FrenchDecimal(static_cast<double>(phase) / 1e6, step < 1'000'000 ? 1 : 0)));
+        Text(sys::FrenchDecimal(static_cast<double>(phase) / 1e6, step < 1'000'000 ? 1 : 0)));
   }
   painter.setFont(Font(15));
   painter.drawText(QRect(layout.dots.left(), layout.dots.bottom() + 28, layout.dots.width(), 22),
@@ -161,12 +161,12 @@ void DrawFrame(QPainter& painter, const PictureLayout& layout, const MachineRepo
   painter.drawText(
       QRect(layout.dots.left(), layout.title.bottom() + 8, PictureLayout::kWidth, 22),
       Qt::AlignLeft | Qt::AlignVCenter,
-      Text("Un décodeur recevrait " + store::FrenchDecimal(100 * prediction.OperationShare(), 1) +
+      Text("Un décodeur recevrait " + sys::FrenchDecimal(100 * prediction.OperationShare(), 1) +
            " % des paquets du mode exploitation et " +
-           store::FrenchDecimal(100 * prediction.WriteShare(), 1) +
+           sys::FrenchDecimal(100 * prediction.WriteShare(), 1) +
            " % des paquets d'écriture. Chaque point : une des " +
-           store::FrenchWhole(static_cast<long long>(report.stalls.stalls)) + " interruptions de " +
-           store::FrenchDecimal(static_cast<double>(report.stalls.duration) / 1e9, 1) + " s."));
+           sys::FrenchWhole(static_cast<long long>(report.stalls.stalls)) + " interruptions de " +
+           sys::FrenchDecimal(static_cast<double>(report.stalls.duration) / 1e9, 1) + " s."));
   const int y = PictureLayout::kHeight - 36;
   int x = layout.dots.left();
   for (const Window& window : OneHalfWindows()) {
@@ -218,8 +218,8 @@ void WritePicture(const std::filesystem::path& file, const QImage& picture) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!picture.save(&buffer, "PNG")) {
-    throw store::FileError(file.string(), 0,
-                           "Impossible de faire l'image PNG de " + store::DescribeFile(file) + ".");
+    throw sys::FileError(file.string(), 0,
+                         "Impossible de faire l'image PNG de " + sys::DescribeFile(file) + ".");
   }
   store::ReplaceFile(file,
                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),

@@ -51,7 +51,7 @@ QString PictureTitle(const MachineReport& report);
 QImage DrawMachinePicture(const track::StallProfile& profile, const MachineReport& report);
 
 // Writes the picture as a PNG, replacing the file whole or leaving it as
-// it was. Throws store::FileError naming the file.
+// it was. Throws sys::FileError naming the file.
 void WritePicture(const std::filesystem::path& file, const QImage& picture);
 
 }  // namespace check

@@ -11,7 +11,7 @@ namespace operation {
 // The timing of a run that powers the track, read and shown before its
 // first bit: with counted halves, q1 from freq.txt and the line "q1= 2300";
 // with halves timed by the clock, no file at all and the line that says so.
-// Throws store::FileError when a count is needed and freq.txt cannot be read.
+// Throws sys::FileError when a count is needed and freq.txt cannot be read.
 track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
                             const store::DataFolder& folder);
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "operation/shared/window_services.h"
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace operation {
 
@@ -16,13 +16,13 @@ inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt, std:
   if (spoilt == 0) return;
   std::string line =
       spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")
-                  : store::FrenchWhole(spoilt) + " paquets partis abîmés (retardés par la machine)";
+                  : sys::FrenchWhole(spoilt) + " paquets partis abîmés (retardés par la machine)";
   if (spoilt == 1) {
     line += resent == 1 ? ", renvoyé" : ", non renvoyé";
   } else if (resent == 0) {
     line += ", aucun renvoyé";
   } else {
-    line += ", " + store::FrenchWhole(resent) + (resent == 1 ? " renvoyé" : " renvoyés");
+    line += ", " + sys::FrenchWhole(resent) + (resent == 1 ? " renvoyé" : " renvoyés");
   }
   window.PrintLine(line);
 }

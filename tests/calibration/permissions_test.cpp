@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "calibration/calibration.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/calibration/rig.h"
 #include "tests/support/unprivileged.h"
 
@@ -36,7 +36,7 @@ class CalibrationInReadOnlyFolder : public testing_support::Unprivileged {
 
 TEST_F(CalibrationInReadOnlyFolder, TellsTheCountFoundAndLeavesTheFileAndThePortLow) {
   EXPECT_THAT([this] { CalibrateDelayCount(rig.window, rig.port, rig.clock, rig.data); },
-              ThrowsMessage<store::FileError>(
+              ThrowsMessage<sys::FileError>(
                   AllOf(HasSubstr("freq.txt"), HasSubstr("accès refusé"), HasSubstr("-549"))));
   EXPECT_EQ(rig.port.last(), 0);
   EXPECT_EQ(rig.folder.Read("freq.txt"), "2300\r\n");

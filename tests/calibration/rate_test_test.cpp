@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/calibration/rig.h"
 
 namespace {
@@ -82,7 +82,7 @@ TEST_P(RateTestRefuses, BeforeTouchingThePort) {
   rig.window.lines = {"p= 261"};
 
   EXPECT_THAT([&] { calibration::RunRateTest(rig.window, rig.port, rig.clock, rig.data); },
-              testing::ThrowsMessage<store::FileError>(testing::HasSubstr("freq.txt")));
+              testing::ThrowsMessage<sys::FileError>(testing::HasSubstr("freq.txt")));
   EXPECT_EQ(rig.driver.opens(), 0);
   EXPECT_TRUE(rig.writes.empty());
   EXPECT_TRUE(rig.clock.counts.empty());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/calibration/rig.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST_F(StoringTheCount, ShowsTheMessageOnceTheFileHoldsTheCountAndThePortIsLow) 
 TEST_F(StoringTheCount, ReportsAnUnwritableFileWithTheCountFound) {
   std::filesystem::create_directory(FreqFile());
   EXPECT_THAT([this] { Calibrate(); },
-              testing::ThrowsMessage<store::FileError>(
+              testing::ThrowsMessage<sys::FileError>(
                   testing::AllOf(testing::HasSubstr("freq.txt"), testing::HasSubstr("-549"))));
   EXPECT_TRUE(rig.window.messages.empty());
   // The count also stays on the screen.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "operation/key_state.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/operation/driving_fixture.h"
 
 namespace operation_testing {
@@ -236,7 +236,7 @@ TEST_P(BadDataFile, EndsTheRunBeforeAnyBitWithTheFilesError) {
   if (GetParam().loco) folder.Write("loco1.txt", GetParam().loco);
   keys.Hold(kKeyEscape);
   EXPECT_THAT([this] { Run(); },
-              testing::ThrowsMessage<store::FileError>(testing::HasSubstr(GetParam().namedFile)));
+              testing::ThrowsMessage<sys::FileError>(testing::HasSubstr(GetParam().namedFile)));
   EXPECT_TRUE(signal.events().empty());
   EXPECT_TRUE(keys.queries().empty());
 }

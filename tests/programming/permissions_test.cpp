@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/programming/run_on_recorders.h"
 #include "tests/support/unprivileged.h"
 
@@ -35,7 +35,7 @@ class ProgrammingInReadOnlyFolder : public testing_support::Unprivileged,
 };
 
 TEST_F(ProgrammingInReadOnlyFolder, CutsTheTrackWhereItStoresTheAddressAndLeavesTheFile) {
-  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::FileError>(AllOf(
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<sys::FileError>(AllOf(
                                          HasSubstr("loco1.txt"), HasSubstr("accès refusé"),
                                          HasSubstr("peut-être déjà pris la nouvelle adresse 5"),
                                          HasSubstr("Le circuit est coupé"))));
@@ -54,7 +54,7 @@ class ProgrammingWithUnreadableDelayCount : public testing_support::Unprivileged
 
 TEST_F(ProgrammingWithUnreadableDelayCount, StopsBeforeTheFirstBitNamingTheFile) {
   ::chmod((folder / "freq.txt").c_str(), 0200);
-  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::FileError>(AllOf(
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<sys::FileError>(AllOf(
                                          HasSubstr("Impossible de lire le fichier « freq.txt »"),
                                          HasSubstr("accès refusé"))));
   for (const auto& event : signal.events()) {

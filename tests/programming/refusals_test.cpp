@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "programming/address_programming.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/programming/run_on_recorders.h"
 
 namespace {
@@ -44,7 +44,7 @@ class RefusesNewAddress : public programming_test::RunOnRecorders,
 
 TEST_P(RefusesNewAddress, BeforeAnythingIsSentOrWritten) {
   window.newAddressText = GetParam().text;
-  EXPECT_THAT([this] { Program(); }, ThrowsMessage<store::InputError>(AllOf(
+  EXPECT_THAT([this] { Program(); }, ThrowsMessage<sys::InputError>(AllOf(
                                          HasSubstr(GetParam().because), HasSubstr("de 1 à 15"))));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"q1= 2300"}));
   ExpectNothingSentOrChanged(*this, kAddressThreeFile, kDelayCountFile);
@@ -84,7 +84,7 @@ TEST_P(StopsOnBadDataFile, BeforeTheFirstBit) {
   const std::string addressFile = folder.Read("loco1.txt");
   const std::string delayFile = folder.Read("freq.txt");
   EXPECT_THAT([this] { Program(); },
-              ThrowsMessage<store::FileError>(AllOf(HasSubstr(bad.file), HasSubstr(bad.because))));
+              ThrowsMessage<sys::FileError>(AllOf(HasSubstr(bad.file), HasSubstr(bad.because))));
   EXPECT_EQ(window.lines, bad.lines);
   ExpectNothingSentOrChanged(*this, addressFile, delayFile);
 }
@@ -130,7 +130,7 @@ TEST_P(StopsOnAddressFileFailure, CutsThePowerAtOnceAndSaysTheDecoderMayDiffer) 
     });
   }
   EXPECT_THAT([this] { Program(); },
-              ThrowsMessage<store::FileError>(AllOf(
+              ThrowsMessage<sys::FileError>(AllOf(
                   HasSubstr("peut-être déjà pris la nouvelle adresse 5"), HasSubstr("loco1.txt"),
                   HasSubstr(failure.because), HasSubstr("Le circuit est coupé"))));
   const auto steps = Steps(signal.events());

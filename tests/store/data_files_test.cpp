@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -24,7 +24,7 @@ bool OwnerMayWrite(const std::filesystem::path& path) {
 // A call that throws a FileError whose message holds all of `parts`.
 template <typename... Parts>
 auto FailsSaying(const Parts&... parts) {
-  return testing::ThrowsMessage<store::FileError>(AllOf(HasSubstr(parts)...));
+  return testing::ThrowsMessage<sys::FileError>(AllOf(HasSubstr(parts)...));
 }
 
 TEST(AddressFile, IsEightCellsOneALineWithCrLf) {

@@ -39,7 +39,7 @@ TEST(CheckReplaceable, RefusesWhatReplaceFileWouldAndNamesTheFile) {
        {Case{folder / "missing" / "p.png", "introuvable"}, Case{folder / "a folder.png", "dossier"},
         Case{folder / "read-only.png", "lecture seule"}}) {
     EXPECT_THAT([&] { store::CheckReplaceable(test.path); },
-                testing::ThrowsMessage<store::FileError>(
+                testing::ThrowsMessage<sys::FileError>(
                     AllOf(HasSubstr(test.path.filename().string()), HasSubstr(test.saying))))
         << test.path;
   }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "store/data_files.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 
@@ -90,9 +90,9 @@ TEST_P(RefusedBySystem, NamesTheFileAndChangesNothing) {
     says.push_back(HasSubstr(part));
   }
   EXPECT_THAT([&] { GetParam().operation(store::DataFolder(folders.data)); },
-              testing::Throws<store::FileError>(
-                  AllOf(Property("error", &store::FileError::error, EACCES),
-                        Property("what", &store::FileError::what, testing::AllOfArray(says)))));
+              testing::Throws<sys::FileError>(
+                  AllOf(Property("error", &sys::FileError::error, EACCES),
+                        Property("what", &sys::FileError::what, testing::AllOfArray(says)))));
   EXPECT_EQ(Snapshot(folders.data), dataBefore) << "nothing written half, no temporary file left";
   EXPECT_EQ(Snapshot(folders.locked), lockedBefore);
 }
@@ -167,7 +167,7 @@ TEST_F(AnotherUsersAddressFile, IsRefusedAsReadOnly) {
   const fs::path folder = foreign;
   EXPECT_THAT(
       [&] { store::DataFolder(folder).WriteAddressCells(kAddressFifteen); },
-      testing::ThrowsMessage<store::FileError>(
+      testing::ThrowsMessage<sys::FileError>(
           AllOf(HasSubstr("« loco1.txt » (dans " + folder.string()), HasSubstr("lecture seule"))));
   EXPECT_EQ(
       Snapshot(folder),

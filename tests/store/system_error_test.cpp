@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/system/system_error.h"
+#include "system/system_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "store/data_files.h"
 #include "store/file_access.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -28,37 +28,37 @@ TEST(SystemError, AFailedCallSaysWhatWasDoneToWhichFileAndWhy) {
   TempFolder folder;
   const auto path = folder / "loco1.txt";
   EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadAddressCells(); },
-              Throws<store::SystemError>(AllOf(
-                  Property("what", &store::SystemError::what,
-                           StrEq("Impossible de lire le fichier " + store::DescribeFile(path) +
-                                 " : fichier ou périphérique introuvable.")),
-                  Property("subject", &store::SystemError::subject, path.string()),
-                  Property("error", &store::SystemError::error, ENOENT),
-                  Property("code", &store::SystemError::code,
-                           Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
+              Throws<sys::SystemError>(
+                  AllOf(Property("what", &sys::SystemError::what,
+                                 StrEq("Impossible de lire le fichier " + sys::DescribeFile(path) +
+                                       " : fichier ou périphérique introuvable.")),
+                        Property("subject", &sys::SystemError::subject, path.string()),
+                        Property("error", &sys::SystemError::error, ENOENT),
+                        Property("code", &sys::SystemError::code,
+                                 Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
 }
 
 TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
   EXPECT_THAT(
       [] {
-        store::ThrowFromErrno<store::FileError>("trace.vcd", "d'écrire la trace", ENOSPC,
-                                                " Libérez de la place.");
+        sys::ThrowFromErrno<sys::FileError>("trace.vcd", "d'écrire la trace", ENOSPC,
+                                            " Libérez de la place.");
       },
-      Throws<store::FileError>(
-          AllOf(Property("what", &store::FileError::what,
+      Throws<sys::FileError>(
+          AllOf(Property("what", &sys::FileError::what,
                          StrEq("Impossible d'écrire la trace : plus de place sur le disque. "
                                "Libérez de la place.")),
-                Property("file", &store::FileError::file, "trace.vcd"),
-                Property("error", &store::FileError::error, ENOSPC))));
+                Property("file", &sys::FileError::file, "trace.vcd"),
+                Property("error", &sys::FileError::error, ENOSPC))));
 }
 
 TEST(SystemError, ContentThatCannotBeUsedCarriesNoErrno) {
   TempFolder folder;
   folder.Write("freq.txt", "abc\r\n");
   EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadDelayCount(); },
-              Throws<store::SystemError>(AllOf(
-                  Property("subject", &store::SystemError::subject, (folder / "freq.txt").string()),
-                  Property("error", &store::SystemError::error, 0))));
+              Throws<sys::SystemError>(AllOf(
+                  Property("subject", &sys::SystemError::subject, (folder / "freq.txt").string()),
+                  Property("error", &sys::SystemError::error, 0))));
 }
 
 struct QuotedCase {
@@ -74,7 +74,7 @@ class QuotedContent : public ::testing::TestWithParam<QuotedCase> {};
 // Text from a file goes into a message, which must stay readable UTF-8
 // whatever the file held.
 TEST_P(QuotedContent, KeepsTextAndEscapesEveryOtherByte) {
-  EXPECT_EQ(store::Printable(GetParam().content), GetParam().shown);
+  EXPECT_EQ(sys::Printable(GetParam().content), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

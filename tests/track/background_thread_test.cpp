@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/background_thread.h"
+#include "system/background_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 #include "track/fatal_ends.h"
 
 namespace track_testing {
@@ -23,9 +23,9 @@ sigset_t MaskOfThisThread() {
 TEST(BackgroundThread, RunsWithTheStopSignalsMaskedAndLeavesTheCallerAsItWas) {
   const sigset_t before = MaskOfThisThread();
   sigset_t inHelper;
-  track::BackgroundThread([&inHelper] { inHelper = MaskOfThisThread(); }).Join();
+  sys::BackgroundThread([&inHelper] { inHelper = MaskOfThisThread(); }).Join();
   const sigset_t after = MaskOfThisThread();
-  for (const int signal : store::kStopSignals) {
+  for (const int signal : sys::kStopSignals) {
     EXPECT_TRUE(sigismember(&inHelper, signal)) << "signal " << signal << " reaches the helper";
     EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << "signal " << signal;
   }

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
 #include "track/realtime.h"
@@ -99,9 +99,9 @@ TEST_F(ReadOnlyProfileFolder, LeavesNothingAndSaysWhy) {
       [&] {
         track::WriteStallProfile(file, {{{10, 5'000}}, 1'000'000'000});
       },
-      Throws<store::FileError>(
-          AllOf(Property("file", &store::FileError::file, file.string()),
-                Property("what", &store::FileError::what,
+      Throws<sys::FileError>(
+          AllOf(Property("file", &sys::FileError::file, file.string()),
+                Property("what", &sys::FileError::what,
                          AllOf(HasSubstr("Impossible d'écrire le profil d'interruptions « "
                                          "quiet.csv »"),
                                HasSubstr("accès refusé"))))));

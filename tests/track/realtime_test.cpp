@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -111,14 +111,14 @@ TEST_F(KernelFolder, RefusesAThrottleThatIsNoNumber) {
     folder.Write("sched_rt_runtime_us", text);
     const auto file = (folder / "sched_rt_runtime_us").string();
     EXPECT_THAT([&] { track::ReadRealtimeThrottle(folder.path()); },
-                Throws<store::FileError>(AllOf(
-                    Property("file", &store::FileError::file, file),
-                    Property("what", &store::FileError::what, HasSubstr("au lieu d'une durée")))))
+                Throws<sys::FileError>(AllOf(
+                    Property("file", &sys::FileError::file, file),
+                    Property("what", &sys::FileError::what, HasSubstr("au lieu d'une durée")))))
         << '"' << text << '"';
   }
   folder.Write("sched_rt_runtime_us", "950000\n");
   folder.Write("sched_rt_period_us", "0\n");
-  EXPECT_THROW(track::ReadRealtimeThrottle(folder.path()), store::FileError);
+  EXPECT_THROW(track::ReadRealtimeThrottle(folder.path()), sys::FileError);
 }
 
 // The most a spin following `breaks` runs within `window`, wherever the
@@ -217,8 +217,8 @@ TEST_F(KernelFolder, ChoosesAQuietProcessorTheThreadMayRunOn) {
   EXPECT_EQ(track::QuietProcessor({0, 3, 5}, folder.path()), 3);
   folder.Write("nohz_full", "1;2\n");
   EXPECT_THAT([&] { track::QuietProcessor({0}, folder.path()); },
-              Throws<store::FileError>(Property(
-                  "what", &store::FileError::what,
+              Throws<sys::FileError>(Property(
+                  "what", &sys::FileError::what,
                   AllOf(HasSubstr((folder / "nohz_full").string()), HasSubstr("« 1;2 »")))));
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
 namespace track {
@@ -139,9 +139,9 @@ TEST_P(RefusedProfile, NamesTheFileAndTheLine) {
   folder.Write("p.csv", GetParam().content);
   const auto file = folder / "p.csv";
   EXPECT_THAT([&] { ReadStallProfile(file); },
-              Throws<store::FileError>(
-                  AllOf(Property("file", &store::FileError::file, file.string()),
-                        Property("what", &store::FileError::what,
+              Throws<sys::FileError>(
+                  AllOf(Property("file", &sys::FileError::file, file.string()),
+                        Property("what", &sys::FileError::what,
                                  AllOf(HasSubstr("« p.csv » (dans " + folder.path().string() + ")"),
                                        HasSubstr(GetParam().line), HasSubstr(GetParam().why))))));
 }
@@ -175,28 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StallProfile, SaysWhyAFileCannotBeRead) {
   testing_support::TempFolder folder;
   EXPECT_THAT([&] { ReadStallProfile(folder / "absent.csv"); },
-              Throws<store::FileError>(Property(
-                  "what", &store::FileError::what,
+              Throws<sys::FileError>(Property(
+                  "what", &sys::FileError::what,
                   AllOf(HasSubstr("Impossible de lire le profil d'interruptions « absent.csv »"),
                         HasSubstr("introuvable")))));
   EXPECT_THAT([&] { ReadStallProfile(folder.path()); },
-              Throws<store::FileError>(
-                  Property("what", &store::FileError::what, HasSubstr("c'est un dossier"))));
+              Throws<sys::FileError>(
+                  Property("what", &sys::FileError::what, HasSubstr("c'est un dossier"))));
 }
 
 TEST(StallProfile, AWriteThatFailsNamesTheFileAndLeavesNothing) {
   testing_support::TempFolder folder;
   const StallProfile profile{{{10, 5'000}}, kSecond};
   EXPECT_THAT([&] { track::WriteStallProfile(folder / "absent" / "p.csv", profile); },
-              Throws<store::FileError>(AllOf(
-                  Property("file", &store::FileError::file, (folder / "absent" / "p.csv").string()),
-                  Property("what", &store::FileError::what,
+              Throws<sys::FileError>(AllOf(
+                  Property("file", &sys::FileError::file, (folder / "absent" / "p.csv").string()),
+                  Property("what", &sys::FileError::what,
                            HasSubstr("Impossible d'écrire le profil d'interruptions « p.csv »")))));
   // A folder where the file should be: the rename fails after the write.
   std::filesystem::create_directory(folder / "taken");
   EXPECT_THAT(
       [&] { track::WriteStallProfile(folder / "taken", profile); },
-      Throws<store::FileError>(Property("what", &store::FileError::what, HasSubstr("« taken »"))));
+      Throws<sys::FileError>(Property("what", &sys::FileError::what, HasSubstr("« taken »"))));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/child_run.h"
 #include "track/track_signal.h"
@@ -123,7 +123,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
     const std::vector<dcc::BitCells> bytes{
         {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
     {
-      const store::HeldStopSignals held;
+      const sys::HeldStopSignals held;
       track_testing::SayGoing(ready);
       signal.SendPacket(18, bytes);
       ::usleep(200'000);
@@ -151,7 +151,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   track::TrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   std::thread writer([&] {
-    const store::HeldStopSignals held;
+    const sys::HeldStopSignals held;
     const char byte = 1;
     // The parent reads the byte or tells that the child never got going.
     if (::write(ready, &byte, 1) != 1) return;

@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "track/track_port.h"
 #include "track/virtual_port.h"
@@ -122,13 +122,13 @@ TEST(Trace, AFullRingStopsTheRecordingAndSaysSoAtEveryWriteOut) {
   for (int i = 0; i < 20; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
   for (int writeOut = 0; writeOut < 2; ++writeOut) {
     EXPECT_THAT([&] { trace.WriteOut(); },
-                testing::ThrowsMessage<store::FileError>(testing::AllOf(
+                testing::ThrowsMessage<sys::FileError>(testing::AllOf(
                     testing::HasSubstr("run.vcd"), testing::HasSubstr(" 12 changements"))))
         << "write-out " << writeOut;
   }
   trace.Record(2);
   trace.Record(3);
-  EXPECT_THROW(trace.WriteOut(), store::FileError);
+  EXPECT_THROW(trace.WriteOut(), sys::FileError);
   // What it kept is the truth up to the stop, and nothing after it: a later
   // stretch would read as the lines held still in between.
   EXPECT_EQ(ChangesIn(folder.Read("run.vcd")).size(), 8u);
@@ -147,7 +147,7 @@ TEST(Trace, AWriteThatFailsOnTheWriterThreadIsReportedByWriteOut) {
     for (int i = 0; i < 1000; ++i) trace.Record(static_cast<std::uint8_t>(2 + i % 2));
     try {
       trace.WriteOut();
-    } catch (const store::FileError& error) {
+    } catch (const sys::FileError& error) {
       const bool named = std::string(error.what()).find("run.vcd") != std::string::npos;
       ::_exit(error.error() == EFBIG && named ? 0 : 2);
     }

@@ -10,8 +10,8 @@
 
 #include "programming/service_mode/service_track.h"
 #include "quendra_version.h"
-#include "store/system/file_error.h"
-#include "store/system/french_numbers.h"
+#include "system/file_error.h"
+#include "system/french_numbers.h"
 #include "tools/cv/cv_report.h"
 #include "tools/cv/cv_session.h"
 #include "track/fatal_ends.h"
@@ -37,7 +37,7 @@ double SteadySeconds() {
 
 void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
   if (spoilt == 0) return;
-  err << kProgram << store::FrenchWhole(spoilt)
+  err << kProgram << sys::FrenchWhole(spoilt)
       << (spoilt == 1 ? " paquet parti abîmé (retardé par la machine), envoyé de nouveau\n"
                       : " paquets partis abîmés (retardés par la machine), envoyés de nouveau\n");
 }
@@ -77,7 +77,7 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
   CvCommandLine line;
   try {
     line = ParseCvCommandLine(words);
-  } catch (const store::InputError& error) {
+  } catch (const sys::InputError& error) {
     err << kProgram << error.what() << "\nEssayez « quendra-cv --help ».\n";
     return kCvRefused;
   }

@@ -6,12 +6,12 @@
 #include "dcc/cv_numbers.h"
 #include "quendra_version.h"
 #include "store/command_words.h"
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 namespace tools {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& why) { throw store::InputError(why); }
+[[noreturn]] void Refuse(const std::string& why) { throw sys::InputError(why); }
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 

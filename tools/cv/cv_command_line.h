@@ -38,7 +38,7 @@ struct CvCommandLine {
 inline constexpr std::int64_t kLongestAnswer = 8 * track::kMillisecond;
 inline constexpr int kLongestAnswerAllowedMs = 30;
 
-// The arguments after the program's name. Throws store::InputError, its
+// The arguments after the program's name. Throws sys::InputError, its
 // message in French, for anything refused: an option unknown or misused, a
 // command unknown, a CV outside 1 to 1024, a value above 255, a write to
 // the read-only CV 7 or 8, an address outside 1 to 10239, no --ack.

@@ -5,7 +5,7 @@
 
 #include "dcc/cv_numbers.h"
 #include "store/json_text.h"
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace tools {
 namespace {
@@ -81,7 +81,7 @@ void CvTextReport::Progress(const std::string& done, int finished, int planned,
                             std::optional<int> secondsLeft) {
   err_ << kProgram << done << " (" << finished << " sur " << planned << ")";
   if (finished < planned && secondsLeft)
-    err_ << " ; reste environ " << store::FrenchWhole(*secondsLeft) << " s";
+    err_ << " ; reste environ " << sys::FrenchWhole(*secondsLeft) << " s";
   err_ << '\n' << std::flush;
 }
 

@@ -37,7 +37,7 @@ class CvSession {
             SecondsClock clock);
 
   // Whether every CV was read or confirmed. Throws track::TimingLost when
-  // the machine spoilt too many packets, store::FileError when loco1.txt
+  // the machine spoilt too many packets, sys::FileError when loco1.txt
   // cannot be written; the track is cut first.
   bool Run(std::span<const CvStep> steps);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/sample_period.h"
 #include "track/decode/vcd_reader.h"
@@ -36,7 +36,7 @@ class AckWire {
 };
 
 [[noreturn]] void ThrowUnreadable(const std::string& source, const std::string& cause) {
-  throw store::FileError(source, 0, "Impossible de lire la trace " + source + " : " + cause + ".");
+  throw sys::FileError(source, 0, "Impossible de lire la trace " + source + " : " + cause + ".");
 }
 
 DecodeResult Run(VcdReader& reader, const std::string& source, const DecodeOptions& options,
@@ -94,7 +94,7 @@ DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOpt
   try {
     VcdReader reader(in);
     return Run(reader, source, options, out);
-  } catch (const store::FileError&) {
+  } catch (const sys::FileError&) {
     throw;
   } catch (const std::runtime_error& error) {
     ThrowUnreadable(source, error.what());
@@ -103,12 +103,12 @@ DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOpt
 
 DecodeResult DecodeFile(const std::filesystem::path& file, const DecodeOptions& options,
                         DecodeListener& out) {
-  const std::string source = store::DescribeFile(file);
+  const std::string source = sys::DescribeFile(file);
   std::ifstream in(file, std::ios::binary);
   std::error_code ignored;
   if (!in || std::filesystem::is_directory(file, ignored)) {
     const int error = in ? EISDIR : errno;
-    store::ThrowFromErrno<store::FileError>(file.string(), "d'ouvrir la trace " + source, error);
+    sys::ThrowFromErrno<sys::FileError>(file.string(), "d'ouvrir la trace " + source, error);
   }
   return Decode(in, source, options, out);
 }

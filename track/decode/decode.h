@@ -39,7 +39,7 @@ struct DecodeResult {
 };
 
 // Reads the whole trace and tells `out` every packet and power cut, in time
-// order. `source` names the trace in messages. Throws store::FileError (its
+// order. `source` names the trace in messages. Throws sys::FileError (its
 // message in French, naming the trace) when the trace cannot be read, is no
 // VCD, or lacks the wires asked for.
 DecodeResult Decode(std::istream& in, const std::string& source, const DecodeOptions& options,

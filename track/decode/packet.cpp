@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/decode/packet.h"
 
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 namespace track::decode {
 namespace {
 
 std::string Us(Picoseconds duration) {
-  return store::FrenchDecimal(ToMicroseconds(duration), 1) + " µs";
+  return sys::FrenchDecimal(ToMicroseconds(duration), 1) + " µs";
 }
 
 std::string Binary(int byte) {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/system/file_error.h"
-#include "store/system/french_numbers.h"
+#include "system/file_error.h"
+#include "system/french_numbers.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {
@@ -23,12 +23,12 @@ std::vector<std::string> ReadBlock(VcdTokens& tokens, std::string_view keyword) 
   while (tokens.Next(token)) {
     if (token == "$end") return words;
     if (words.size() == kMostDeclarationWords) {
-      throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " a plus de " +
+      throw Malformed(tokens, "le bloc " + sys::Printable(keyword) + " a plus de " +
                                   std::to_string(kMostDeclarationWords) + " mots");
     }
     words.emplace_back(token);
   }
-  throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " n'a pas de $end");
+  throw Malformed(tokens, "le bloc " + sys::Printable(keyword) + " n'a pas de $end");
 }
 
 void CheckHeaderLength(const VcdTokens& tokens) {
@@ -41,7 +41,7 @@ void CheckHeaderLength(const VcdTokens& tokens) {
 
 void CheckName(const VcdTokens& tokens, const std::string& name, const char* what) {
   if (name.size() > kLongestName) {
-    throw Malformed(tokens, std::string(what) + " de plus de " + store::FrenchWhole(kLongestName) +
+    throw Malformed(tokens, std::string(what) + " de plus de " + sys::FrenchWhole(kLongestName) +
                                 " caractères");
   }
 }
@@ -52,7 +52,7 @@ void SkipBlock(VcdTokens& tokens, std::string_view keyword) {
     if (token == "$end") return;
     CheckHeaderLength(tokens);
   }
-  throw Malformed(tokens, "le bloc " + store::Printable(keyword) + " n'a pas de $end");
+  throw Malformed(tokens, "le bloc " + sys::Printable(keyword) + " n'a pas de $end");
 }
 
 bool ParseWhole(std::string_view text, int& value) {
@@ -97,7 +97,7 @@ VcdVariable ParseVariable(const VcdTokens& tokens, const std::vector<std::string
   variable.path = scopePath + variable.reference;
   if (variable.path.size() > kLongestPath) {
     throw Malformed(tokens, "un nom de fil avec ses portées de plus de " +
-                                store::FrenchWhole(kLongestPath) + " caractères");
+                                sys::FrenchWhole(kLongestPath) + " caractères");
   }
   return variable;
 }
@@ -110,7 +110,7 @@ Timescale ParseTimescale(const std::string& text) {
   int count = 0;
   const std::string_view unit = std::string_view(text).substr(digits);
   if (!ParseWhole(std::string_view(text).substr(0, digits), count) || count < 1 || count > 1000) {
-    throw std::runtime_error("échelle de temps « " + store::Printable(text) + " » illisible");
+    throw std::runtime_error("échelle de temps « " + sys::Printable(text) + " » illisible");
   }
   struct Unit {
     std::string_view name;
@@ -122,7 +122,7 @@ Timescale ParseTimescale(const std::string& text) {
     if (unit == known.name) return {count * known.picoseconds, 1, count, std::string(unit)};
   }
   if (unit == "fs") return {count, 1000, count, "fs"};
-  throw std::runtime_error("unité de temps « " + store::Printable(unit) + " » inconnue");
+  throw std::runtime_error("unité de temps « " + sys::Printable(unit) + " » inconnue");
 }
 
 VcdHeader ReadVcdHeader(VcdTokens& tokens) {
@@ -134,7 +134,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
     throw std::runtime_error("le fichier est vide, ce n'est pas une trace VCD");
   if (!token.starts_with('$')) {
     throw std::runtime_error("ce n'est pas une trace VCD, elle commence par « " +
-                             store::Printable(token) +
+                             sys::Printable(token) +
                              " » au lieu de ses déclarations ($timescale, $var…)");
   }
   do {
@@ -154,7 +154,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       scopePath += (words.empty() ? std::string() : words.back()) + ".";
       if (scopePath.size() > kLongestPath) {
         throw Malformed(tokens, "des portées imbriquées de plus de " +
-                                    store::FrenchWhole(kLongestPath) + " caractères");
+                                    sys::FrenchWhole(kLongestPath) + " caractères");
       }
     } else if (keyword == "$upscope") {
       SkipBlock(tokens, keyword);
@@ -164,14 +164,13 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       }
     } else if (keyword == "$var") {
       if (header.variables.size() == kMostVariables) {
-        throw Malformed(tokens, "plus de " + store::FrenchWhole(kMostVariables) + " fils déclarés");
+        throw Malformed(tokens, "plus de " + sys::FrenchWhole(kMostVariables) + " fils déclarés");
       }
       header.variables.push_back(ParseVariable(tokens, ReadBlock(tokens, keyword), scopePath));
     } else if (keyword.starts_with('$')) {
       SkipBlock(tokens, keyword);  // $date, $version, $comment and the like
     } else {
-      throw Malformed(tokens,
-                      "« " + store::Printable(keyword) + " » avant la fin des déclarations");
+      throw Malformed(tokens, "« " + sys::Printable(keyword) + " » avant la fin des déclarations");
     }
   } while (tokens.Next(token));
   throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");

@@ -6,8 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "store/system/file_error.h"
-#include "store/system/french_numbers.h"
+#include "system/file_error.h"
+#include "system/french_numbers.h"
 
 namespace track::decode {
 namespace {
@@ -142,8 +142,7 @@ std::int64_t VcdReader::ParseTicks(std::string_view token) const {
   if (token.size() < 2) throw Malformed("« # » sans temps");
   Picoseconds ticks = 0;
   for (const char c : token.substr(1)) {
-    if (c < '0' || c > '9')
-      throw Malformed("« " + store::Printable(token) + " » n'est pas un temps");
+    if (c < '0' || c > '9') throw Malformed("« " + sys::Printable(token) + " » n'est pas un temps");
     const int digit = c - '0';
     if (ticks > (kMax - digit) / 10) throw Malformed(kTooLate);
     ticks = ticks * 10 + digit;
@@ -157,7 +156,7 @@ std::int64_t VcdReader::ParseTicks(std::string_view token) const {
 // ticks × numerator within 64 bits.
 std::string VcdReader::InFileUnit(std::int64_t ticks) const {
   const auto& scale = header_.timescale;
-  return store::FrenchWhole(ticks * scale.count) + " " + (scale.unit == "us" ? "µs" : scale.unit);
+  return sys::FrenchWhole(ticks * scale.count) + " " + (scale.unit == "us" ? "µs" : scale.unit);
 }
 
 // Between the values: $dumpvars and its kin only frame values, which count
@@ -172,7 +171,7 @@ void VcdReader::SkipCommand(std::string_view token) {
   while (tokens_.Next(word)) {
     if (word == "$end") return;
   }
-  throw Malformed("le bloc " + store::Printable(keyword) + " n'a pas de $end");
+  throw Malformed("le bloc " + sys::Printable(keyword) + " n'a pas de $end");
 }
 
 void VcdReader::ApplyValue(std::string_view token) {
@@ -189,7 +188,7 @@ void VcdReader::ApplyValue(std::string_view token) {
     NextWord("l'identifiant d'une valeur");  // a real or a text is no logic level
     return;
   } else {
-    throw Malformed("« " + store::Printable(token) + " » n'est ni un temps ni une valeur");
+    throw Malformed("« " + sys::Printable(token) + " » n'est ni un temps ni une valeur");
   }
   const auto* targets = TargetsOf(id);
   if (targets == nullptr) return;

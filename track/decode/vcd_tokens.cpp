@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/system/errno_text.h"
+#include "system/errno_text.h"
 
 namespace track::decode {
 namespace {
@@ -64,7 +64,7 @@ bool VcdTokens::Refill() {
   size_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;
   if (in_.bad())
-    throw std::runtime_error(errno != 0 ? store::DescribeErrno(errno) : "erreur de lecture");
+    throw std::runtime_error(errno != 0 ? sys::DescribeErrno(errno) : "erreur de lecture");
   return size_ > 0;
 }
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/recorded_machines.h"
 #include "tests/support/temp_folder.h"
 
@@ -146,7 +146,7 @@ TEST(WritePicture, RefusesAFolderItCannotWriteInAndLeavesNothing) {
   const auto profile = TwoSources();
   const QImage picture = check::DrawMachinePicture(profile, ReportOf(profile, Verdict::kGood));
   EXPECT_THAT([&] { check::WritePicture(folder / "missing" / "p.png", picture); },
-              testing::ThrowsMessage<store::FileError>(testing::HasSubstr("p.png")));
+              testing::ThrowsMessage<sys::FileError>(testing::HasSubstr("p.png")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
 }
 

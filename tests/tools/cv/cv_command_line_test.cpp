@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
 
@@ -86,7 +86,7 @@ class Refuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(Refuses, BeforeAnythingIsSentAndSaysWhy) {
   EXPECT_THAT([&] { Parse(GetParam().arguments); },
-              ::testing::ThrowsMessage<store::InputError>(::testing::HasSubstr(GetParam().said)));
+              ::testing::ThrowsMessage<sys::InputError>(::testing::HasSubstr(GetParam().said)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

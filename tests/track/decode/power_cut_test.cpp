@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "tests/track/decode/synthetic_trace.h"
 
 namespace {
@@ -81,10 +81,10 @@ TEST(PowerCut, AskedForPowerWireMustExist) {
   auto options = decode_testing::Exact();
   EXPECT_NO_THROW(Events(trace.Text(), options));  // D1 by default, if there
   options.power = "D1";
-  EXPECT_THROW(Events(trace.Text(), options), store::FileError);
+  EXPECT_THROW(Events(trace.Text(), options), sys::FileError);
   options.power.reset();
   options.signal = "D5";
-  EXPECT_THROW(Events(trace.Text(), options), store::FileError);
+  EXPECT_THROW(Events(trace.Text(), options), sys::FileError);
 }
 
 TEST(PowerCut, OtherWiresCanBeSignalAndPower) {

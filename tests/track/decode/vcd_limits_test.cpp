@@ -11,7 +11,7 @@
 #include <streambuf>
 #include <string>
 
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 #include "track/decode/decode.h"
 #include "track/decode/vcd_reader.h"
 
@@ -192,7 +192,7 @@ TEST(HostileTrace, TheDecoderNamesTheTraceAndTheLimit) {
   GeneratedFile file(kHeaderStart, "$var wire 1 % x $end\n", 1'000'000, kD0 + kHeaderEnd);
   std::istream in(&file);
   EXPECT_THAT([&] { track::decode::DecodePackets(in); },
-              testing::ThrowsMessage<store::FileError>(
+              testing::ThrowsMessage<sys::FileError>(
                   testing::AllOf(testing::HasSubstr("Impossible de lire la trace « flux »"),
                                  testing::HasSubstr("10\u202f000"))));
 }

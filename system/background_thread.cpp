@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/background_thread.h"
+#include "system/background_thread.h"
 
 #include <sched.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "store/system/errno_text.h"
-#include "store/system/held_signals.h"
+#include "system/errno_text.h"
+#include "system/held_signals.h"
 
-namespace track {
+namespace sys {
 
 BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move(work)) {
   pthread_attr_t attributes;
@@ -17,13 +17,13 @@ BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move
   pthread_attr_setstacksize(&attributes, kStackSize);
   int error = 0;
   {
-    const store::MaskedStopSignals masked;  // inherited by the new thread
+    const sys::MaskedStopSignals masked;  // inherited by the new thread
     error = pthread_create(&thread_, &attributes, &BackgroundThread::Run, this);
   }
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     throw std::runtime_error(std::string("Impossible de lancer un fil d'exécution : ") +
-                             store::DescribeErrno(error) + ".");
+                             sys::DescribeErrno(error) + ".");
   }
 }
 
@@ -44,4 +44,4 @@ void* BackgroundThread::Run(void* self) {
   return nullptr;
 }
 
-}  // namespace track
+}  // namespace sys

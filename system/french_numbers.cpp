@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/system/french_numbers.h"
+#include "system/french_numbers.h"
 
 #include <charconv>
 #include <string_view>
 
-namespace store {
+namespace sys {
 namespace {
 
 // "12000" → "12 000"; a sign in front stays in front.
@@ -42,4 +42,4 @@ std::string FrenchDecimal(double value, int fractionalDigits) {
   return Grouped(all.substr(0, point)) + "," + std::string(all.substr(point + 1));
 }
 
-}  // namespace store
+}  // namespace sys

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/system/held_signals.h"
+#include "system/held_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace store {
+namespace sys {
 namespace {
 
 // One word, so that a hold that ends and a stop that comes cannot miss each
@@ -53,4 +53,4 @@ bool StopHeldBack(int signal) noexcept {
   return true;
 }
 
-}  // namespace store
+}  // namespace sys

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/system/errno_text.h"
+#include "system/errno_text.h"
 
 #include <cerrno>
 
-namespace store {
+namespace sys {
 
 std::string DescribeErrno(int error) {
   switch (error) {
@@ -31,4 +31,4 @@ std::string DescribeErrno(int error) {
   }
 }
 
-}  // namespace store
+}  // namespace sys

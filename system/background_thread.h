@@ -6,7 +6,7 @@
 #include <exception>
 #include <functional>
 
-namespace track {
+namespace sys {
 
 // A thread that works beside the one driving the track (the trace's
 // writer, a data file being stored), made so that it cannot disturb it:
@@ -38,4 +38,4 @@ class BackgroundThread {
   bool joined_ = false;
 };
 
-}  // namespace track
+}  // namespace sys

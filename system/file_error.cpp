@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/system/file_error.h"
+#include "system/file_error.h"
 
 #include <system_error>
 
-namespace store {
+namespace sys {
 
 std::string DescribeFile(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -60,4 +60,4 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-}  // namespace store
+}  // namespace sys

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/system/system_error.h"
+#include "system/system_error.h"
 
-namespace store {
+namespace sys {
 
 // A data file or a trace that could not be read or written, or that does
 // not hold what the program needs. what() is the whole message for the
@@ -35,4 +35,4 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace store
+}  // namespace sys

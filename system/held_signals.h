@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-namespace store {
+namespace sys {
 
 // The signals that stop the program: the terminal's interrupt and quit, a
 // hang-up, and the polite kill. The program cuts the track and ends on each.
@@ -42,4 +42,4 @@ class HeldStopSignals {
 // `signal` is then noted to be sent again once it is whole.
 bool StopHeldBack(int signal) noexcept;
 
-}  // namespace store
+}  // namespace sys

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace store {
+namespace sys {
 
 // The cause of a failed system call in the user's language (French), for the
 // messages the window shows. Falls back to the number for rare codes.
 std::string DescribeErrno(int error);
 
-}  // namespace store
+}  // namespace sys

@@ -3,7 +3,7 @@
 
 #include <errno.h>
 
-namespace store {
+namespace sys {
 
 // The name the program was started by ("quendra", "quendra-cv"), at the head
 // of the lines the track writes to standard error itself, so that each
@@ -11,4 +11,4 @@ namespace store {
 // pointer before main.
 inline const char* ProgramName() noexcept { return program_invocation_short_name; }
 
-}  // namespace store
+}  // namespace sys

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace store {
+namespace sys {
 
 // Numbers as the program's French texts write them: from four digits on,
 // groups of three parted by a narrow no-break space (9 900, 12 000), and a
@@ -15,4 +15,4 @@ std::string FrenchDecimal(double value, int fractionalDigits);
 // U+202F, the narrow no-break space between groups of digits.
 inline constexpr char kNarrowSpace[] = "\u202f";
 
-}  // namespace store
+}  // namespace sys

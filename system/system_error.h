@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace store {
+namespace sys {
 
 // A file or a device the program could not use. Every such failure carries
 // the message for the user, in French, as what(); the file or device it is
@@ -43,4 +43,4 @@ template <typename Kind>
   throw Kind(std::move(subject), error, ErrnoMessage(doing, error) + std::string(advice));
 }
 
-}  // namespace store
+}  // namespace sys
