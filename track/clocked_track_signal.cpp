@@ -3,6 +3,6 @@
 
 namespace track {
 
-template class BasicClockedTrackSignal<MonotonicClock>;
+template class BasicClockedTrackSignal<sys::MonotonicClock>;
 
 }  // namespace track

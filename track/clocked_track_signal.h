@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "dcc/packet_bits.h"
+#include "system/monotonic_clock.h"
 #include "track/decode/packet.h"
 #include "track/delay.h"
 #include "track/half_limits.h"
@@ -21,25 +22,6 @@
 #include "track/track_port.h"
 
 namespace track {
-
-// The monotonic clock in ns. glibc reads it in the vDSO: no system call.
-// Between two readings of a spin, the processor's hint. It is the
-// machine's own: a run on it takes the processor (kMachine).
-struct MonotonicClock {
-  static constexpr bool kMachine = true;
-  std::int64_t Now() const {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-  }
-  void Pause() const { SpinHint(); }
-  void SleepUntil(std::int64_t time) const {
-    const timespec until{static_cast<time_t>(time / 1'000'000'000),
-                         static_cast<long>(time % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-  }
-};
 
 // A one half: 1 / (2 × 8,700 Hz), what the calibration aims q1 at; a zero
 // half three times that.
@@ -454,7 +436,7 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t rests_ = 0;
 };
 
-using ClockedTrackSignal = BasicClockedTrackSignal<MonotonicClock>;
-extern template class BasicClockedTrackSignal<MonotonicClock>;
+using ClockedTrackSignal = BasicClockedTrackSignal<sys::MonotonicClock>;
+extern template class BasicClockedTrackSignal<sys::MonotonicClock>;
 
 }  // namespace track

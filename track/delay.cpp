@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "system/monotonic_clock.h"
+
 namespace track {
 
 // Out of line, so the bit layer and the calibration run the very same code.
 [[gnu::noinline]] void Delay(std::int64_t iterations) {
-  for (std::int64_t i = 0; i < iterations; ++i) SpinHint();
+  for (std::int64_t i = 0; i < iterations; ++i) sys::SpinHint();
 }
 
 std::int64_t DelayIterations(double count) {

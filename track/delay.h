@@ -14,19 +14,6 @@ namespace track {
 // is what the calibration measures.
 void Delay(std::int64_t iterations);
 
-// One turn of a busy wait. It tells the processor that the thread is only
-// waiting, so the core may slow down and give way to its sibling thread. Every
-// busy wait of the program spins on it, counted or timed by the clock. The
-// empty asm stops the compiler from merging, moving or dropping turns.
-inline void SpinHint() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-  asm volatile("yield" ::: "memory");
-#endif
-  asm volatile("" ::: "memory");
-}
-
 // The iterations a delay count stands for: the whole numbers from 1 to n,
 // that is the whole part of n for n of at least 1, and none below 1.
 std::int64_t DelayIterations(double count);

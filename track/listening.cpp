@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/listening.h"
 
-#include "track/clocked_track_signal.h"
+#include "system/monotonic_clock.h"
 
 namespace track {
 
 void TrackListening::SendGapListening(int zeroBits, std::vector<AckSample>& heard) {
-  const MonotonicClock clock;
+  const sys::MonotonicClock clock;
   for (int i = 0; i < zeroBits; ++i) {
     signal_.SendGap(1);
     const bool active = line_.Active(port_.ReadStatus());

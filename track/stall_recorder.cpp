@@ -9,8 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "track/clocked_track_signal.h"
-#include "track/delay.h"
+#include "system/monotonic_clock.h"
 #include "track/memory_lock.h"
 
 namespace track {
@@ -42,7 +41,7 @@ class Spin {
   }
 
   StallProfile Run() {
-    const MonotonicClock clock;
+    const sys::MonotonicClock clock;
     const std::int64_t origin = clock.Now();
     const std::int64_t end = origin + length_;
     nextProgress_ = origin + kProgressEvery;
@@ -51,7 +50,7 @@ class Spin {
     std::int64_t previous = origin;
     std::size_t count = 0;
     while (previous < end) {
-      SpinHint();
+      sys::SpinHint();
       const std::int64_t now = clock.Now();
       if (now - previous > kStallAtLeast) {
         if (count == stalls_.size()) break;
