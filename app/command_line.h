@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/check_words.h"
-#include "track/ack_line.h"
+#include "track/port/ack_line.h"
 #include "track/port_choice.h"
 
 namespace app {

@@ -16,8 +16,8 @@
 #include "check/report_text.h"
 #include "store/file_access.h"
 #include "system/file_error.h"
-#include "track/realtime.h"
-#include "track/stall_recorder.h"
+#include "track/machine/realtime.h"
+#include "track/machine/stall_recorder.h"
 
 namespace app {
 namespace {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "store/data_files.h"
-#include "track/listening.h"
-#include "track/signal.h"
-#include "track/track_port.h"
+#include "track/ack/listening.h"
+#include "track/port/track_port.h"
+#include "track/signal/signal.h"
 #include "window/frm_main.h"
 
 namespace app {

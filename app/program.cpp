@@ -14,9 +14,9 @@
 #include "app/station.h"
 #include "quendra_version.h"
 #include "store/data_files.h"
-#include "track/fatal_ends.h"
-#include "track/stop_signals.h"
-#include "track/trace.h"
+#include "track/ending/fatal_ends.h"
+#include "track/ending/stop_signals.h"
+#include "track/trace/trace.h"
 #include "window/frm_main.h"
 
 namespace app {

@@ -2,9 +2,9 @@
 #include "app/station.h"
 
 #include "app/operations.h"
-#include "track/clocked_track_signal.h"
 #include "track/port_choice.h"
-#include "track/track_signal.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/signal/track_signal.h"
 
 namespace app {
 namespace {

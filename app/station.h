@@ -6,11 +6,11 @@
 
 #include "app/command_line.h"
 #include "store/data_files.h"
-#include "track/listening.h"
-#include "track/signal.h"
-#include "track/trace.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/ack/listening.h"
+#include "track/port/track_port.h"
+#include "track/signal/signal.h"
+#include "track/trace/trace.h"
+#include "track/virtual/virtual_port.h"
 #include "window/frm_main.h"
 
 namespace app {

@@ -22,8 +22,8 @@
 #include "calibration/clock.h"
 #include "calibration/rate_test.h"
 #include "store/data_files.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

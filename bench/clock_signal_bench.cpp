@@ -23,11 +23,11 @@
 
 #include "bench/stats.h"
 #include "dcc/cells.h"
-#include "track/clocked_track_signal.h"
 #include "track/decode/decode.h"
-#include "track/delay.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/signal/delay.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

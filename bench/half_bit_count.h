@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "track/delay.h"
-#include "track/trace.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/delay.h"
+#include "track/trace/trace.h"
+#include "track/virtual/virtual_port.h"
 
 namespace bench {
 

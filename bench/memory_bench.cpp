@@ -24,11 +24,11 @@
 #include "operation/operation_mode.h"
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/delay.h"
-#include "track/trace.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/delay.h"
+#include "track/signal/track_signal.h"
+#include "track/trace/trace.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/stats.h"
-#include "track/delay.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/delay.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

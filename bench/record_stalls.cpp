@@ -18,9 +18,9 @@
 
 #include "bench/stats.h"
 #include "system/file_error.h"
-#include "track/realtime.h"
-#include "track/stall_profile.h"
-#include "track/stall_recorder.h"
+#include "track/machine/realtime.h"
+#include "track/machine/stall_profile.h"
+#include "track/machine/stall_recorder.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "programming/replayed_run.h"
-#include "track/replay.h"
-#include "track/stall_profile.h"
+#include "track/machine/stall_profile.h"
+#include "track/signal/replay.h"
 
 namespace {
 

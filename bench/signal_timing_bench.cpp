@@ -38,13 +38,13 @@
 #include "operation/x11_key_state.h"
 #include "store/data_files.h"
 #include "tests/support/xvfb_server.h"
-#include "track/clocked_track_signal.h"
 #include "track/decode/decode.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/vcd_reader.h"
-#include "track/delay.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/signal/delay.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "calibration/square_cycle.h"
 #include "operation/shared/print_line.h"
 #include "system/file_error.h"
-#include "track/delay.h"
+#include "track/signal/delay.h"
 
 namespace calibration {
 namespace {

@@ -6,7 +6,7 @@
 #include "calibration/clock.h"
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 
 // The calibration gives the delay count q1 its meaning in time on this
 // machine. It drives D0 as a square wave, each half one Delay of a trial

@@ -4,7 +4,7 @@
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
 #include "operation/shared/print_line.h"
-#include "track/delay.h"
+#include "track/signal/delay.h"
 
 namespace calibration {
 

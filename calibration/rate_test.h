@@ -4,7 +4,7 @@
 #include "calibration/clock.h"
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 
 namespace calibration {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "track/delay.h"
-#include "track/track_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/delay.h"
 
 namespace calibration {
 

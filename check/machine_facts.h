@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "track/realtime.h"
+#include "track/machine/realtime.h"
 
 namespace check {
 

@@ -7,7 +7,7 @@
 #include "check/prediction.h"
 #include "check/stall_figures.h"
 #include "check/verdict.h"
-#include "track/stall_profile.h"
+#include "track/machine/stall_profile.h"
 
 namespace check {
 

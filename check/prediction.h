@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "programming/replayed_run.h"
-#include "track/realtime.h"
-#include "track/stall_profile.h"
+#include "track/machine/realtime.h"
+#include "track/machine/stall_profile.h"
 
 namespace check {
 

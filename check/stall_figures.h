@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "track/stall_learner.h"
-#include "track/stall_profile.h"
+#include "track/machine/stall_learner.h"
+#include "track/machine/stall_profile.h"
 
 namespace check {
 

@@ -12,9 +12,9 @@
 #include "operation/shared/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
-#include "track/good_packets.h"
-#include "track/port.h"
-#include "track/timing.h"
+#include "track/port/port.h"
+#include "track/signal/good_packets.h"
+#include "track/signal/timing.h"
 
 namespace operation {
 namespace {

@@ -4,7 +4,7 @@
 #include "operation/key_state.h"
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/signal.h"
+#include "track/signal/signal.h"
 
 namespace operation {
 

@@ -11,7 +11,7 @@
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
 #include "store/address_entry.h"
-#include "track/timing.h"
+#include "track/signal/timing.h"
 
 namespace programming {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/listening.h"
-#include "track/signal.h"
+#include "track/ack/listening.h"
+#include "track/signal/signal.h"
 
 // programming/: writing a new short address into the decoder of the
 // locomotive on the programming track. The run is one fixed script of

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dcc/bit_cells.h"
-#include "track/port.h"
-#include "track/signal.h"
+#include "track/port/port.h"
+#include "track/signal/signal.h"
 
 namespace programming {
 

@@ -3,8 +3,8 @@
 
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/listening.h"
-#include "track/signal.h"
+#include "track/ack/listening.h"
+#include "track/signal/signal.h"
 
 namespace programming {
 

@@ -6,8 +6,8 @@
 #include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/script.h"
-#include "track/good_packets.h"
-#include "track/replay.h"
+#include "track/signal/good_packets.h"
+#include "track/signal/replay.h"
 
 namespace programming {
 namespace {

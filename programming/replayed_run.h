@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "track/realtime.h"
-#include "track/stall_profile.h"
+#include "track/machine/realtime.h"
+#include "track/machine/stall_profile.h"
 
 namespace programming {
 

@@ -9,7 +9,7 @@
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
 #include "system/file_error.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace programming {
 namespace {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/port_choice.h"
 
-#include "track/direct_io_port.h"
-#include "track/ppdev_port.h"
-#include "track/virtual_port.h"
+#include "track/port/direct_io_port.h"
+#include "track/port/ppdev_port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace track {
 

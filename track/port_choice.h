@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "track/ack_line.h"
-#include "track/port.h"
+#include "track/port/ack_line.h"
+#include "track/port/port.h"
 
 namespace track {
 

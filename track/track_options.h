@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "store/command_words.h"
-#include "track/ack_line.h"
+#include "track/port/ack_line.h"
 #include "track/port_choice.h"
 
 namespace track {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "operation/shared/window_services.h"
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 #include "window/form_services.h"
 #include "window/message_box.h"
 #include "window/operation_guard.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 
 namespace window {
 

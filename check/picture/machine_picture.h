@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "check/machine_report.h"
-#include "track/stall_profile.h"
+#include "track/machine/stall_profile.h"
 
 namespace check {
 

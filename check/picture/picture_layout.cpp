@@ -5,7 +5,7 @@
 
 #include "check/picture/machine_picture.h"
 #include "check/picture/picture_scale.h"
-#include "track/stall_forecast.h"
+#include "track/machine/stall_forecast.h"
 
 namespace check {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "operation/shared/window_services.h"
 #include "store/data_files.h"
-#include "track/signal.h"
-#include "track/timing.h"
+#include "track/signal/signal.h"
+#include "track/signal/timing.h"
 
 namespace operation {
 

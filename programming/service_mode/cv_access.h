@@ -5,7 +5,7 @@
 #include <string>
 
 #include "programming/service_mode/service_track.h"
-#include "track/acknowledgement.h"
+#include "track/ack/acknowledgement.h"
 
 namespace programming {
 

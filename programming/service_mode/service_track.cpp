@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "programming/service_mode/service_packets.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace programming {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dcc/bit_cells.h"
-#include "track/acknowledgement.h"
-#include "track/listening.h"
-#include "track/signal.h"
+#include "track/ack/acknowledgement.h"
+#include "track/ack/listening.h"
+#include "track/signal/signal.h"
 
 // programming/service_mode/: talking to the decoder on the programming
 // track in service mode, as the NMRA's S-9.2.3 sets it out. The direct-mode

@@ -14,8 +14,8 @@
 #include "store/number_text.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 #include "window/frm_main.h"
 
 namespace app_testing {

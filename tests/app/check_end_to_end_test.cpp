@@ -12,8 +12,8 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "track/replay.h"
-#include "track/stall_profile.h"
+#include "track/machine/stall_profile.h"
+#include "track/signal/replay.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
-#include "track/clocked_track_signal.h"
 #include "track/decode/decode.h"
-#include "track/virtual_port.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/virtual/virtual_port.h"
 #include "window/frm_main.h"
 
 namespace app_testing {

@@ -10,7 +10,7 @@
 #include "tests/support/recorded_window.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 
 namespace calibration_test {
 

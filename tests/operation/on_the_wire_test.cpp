@@ -10,8 +10,8 @@
 #include "tests/support/scripted_key_state.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace operation_testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "operation/key_state.h"
 #include "tests/operation/driving_fixture.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace operation_testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "store/data_files.h"
 #include "tests/programming/run_on_recorders.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace {
 

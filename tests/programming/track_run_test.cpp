@@ -4,9 +4,9 @@
 #include "programming/address_programming.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
-#include "track/clocked_track_signal.h"
-#include "track/listening.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/ack/listening.h"
+#include "track/port/track_port.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

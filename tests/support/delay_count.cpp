@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "track/delay.h"
+#include "track/signal/delay.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "track/stall_profile.h"
+#include "track/machine/stall_profile.h"
 
 namespace testing_support {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/support/journal.h"
-#include "track/listening.h"
-#include "track/signal.h"
+#include "track/ack/listening.h"
+#include "track/signal/signal.h"
 
 namespace testing_support {
 

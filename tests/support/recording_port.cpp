@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/recording_port.h"
 
-#include "track/port_error.h"
+#include "track/port/port_error.h"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "track/port.h"
+#include "track/port/port.h"
 
 namespace testing_support {
 

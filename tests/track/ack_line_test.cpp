@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/ack_line.h"
+#include "track/port/ack_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "track/listening.h"
-#include "track/port_error.h"
-#include "track/ppdev_port.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/ack/listening.h"
+#include "track/port/port_error.h"
+#include "track/port/ppdev_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/acknowledgement.h"
+#include "track/ack/acknowledgement.h"
 
 #include <gtest/gtest.h>
 

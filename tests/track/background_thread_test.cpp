@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "system/held_signals.h"
-#include "track/fatal_ends.h"
+#include "track/ending/fatal_ends.h"
 
 namespace track_testing {
 namespace {

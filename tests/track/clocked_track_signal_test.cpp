@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/clocked_track_signal.h"
+#include "track/signal/clocked_track_signal.h"
 
 #include <gtest/gtest.h>
 

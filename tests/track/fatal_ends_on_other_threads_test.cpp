@@ -10,9 +10,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/track/child_run.h"
 #include "tests/track/deaths.h"
-#include "track/fatal_ends.h"
-#include "track/stop_signals.h"
-#include "track/track_signal.h"
+#include "track/ending/fatal_ends.h"
+#include "track/ending/stop_signals.h"
+#include "track/signal/track_signal.h"
 
 namespace {
 

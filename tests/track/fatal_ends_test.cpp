@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/fatal_ends.h"
+#include "track/ending/fatal_ends.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/track/child_run.h"
 #include "tests/track/deaths.h"
-#include "track/stop_signals.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/ending/stop_signals.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/half_limits.h"
+#include "track/signal/half_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "track/port.h"
+#include "track/port/port.h"
 
 namespace testing_support {
 

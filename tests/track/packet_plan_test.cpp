@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/packet_plan.h"
+#include "track/signal/packet_plan.h"
 
 #include <gtest/gtest.h>
 

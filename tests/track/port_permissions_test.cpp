@@ -19,11 +19,11 @@
 #include "tests/support/scripted_key_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
-#include "track/direct_io_port.h"
-#include "track/port_error.h"
-#include "track/ppdev_port.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
+#include "track/port/direct_io_port.h"
+#include "track/port/port_error.h"
+#include "track/port/ppdev_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/track_signal.h"
 
 namespace {
 

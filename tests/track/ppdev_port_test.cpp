@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/ppdev_port.h"
+#include "track/port/ppdev_port.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "tests/support/temp_folder.h"
-#include "track/port_error.h"
+#include "track/port/port_error.h"
 
 namespace {
 

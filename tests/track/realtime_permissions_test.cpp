@@ -20,8 +20,8 @@
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
-#include "track/realtime.h"
-#include "track/stall_profile.h"
+#include "track/machine/realtime.h"
+#include "track/machine/stall_profile.h"
 
 namespace {
 

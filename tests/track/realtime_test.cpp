@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/realtime.h"
+#include "track/machine/realtime.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

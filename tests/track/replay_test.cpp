@@ -4,13 +4,13 @@
 // clock-timed signal. The tests that need the shared recordings skip
 // themselves when they are not there (tests/support/recorded_machines.h).
 
-#include "track/replay.h"
+#include "track/signal/replay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/recorded_machines.h"
-#include "track/stall_learner.h"
+#include "track/machine/stall_learner.h"
 
 namespace {
 

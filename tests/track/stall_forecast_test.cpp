@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/stall_forecast.h"
+#include "track/machine/stall_forecast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/stall_learner.h"
+#include "track/machine/stall_learner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

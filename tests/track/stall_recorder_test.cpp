@@ -2,7 +2,7 @@
 // The recorder on the real machine, for a moment: what it finds depends on
 // the machine, so these check what holds anywhere.
 
-#include "track/stall_recorder.h"
+#include "track/machine/stall_recorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "track/realtime.h"
+#include "track/machine/realtime.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/stop_signals.h"
+#include "track/ending/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,8 +15,8 @@
 #include "system/held_signals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/child_run.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/timing.h"
+#include "track/signal/timing.h"
 
 #include <gtest/gtest.h>
 
-#include "track/delay.h"
+#include "track/signal/delay.h"
 
 namespace {
 

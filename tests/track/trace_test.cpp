@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/trace.h"
+#include "track/trace/trace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/track_port.h"
+#include "track/port/track_port.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "tests/support/recording_port.h"
-#include "track/port_error.h"
+#include "track/port/port_error.h"
 
 namespace {
 

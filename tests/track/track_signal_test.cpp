@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/track_signal.h"
+#include "track/signal/track_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "tests/support/recorded_signal.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "track/virtual_port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

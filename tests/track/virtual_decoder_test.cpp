@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/virtual_decoder.h"
+#include "track/virtual/virtual_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "tests/window/window_fixture.h"
-#include "track/port_error.h"
-#include "track/trace.h"
+#include "track/port/port_error.h"
+#include "track/trace/trace.h"
 
 namespace window_test {
 namespace {

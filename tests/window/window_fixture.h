@@ -13,8 +13,8 @@
 #include "store/data_files.h"
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
+#include "track/port/track_port.h"
+#include "track/signal/track_signal.h"
 #include "window/frm_main.h"
 
 namespace window_test {

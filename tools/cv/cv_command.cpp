@@ -14,9 +14,9 @@
 #include "system/french_numbers.h"
 #include "tools/cv/cv_report.h"
 #include "tools/cv/cv_session.h"
-#include "track/fatal_ends.h"
-#include "track/good_packets.h"
-#include "track/stop_signals.h"
+#include "track/ending/fatal_ends.h"
+#include "track/ending/stop_signals.h"
+#include "track/signal/good_packets.h"
 
 namespace tools {
 namespace {

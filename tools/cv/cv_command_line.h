@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "track/acknowledgement.h"
+#include "track/ack/acknowledgement.h"
 #include "track/track_options.h"
 
 namespace tools {

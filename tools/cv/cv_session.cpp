@@ -6,7 +6,7 @@
 #include "programming/service_mode/address_cvs.h"
 #include "store/address.h"
 #include "store/address_entry.h"
-#include "track/port.h"
+#include "track/port/port.h"
 
 namespace tools {
 namespace {

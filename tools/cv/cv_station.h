@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "track/clocked_track_signal.h"
-#include "track/listening.h"
-#include "track/trace.h"
+#include "track/ack/listening.h"
+#include "track/port/track_port.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/trace/trace.h"
 #include "track/track_options.h"
-#include "track/track_port.h"
-#include "track/virtual_port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace tools {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/programming/service_mode/model_decoder.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/programming/service_mode/model_decoder.h"
 
-#include "track/acknowledgement.h"
+#include "track/ack/acknowledgement.h"
 
 namespace service_mode_test {
 

@@ -7,7 +7,7 @@
 #include "programming/service_mode/service_packets.h"
 #include "tests/programming/run_on_recorders.h"
 #include "tests/programming/service_mode/model_decoder.h"
-#include "track/good_packets.h"
+#include "track/signal/good_packets.h"
 
 namespace {
 

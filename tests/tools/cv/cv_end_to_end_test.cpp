@@ -26,7 +26,7 @@
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
 #include "tools/cv/cv_command.h"
-#include "track/clocked_track_signal.h"
+#include "track/signal/clocked_track_signal.h"
 
 namespace {
 

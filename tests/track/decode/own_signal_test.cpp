@@ -18,9 +18,9 @@
 #include "tests/support/recorded_signal.h"
 #include "tests/support/temp_folder.h"
 #include "track/decode/decode.h"
-#include "track/track_port.h"
-#include "track/track_signal.h"
-#include "track/virtual_port.h"
+#include "track/port/track_port.h"
+#include "track/signal/track_signal.h"
+#include "track/virtual/virtual_port.h"
 
 namespace {
 

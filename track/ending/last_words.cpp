@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/ending/last_words.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace track {
+namespace {
+
+// How long a speaker on another thread waits for the driving thread to be
+// held still before it cuts anyway.
+constexpr long kParkingWaitNs = 100'000'000;
+
+std::atomic<TrackPort*> lastWordsPort{nullptr};
+pthread_t drivingThread{};
+std::atomic<pid_t> drivingThreadId{0};
+std::atomic<pid_t> speakingThreadId{0};
+std::atomic<bool> drivingThreadParked{false};
+
+int ParkingSignal() { return SIGRTMIN; }
+
+// Runs on the driving thread, wherever it was, and holds it there until the
+// program ends: it writes to the port no more.
+void Park(int) {
+  drivingThreadParked.store(true);
+  for (;;) ::pause();
+}
+
+void InstallParking() {
+  struct sigaction action {};
+  action.sa_handler = Park;
+  action.sa_flags = SA_ONSTACK;
+  sigfillset(&action.sa_mask);
+  sigaction(ParkingSignal(), &action, nullptr);
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// From another thread, the cut must come after the driving thread's last
+// write, never before it.
+void ParkDrivingThread() {
+  if (pthread_kill(drivingThread, ParkingSignal()) != 0) return;
+  const std::int64_t deadline = NowNs() + kParkingWaitNs;
+  while (!drivingThreadParked.load() && NowNs() < deadline) {
+  }
+}
+
+}  // namespace
+
+void SetLastWordsPort(TrackPort* port) noexcept {
+  if (port != nullptr) {
+    drivingThread = pthread_self();
+    InstallParking();
+  }
+  drivingThreadId.store(port != nullptr ? ::gettid() : 0);
+  lastWordsPort.store(port);
+}
+
+void SayLastWords() noexcept {
+  const pid_t self = ::gettid();
+  pid_t speaker = 0;
+  if (!speakingThreadId.compare_exchange_strong(speaker, self)) {
+    if (speaker == self) return;
+    for (;;) ::pause();
+  }
+  TrackPort* port = lastWordsPort.load();
+  if (port == nullptr) return;
+  const pid_t driving = drivingThreadId.load();
+  if (driving != 0 && driving != self) ParkDrivingThread();
+  port->CutFromSignal();
+}
+
+bool PassToDrivingThread(int signal) noexcept {
+  const pid_t driving = drivingThreadId.load();
+  if (driving == 0 || driving == ::gettid()) return false;
+  pthread_kill(drivingThread, signal);
+  return true;
+}
+
+}  // namespace track

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <signal.h>
+
+#include "track/port/track_port.h"
+
+namespace track {
+
+// While this object lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
+// program at once, wherever it is (in the middle of a packet, a burst, a
+// power cut or a calibration measurement): the handler cuts the track if it
+// may be powered, writes the trace out whole and exits with status 128 plus
+// the signal's number. Whichever thread of the program the signal reaches,
+// the thread that made this object (the one that drives the port) handles
+// it, so that nothing writes after the cut. Data files are never left half
+// written: their writers hold the stop back until the file is in place, on
+// whichever thread they write and whichever thread the signal reaches. SIGKILL cannot
+// be caught; it leaves the lines as they were, possibly powered.
+class StopOnSignals {
+ public:
+  explicit StopOnSignals(TrackPort& port);
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  struct sigaction previous_[4];
+};
+
+}  // namespace track

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "dcc/cells.h"
+#include "dcc/preambles.h"
+#include "track/signal/timing.h"
+
+namespace track {
+
+// What an operation puts on the track, in the terms of the DCC standard:
+// packets, runs of zero-bits, and plain line values (0 to cut the power).
+// Operations say what to send and know nothing of how bits become a
+// waveform; ClockedTrackSignal (halves timed by the clock) or TrackSignal
+// (halves counted in Delay iterations) turns it into port writes and timed
+// waits, and the tests put a recorder in its place to check every packet an
+// operation sends.
+class Signal {
+ public:
+  virtual ~Signal() = default;
+
+  // Sets the timing context of a run, before its first bit.
+  virtual void Start(const Timing& timing) = 0;
+
+  // A packet: `preamble` one-bits, then each byte behind a zero-bit (the
+  // packet start bit before the first, a data byte start bit before each
+  // later one), then the packet end bit, a one-bit. The last byte is the
+  // error detection byte, made by the caller. Answers whether the packet
+  // went out whole: false when the machine held up an edge so long that a
+  // decoder would reject the packet. A layer that cannot tell answers true.
+  virtual bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) = 0;
+
+  // `zeroBits` zero-bits in a row.
+  virtual void SendGap(int zeroBits) = 0;
+
+  // One line value straight to the port.
+  virtual void WriteLines(std::uint8_t value) = 0;
+
+  // Whether the halves are counted Delay iterations, and so need the q1 of
+  // freq.txt in the timing given to Start. A layer timed by the clock needs
+  // none and is given an empty Timing.
+  virtual bool NeedsDelayCount() const { return true; }
+
+  // Packets that went out spoilt since Start (SendPacket answered false).
+  virtual std::int64_t spoiltPackets() const { return 0; }
+
+  // The run is over, however it ended: what it took of the machine (the
+  // processor's real-time priority) goes back. The line is left as it is.
+  virtual void Finish() {}
+};
+
+// Finishes the run on a signal when the scope that runs it ends, by a
+// return or by an error.
+class RunEnd {
+ public:
+  explicit RunEnd(Signal& signal) : signal_(signal) {}
+  ~RunEnd() { signal_.Finish(); }
+  RunEnd(const RunEnd&) = delete;
+  RunEnd& operator=(const RunEnd&) = delete;
+
+ private:
+  Signal& signal_;
+};
+
+// What the text area says about the timing at the start of a run timed by
+// the clock, where a counted run says "q1= " and its count.
+inline constexpr char kClockTimingLine[] = "q1= horloge (demi-bit 57,5 µs)";
+
+}  // namespace track

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/signal/track_signal.h"
+
+#include "track/signal/delay.h"
+
+namespace track {
+
+void TrackSignal::SendBit(std::int64_t half) {
+  port_.WriteLines(kSignalLow);
+  Delay(half);
+  port_.WriteLines(kSignalHigh);
+  Delay(half);
+}
+
+bool TrackSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
+  for (int i = 0; i < preamble; ++i) SendOne();
+  for (const dcc::BitCells& byte : bytes) {
+    SendZero();
+    SendCells(byte);
+  }
+  SendOne();
+  // Counted waits read no clock, so nothing here can tell a spoilt packet.
+  return true;
+}
+
+void TrackSignal::SendGap(int zeroBits) {
+  for (int i = 0; i < zeroBits; ++i) SendZero();
+}
+
+}  // namespace track

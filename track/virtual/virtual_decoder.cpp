@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/virtual/virtual_decoder.h"
+
+#include <algorithm>
+
+#include "track/decode/meaning.h"
+
+namespace track {
+namespace {
+
+constexpr decode::Picoseconds kToleratedJitter = 20 * decode::kMicrosecond;
+constexpr std::int64_t kPicosecondsPerNanosecond = 1000;
+
+// The first byte of a long address: 192 + (10239 >> 8) at the most.
+constexpr int kLastLongAddressByte = dcc::kLongAddressMark + (dcc::kHighestLongAddress >> 8);
+
+bool IsReset(std::span<const std::uint8_t> payload) {
+  return payload.size() == 2 && payload[0] == 0x00 && payload[1] == 0x00;
+}
+
+// A direct-mode packet, 0111CCAA and two more bytes. Outside service mode
+// only the long preamble tells one from a packet to locomotives 112 to 127;
+// once in service mode, a decoder takes the form alone, so one write whose
+// preamble the machine shortened does not throw it out of service mode.
+bool IsServicePacket(const decode::Packet& packet) {
+  return decode::HasServiceModeForm(packet.bytes());
+}
+
+}  // namespace
+
+VirtualDecoder::VirtualDecoder(int address, bool answers)
+    : rules_(kToleratedJitter),
+      packets_(rules_, *this),
+      splitter_(true, {&packets_}),
+      cvs_(address),
+      answers_(answers) {
+  state_.address = cvs_.AddressInUse();
+}
+
+void VirtualDecoder::OnLines(std::int64_t time, std::uint8_t lines) {
+  latest_ = time;
+  splitter_.OnStep({time * kPicosecondsPerNanosecond, lines});
+}
+
+bool VirtualDecoder::Answering(std::int64_t time) const {
+  return answerFrom_ && *answerFrom_ <= time && time < *answerFrom_ + kAnswerLength;
+}
+
+void VirtualDecoder::OnPacket(const decode::Packet& packet) {
+  if (!packet.ok()) {
+    ++badPackets_;
+    return;
+  }
+  ++goodPackets_;
+  const auto payload = packet.bytes().first(packet.size - 1u);
+  if (IsReset(payload)) {
+    serviceMode_ = true;
+    lastService_.reset();
+    return;
+  }
+  if (serviceMode_ && IsServicePacket(packet)) return OnServicePacket(packet);
+  serviceMode_ = false;
+  lastService_.reset();
+  OnOperationsPacket(payload);
+}
+
+void VirtualDecoder::OnPowerCut(const decode::PowerCut&) {
+  serviceMode_ = false;
+  lastService_.reset();
+  state_.speedStep = 0;
+}
+
+// 0111CCAA AAAAAAAA DDDDDDDD: CC 11 writes the byte, 01 verifies it, 10
+// works on one bit (111KDBBB: K write, D the value, BBB the position), of
+// the CV numbered by the ten bits A, plus one.
+void VirtualDecoder::OnServicePacket(const decode::Packet& packet) {
+  const std::array<std::uint8_t, 4> bytes{packet.data[0], packet.data[1], packet.data[2],
+                                          packet.data[3]};
+  repeats_ = lastService_ == bytes ? repeats_ + 1 : 1;
+  lastService_ = bytes;
+  const int cv = (((bytes[0] & 0x03) << 8) | bytes[1]) + 1;
+  const int instruction = (bytes[0] >> 2) & 0x03;
+  const std::uint8_t data = bytes[2];
+  const bool bitWrite = instruction == 0x02 && (data & 0xF0) == 0xF0;
+  if (instruction == 0x03 || bitWrite) {
+    // A write is taken on the second identical packet, and answered once.
+    if (repeats_ != 2) return;
+    if (!bitWrite) return Write(packet, cv, data);
+    const int position = data & 0x07;
+    const bool set = (data & 0x08) != 0;
+    return Write(
+        packet, cv,
+        static_cast<std::uint8_t>((cvs_.Get(cv) & ~(1 << position)) | (set ? 1 << position : 0)));
+  }
+  if (Matches(cv, instruction, data)) Answer(packet);
+}
+
+void VirtualDecoder::Write(const decode::Packet& packet, int cv, std::uint8_t value) {
+  if (!cvs_.Write(cv, value)) return;
+  state_.address = cvs_.AddressInUse();
+  Answer(packet);
+}
+
+bool VirtualDecoder::Matches(int cv, int instruction, std::uint8_t data) const {
+  const std::uint8_t held = cvs_.Get(cv);
+  if (instruction == 0x01) return data == held;
+  if (instruction == 0x02 && (data & 0xF0) == 0xE0) {
+    const int position = data & 0x07;
+    return ((held >> position) & 1) == ((data >> 3) & 1);
+  }
+  return false;
+}
+
+void VirtualDecoder::Answer(const decode::Packet& packet) {
+  if (!answers_) return;
+  // The reading of a packet may settle only some half-bits after its end:
+  // the answer begins once the decoder has it, never before.
+  const std::int64_t from =
+      std::max(packet.end / kPicosecondsPerNanosecond + kAnswerDelay, latest_);
+  // One answer at a time: a pulse is not drawn again while it lasts.
+  if (Answering(from)) return;
+  answerFrom_ = from;
+  ++answersGiven_;
+}
+
+// The instruction of a packet for this locomotive: after the broadcast
+// address 0, after its short address (CV 1, while CV 29 keeps the long one
+// off), or after its long address, 11AAAAAA AAAAAAAA (while CV 29 has it
+// on). Empty for a packet to another locomotive.
+VirtualDecoder::Bytes VirtualDecoder::InstructionForMe(Bytes payload) const {
+  const std::uint8_t first = payload[0];
+  if (first == 0) return payload.subspan(1);
+  const bool longInUse = cvs_.LongAddressInUse();
+  if (first <= dcc::kHighestShortAddress)
+    return !longInUse && first == state_.address ? payload.subspan(1) : Bytes{};
+  const bool longForm =
+      first >= dcc::kLongAddressMark && first <= kLastLongAddressByte && payload.size() >= 3;
+  if (!longForm || !longInUse) return {};
+  const int address = ((first & 0x3F) << 8) | payload[1];
+  return address == state_.address ? payload.subspan(2) : Bytes{};
+}
+
+// 01DCSSSS: direction D, speed in 28 steps with C its lowest bit (0 and 1
+// stop, 2 and 3 stop at once, 4 to 31 are steps 1 to 28). 100DDDDD: F0 in
+// the fifth bit, then F4, F3, F2, F1.
+void VirtualDecoder::OnOperationsPacket(Bytes payload) {
+  if (payload.empty()) return;
+  const auto instructions = InstructionForMe(payload);
+  if (instructions.size() != 1) return;
+  const std::uint8_t instruction = instructions[0];
+  if ((instruction & 0xC0) == 0x40) {
+    const int value = ((instruction & 0x0F) << 1) | ((instruction >> 4) & 1);
+    state_.speedStep = std::max(0, value - 3);
+    state_.forward = (instruction & 0x20) != 0;
+  } else if ((instruction & 0xE0) == 0x80) {
+    state_.functions = {(instruction & 0x10) != 0, (instruction & 0x01) != 0,
+                        (instruction & 0x02) != 0};
+  }
+}
+
+std::string VirtualDecoder::Describe() const {
+  std::string text = "loco virtuelle : adresse " + std::to_string(state_.address) +
+                     (cvs_.LongAddressInUse() ? " (longue), " : ", ");
+  text += state_.speedStep == 0 ? std::string("arrêt")
+                                : "vitesse " + std::to_string(state_.speedStep) + " sur 28";
+  text += state_.forward ? ", marche avant, " : ", marche arrière, ";
+  std::string on;
+  for (int function = 0; function < 3; ++function) {
+    if (state_.functions[static_cast<std::size_t>(function)])
+      on += (on.empty() ? "F" : " F") + std::to_string(function);
+  }
+  return text + (on.empty() ? "fonctions éteintes" : on + " allumée" + (on.size() > 2 ? "s" : ""));
+}
+
+}  // namespace track

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "track/decode/bit_rules.h"
+#include "track/decode/half_bits.h"
+#include "track/decode/packet_decoder.h"
+#include "track/virtual/virtual_cvs.h"
+
+namespace track {
+
+// What the locomotive on the virtual track is doing.
+struct LocomotiveState {
+  int address = 3;    // the one it answers to: CV 1, or the long one of CV 17 and 18
+  int speedStep = 0;  // 0 (stopped) to 28
+  bool forward = true;
+  std::array<bool, 3> functions{};  // F0, F1, F2
+
+  bool operator==(const LocomotiveState&) const = default;
+};
+
+// A locomotive decoder on the virtual track. It reads the lines the program
+// writes with the same bit and packet rules as quendra-decode, and does what
+// a decoder does with the packets: speed, direction and F0 to F2 at its
+// address (the short one of CV 1, or the long one of CV 17 and 18 when CV 29
+// says so) or broadcast; service mode after reset packets, where direct-mode
+// packets reach CV 1 to 1024 (VirtualCvs): a CV written, byte or bit, after
+// two identical write packets in a row, and an answer, 6 ms of current
+// beginning 1 ms after the packet (or as soon as it has the packet, if that
+// is later), to every byte or bit verify that matches what it holds and to
+// every write it takes. A write it refuses (CV 7, CV 8) goes unanswered. A
+// power cut leaves service mode and stops the locomotive; its CVs stay.
+//
+// The virtual machine stretches some half-bits now and then; the rules are
+// widened as for a recording sampled every 20 µs, so the decoder, like the
+// tests that read the program's traces, lets most of that through. Wider,
+// the halves of a one-bit and of a short zero-bit would overlap.
+class VirtualDecoder final : public decode::DecodeListener {
+ public:
+  explicit VirtualDecoder(int address = 3, bool answers = true);
+  VirtualDecoder(const VirtualDecoder&) = delete;
+  VirtualDecoder& operator=(const VirtualDecoder&) = delete;
+
+  // The lines D0 and D1 as the port took them at `time` (nanoseconds, in
+  // time order).
+  void OnLines(std::int64_t time, std::uint8_t lines);
+
+  // Takes at once the good packets whose reading would otherwise settle
+  // only some half-bits later: before its answer is looked at.
+  void TakeFinishedPackets() { packets_.SendGoodPacketsNow(); }
+
+  // Whether it draws its answering current at `time`, from what it has been
+  // fed up to then.
+  bool Answering(std::int64_t time) const;
+
+  const LocomotiveState& state() const { return state_; }
+  std::uint8_t cv(int number) const { return cvs_.Get(number); }
+  bool inServiceMode() const { return serviceMode_; }
+  int answers() const { return answersGiven_; }
+  int goodPackets() const { return goodPackets_; }
+  int badPackets() const { return badPackets_; }  // received, and refused
+
+  // "loco virtuelle : adresse 5, vitesse 12 sur 28, marche avant, F1"
+  std::string Describe() const;
+
+  void OnPacket(const decode::Packet& packet) override;
+  void OnPowerCut(const decode::PowerCut& cut) override;
+
+  static constexpr std::int64_t kAnswerDelay = 1'000'000;   // ns after the packet
+  static constexpr std::int64_t kAnswerLength = 6'000'000;  // ns
+
+ private:
+  void OnServicePacket(const decode::Packet& packet);
+  using Bytes = std::span<const std::uint8_t>;
+  void OnOperationsPacket(Bytes payload);
+  Bytes InstructionForMe(Bytes payload) const;
+  bool Matches(int cv, int instruction, std::uint8_t data) const;
+  void Write(const decode::Packet& packet, int cv, std::uint8_t value);
+  void Answer(const decode::Packet& packet);
+
+  decode::BitRules rules_;
+  decode::PacketDecoder packets_;
+  decode::HalfBitSplitter splitter_;
+  VirtualCvs cvs_;
+  LocomotiveState state_;
+  bool answers_;
+  bool serviceMode_ = false;
+  std::optional<std::array<std::uint8_t, 4>> lastService_;  // the last service-mode packet
+  int repeats_ = 0;                                         // of it in a row
+  std::optional<std::int64_t> answerFrom_;
+  std::int64_t latest_ = 0;  // the time of the newest lines fed
+  int answersGiven_ = 0;
+  int goodPackets_ = 0;
+  int badPackets_ = 0;
+};
+
+}  // namespace track
