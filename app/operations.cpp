@@ -15,21 +15,17 @@ namespace {
 
 void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
                     const store::DataFolder& folder) {
-  operations.addressLoad = [&folder](operation::WindowServices& services) {
+  operations.addressLoad = [&folder](run::WindowServices& services) {
     operation::LoadAddressForEntry(services, folder);
   };
-  operations.addressValidation = [&folder](operation::WindowServices& services) {
+  operations.addressValidation = [&folder](run::WindowServices& services) {
     operation::ValidateAddressEntry(services, folder);
   };
-  operations.programmingEntry = [&folder](operation::WindowServices& services) {
+  operations.programmingEntry = [&folder](run::WindowServices& services) {
     programming::OpenAddressProgramming(services, folder);
   };
-  operations.testLevelHigh = [&port](operation::WindowServices&) {
-    port.WriteLines(track::kTestLevel);
-  };
-  operations.testLevelLow = [&port](operation::WindowServices&) {
-    port.WriteLines(track::kPowerOff);
-  };
+  operations.testLevelHigh = [&port](run::WindowServices&) { port.WriteLines(track::kTestLevel); };
+  operations.testLevelLow = [&port](run::WindowServices&) { port.WriteLines(track::kPowerOff); };
 }
 
 }  // namespace
@@ -37,26 +33,25 @@ void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder, track::AckListening* listening) {
   window::Operations operations;
-  operations.operationMode = [&signal, &folder](operation::WindowServices& services) {
+  operations.operationMode = [&signal, &folder](run::WindowServices& services) {
     // Opened at the click, before any file is read or bit sent: without an X
     // display operation mode cannot see the keys and refuses to start.
     const auto keys = operation::OpenKeyState();
     operation::RunOperationMode(services, signal, *keys, folder);
   };
-  operations.addressProgramming = [&signal, &folder,
-                                   listening](operation::WindowServices& services) {
+  operations.addressProgramming = [&signal, &folder, listening](run::WindowServices& services) {
     programming::RunAddressProgramming(services, signal, folder, listening);
   };
   if (listening != nullptr) {
-    operations.decoderAddress = [&signal, &folder, listening](operation::WindowServices& services) {
+    operations.decoderAddress = [&signal, &folder, listening](run::WindowServices& services) {
       programming::ReadDecoderAddress(services, signal, *listening, folder);
     };
   }
-  operations.calibration = [&port, &folder](operation::WindowServices& services) {
+  operations.calibration = [&port, &folder](run::WindowServices& services) {
     calibration::SteadyClock clock;
     calibration::CalibrateDelayCount(services, port, clock, folder);
   };
-  operations.rateTest = [&port, &folder](operation::WindowServices& services) {
+  operations.rateTest = [&port, &folder](run::WindowServices& services) {
     calibration::SteadyClock clock;
     calibration::RunRateTest(services, port, clock, folder);
   };

@@ -3,7 +3,7 @@
 
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
-#include "operation/shared/print_line.h"
+#include "run/print_line.h"
 #include "system/file_error.h"
 #include "track/signal/delay.h"
 
@@ -31,10 +31,10 @@ void StoreDelayCount(const store::DataFolder& folder, std::int64_t p) {
 
 }  // namespace
 
-double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                         std::int64_t p) {
   window.ClearTextArea();
-  window.PrintLine(operation::Line("p=", p));
+  window.PrintLine(run::Line("p=", p));
   const std::int64_t iterations = track::DelayIterations(static_cast<double>(p));
   const double start = clock.Seconds();
   const int cycles = RunSquareCycles(port, iterations, kCalibrationCycles);
@@ -42,7 +42,7 @@ double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& por
   return CycleRate(cycles, end - start);
 }
 
-void CalibrateDelayCount(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+void CalibrateDelayCount(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                          const store::DataFolder& folder) {
   std::int64_t p = 1;
   double f = 0;
@@ -50,8 +50,8 @@ void CalibrateDelayCount(operation::WindowServices& window, track::TrackPort& po
     while ((f = MeasureCycleRate(window, port, clock, p)) > kTargetRate) p += stage.step;
     if (stage.stepsBack) p -= stage.step;
   }
-  window.PrintLine(operation::Line("f=", RateText(f)));
-  window.PrintLine(operation::Line("p=", p));
+  window.PrintLine(run::Line("f=", RateText(f)));
+  window.PrintLine(run::Line("p=", p));
   StoreDelayCount(folder, p);
   window.ShowMessage("Fréquence réglée.");
 }

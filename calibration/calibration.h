@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "calibration/clock.h"
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/port/track_port.h"
 
@@ -25,7 +25,7 @@ inline constexpr int kCalibrationCycles = 40'000;
 
 // Clears the text area, prints "p=" with the count, runs the square wave for
 // kCalibrationCycles cycles with it and returns the cycles per second.
-double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                         std::int64_t p);
 
 // The search in three stages of steps 500, 50 and 5, from a count of 1: each
@@ -36,7 +36,7 @@ double MeasureCycleRate(operation::WindowServices& window, track::TrackPort& por
 // under the last measurement's line, stores the count in freq.txt and shows
 // "Fréquence réglée.". When freq.txt cannot be written, the error thrown
 // carries the count, so minutes of searching are not lost.
-void CalibrateDelayCount(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+void CalibrateDelayCount(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                          const store::DataFolder& folder);
 
 }  // namespace calibration

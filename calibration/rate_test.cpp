@@ -3,16 +3,16 @@
 
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
-#include "operation/shared/print_line.h"
+#include "run/print_line.h"
 #include "track/signal/delay.h"
 
 namespace calibration {
 
-void RunRateTest(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+void RunRateTest(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                  const store::DataFolder& folder) {
   window.ClearTextArea();
   const double q1 = folder.ReadDelayCount();
-  window.PrintLine(operation::Line("q1=", q1));
+  window.PrintLine(run::Line("q1=", q1));
   const std::int64_t iterations = track::DelayIterations(q1);
   const double start = clock.Seconds();
   const int cycles = RunSquareCycles(port, iterations, kTestCycles);
@@ -20,8 +20,8 @@ void RunRateTest(operation::WindowServices& window, track::TrackPort& port, Cloc
   // the cycles end.
   window.ClearTextArea();
   const double dt = clock.Seconds() - start;
-  window.PrintLine(operation::Line("dt=", SecondsText(dt)));
-  window.PrintLine(operation::Line("f=", RateText(CycleRate(cycles, dt))));
+  window.PrintLine(run::Line("dt=", SecondsText(dt)));
+  window.PrintLine(run::Line("f=", RateText(CycleRate(cycles, dt))));
 }
 
 }  // namespace calibration

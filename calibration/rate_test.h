@@ -2,7 +2,7 @@
 #pragma once
 
 #include "calibration/clock.h"
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/port/track_port.h"
 
@@ -15,7 +15,7 @@ inline constexpr int kTestCycles = 50'000;
 // the seconds it took and "f=" with the cycles per second. Reads freq.txt
 // before anything goes to the port, so a missing, empty or unreadable file
 // stops it with the port untouched. Writes no file.
-void RunRateTest(operation::WindowServices& window, track::TrackPort& port, Clock& clock,
+void RunRateTest(run::WindowServices& window, track::TrackPort& port, Clock& clock,
                  const store::DataFolder& folder);
 
 }  // namespace calibration

@@ -7,9 +7,9 @@
 
 #include "dcc/cells.h"
 #include "operation/instructions.h"
-#include "operation/shared/print_line.h"
-#include "operation/shared/run_timing.h"
-#include "operation/shared/spoilt_line.h"
+#include "run/print_line.h"
+#include "run/run_timing.h"
+#include "run/spoilt_line.h"
 #include "store/address.h"
 #include "store/file_access.h"
 #include "track/port/port.h"
@@ -45,7 +45,7 @@ constexpr std::array<FunctionKey, 3> kFunctionKeys{
     {{Function::kF0, kKeyO}, {Function::kF1, kKeyF1}, {Function::kF2, kKeyF2}}};
 
 std::string CellsLine(const BitCells& cells) {
-  return std::apply([](auto... cell) { return Line(cell...); }, cells);
+  return std::apply([](auto... cell) { return run::Line(cell...); }, cells);
 }
 
 // The address the window shows. Only a hand-written loco1.txt can hold
@@ -66,7 +66,7 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
 // dies with the click.
 class DrivingRun {
  public:
-  DrivingRun(WindowServices& window, track::Signal& signal, KeyState& keys,
+  DrivingRun(run::WindowServices& window, track::Signal& signal, KeyState& keys,
              const BitCells& addressCells)
       : window_(window),
         signal_(signal),
@@ -88,12 +88,12 @@ class DrivingRun {
         if (PollEndsRun()) break;
       }
     } catch (...) {
-      PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
+      run::PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
       throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(track::kPowerOff);
-    PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
+    run::PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
   }
 
  private:
@@ -147,7 +147,7 @@ class DrivingRun {
   }
 
   void ShowSpeed(int step) {
-    window_.PrintLine(Line("vitesse =", step));
+    window_.PrintLine(run::Line("vitesse =", step));
     window_.SetLevel(step);
   }
 
@@ -165,7 +165,7 @@ class DrivingRun {
     window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
   }
 
-  WindowServices& window_;
+  run::WindowServices& window_;
   track::Signal& signal_;
   KeyState& keys_;
   Packet speed_;
@@ -178,10 +178,10 @@ class DrivingRun {
 
 }  // namespace
 
-void RunOperationMode(WindowServices& window, track::Signal& signal, KeyState& keys,
+void RunOperationMode(run::WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
-  const track::Timing timing = ReadRunTiming(window, signal, folder);
+  const track::Timing timing = run::ReadRunTiming(window, signal, folder);
   const BitCells addressCells = folder.ReadAddressCells();
   window.ShowAddress(AddressNumber(addressCells, folder));
   signal.Start(timing);

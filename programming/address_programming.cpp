@@ -2,14 +2,14 @@
 #include "programming/address_programming.h"
 
 #include "dcc/cv_numbers.h"
-#include "operation/shared/print_line.h"
-#include "operation/shared/run_timing.h"
-#include "operation/shared/spoilt_line.h"
 #include "programming/new_address.h"
 #include "programming/packets.h"
 #include "programming/script.h"
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
+#include "run/print_line.h"
+#include "run/run_timing.h"
+#include "run/spoilt_line.h"
 #include "store/address_entry.h"
 #include "track/signal/timing.h"
 
@@ -19,14 +19,14 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  run.signal.Start(operation::ReadRunTiming(run.services, run.signal, run.folder));
+  run.signal.Start(run::ReadRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.FunctionCells = kF1OnCells;
   ComputeFunctionCheckCells(run);
 
   run.newAddress = ReadNewAddress(run.services.NewAddressText());
-  run.services.PrintLine(operation::Line("adresse=", run.newAddress));
+  run.services.PrintLine(run::Line("adresse=", run.newAddress));
   run.NewAddressCells = NewAddressCellsFor(run.newAddress);
   run.WriteCheckCells = WriteCheckCellsFor(run.NewAddressCells);
   run.services.PrintLine("paquets F1 on");
@@ -64,19 +64,19 @@ void Confirm(ProgrammingRun& run) {
 void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
-  operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
+  run::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
   run.services.ShowMessage("Programmation effectuée");
   run.services.HideProgrammingControls();
 }
 
 }  // namespace
 
-void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder) {
+void OpenAddressProgramming(run::WindowServices& services, const store::DataFolder& folder) {
   services.FillNewAddress(store::ReadStoredAddress(folder));
   services.ShowProgrammingControls();
 }
 
-void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
+void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder, track::AckListening* listening) {
   ProgrammingRun run{services, signal, folder};
   run.listening = listening;
@@ -86,7 +86,7 @@ void RunAddressProgramming(operation::WindowServices& services, track::Signal& s
     for (const Phase& phase : Script()) RunPhase(run, phase);
     if (listening != nullptr) Confirm(run);
   } catch (...) {
-    operation::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
+    run::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
     throw;
   }
   Finish(run);

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -24,7 +24,7 @@ namespace programming {
 // Opens the programming: puts the stored address in the new address's box as
 // its starting value and shows the programming controls. Throws FileError,
 // and shows nothing, when loco1.txt cannot be read.
-void OpenAddressProgramming(operation::WindowServices& services, const store::DataFolder& folder);
+void OpenAddressProgramming(run::WindowServices& services, const store::DataFolder& folder);
 
 // The click of "Programmation": takes the new address from its box, sends
 // the whole script, stores the address in loco1.txt, cuts the track power,
@@ -42,7 +42,7 @@ void OpenAddressProgramming(operation::WindowServices& services, const store::Da
 // phases are followed by a verify of CV 1 for the new address: the text area
 // says whether the decoder confirmed it, and one that did not cuts the track
 // and throws NotConfirmed, leaving the controls as they are for another try.
-void RunAddressProgramming(operation::WindowServices& services, track::Signal& signal,
+void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder,
                            track::AckListening* listening = nullptr);
 

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "dcc/cv_numbers.h"
-#include "operation/shared/run_timing.h"
 #include "programming/packets.h"
 #include "programming/service_mode/cv_access.h"
+#include "run/run_timing.h"
 #include "store/address_entry.h"
 
 namespace programming {
 
-void ReadDecoderAddress(operation::WindowServices& services, track::Signal& signal,
+void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder) {
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));
-  signal.Start(operation::RunTiming(signal, folder));
+  signal.Start(run::RunTiming(signal, folder));
   const track::RunEnd end(signal);
   ServiceTrack service(signal, listening);
   service.PowerOn();

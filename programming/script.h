@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "dcc/bit_cells.h"
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -46,7 +46,7 @@ std::span<const Phase> Script();
 
 // The state of one run, held in the click.
 struct ProgrammingRun {
-  operation::WindowServices& services;
+  run::WindowServices& services;
   track::Signal& signal;
   const store::DataFolder& folder;
   std::int16_t newAddress = 0;

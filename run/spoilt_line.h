@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "system/french_numbers.h"
 
-namespace operation {
+namespace run {
 
 // The last line of a run that powered the track, when the machine held up
 // the signal long enough to spoil packets: how many a decoder had to throw
@@ -27,4 +27,4 @@ inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt, std:
   window.PrintLine(line);
 }
 
-}  // namespace operation
+}  // namespace run

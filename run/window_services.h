@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace operation {
+namespace run {
 
 // The window as every operation sees it, in the operations' own words: the
 // text area, the message box, and what operation mode, the address entry and
@@ -49,4 +49,4 @@ class WindowServices {
   virtual void HideProgrammingControls() = 0;
 };
 
-}  // namespace operation
+}  // namespace run

@@ -7,7 +7,7 @@
 
 #include "store/number_text.h"
 
-namespace operation {
+namespace run {
 
 // The text of one printed line: its items one after another with a blank
 // between them, texts unchanged and numbers in decimal ("q1= 2300",
@@ -26,4 +26,4 @@ std::string Line(const Items&... items) {
   return line;
 }
 
-}  // namespace operation
+}  // namespace run

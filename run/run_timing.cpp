@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "operation/shared/run_timing.h"
+#include "run/run_timing.h"
 
-#include "operation/shared/print_line.h"
+#include "run/print_line.h"
 
-namespace operation {
+namespace run {
 
 track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
                             const store::DataFolder& folder) {
@@ -21,4 +21,4 @@ track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& fo
   return track::Timing::FromQ1(folder.ReadDelayCount());
 }
 
-}  // namespace operation
+}  // namespace run

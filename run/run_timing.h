@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "operation/shared/window_services.h"
+#include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/signal/signal.h"
 #include "track/signal/timing.h"
 
-namespace operation {
+namespace run {
 
 // The timing of a run that powers the track, read and shown before its
 // first bit: with counted halves, q1 from freq.txt and the line "q1= 2300";
@@ -19,4 +19,4 @@ track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
 // only when the halves are counted.
 track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder);
 
-}  // namespace operation
+}  // namespace run
