@@ -14,7 +14,7 @@
 
 #include "system/held_signals.h"
 #include "tests/support/temp_folder.h"
-#include "tests/track/child_run.h"
+#include "tests/track/ending/child_run.h"
 #include "track/signal/track_signal.h"
 #include "track/virtual/virtual_port.h"
 

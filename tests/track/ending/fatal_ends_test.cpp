@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "tests/support/temp_folder.h"
-#include "tests/track/child_run.h"
-#include "tests/track/deaths.h"
+#include "tests/track/ending/child_run.h"
+#include "tests/track/ending/deaths.h"
 #include "track/ending/stop_signals.h"
 #include "track/signal/track_signal.h"
 #include "track/virtual/virtual_port.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/recorded_signal.h"
-#include "tests/track/model_clock.h"
+#include "tests/track/signal/model_clock.h"
 
 namespace {
 

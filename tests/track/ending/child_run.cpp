@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/track/child_run.h"
+#include "tests/track/ending/child_run.h"
 
 #include <signal.h>
 #include <sys/wait.h>

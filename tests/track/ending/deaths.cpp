@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/track/deaths.h"
+#include "tests/track/ending/deaths.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
