@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "system/held_signals.h"
+#include "system/system_error.h"
 
 namespace app {
 namespace {
@@ -41,8 +42,8 @@ WindowDisplayWatch::WindowDisplayWatch() : windowThread_(pthread_self()) {
   const int fd = QtDisplayFd();
   if (fd < 0) return;
   if (::pipe2(wake_, O_CLOEXEC) != 0) {
-    throw std::system_error(errno, std::system_category(),
-                            "Impossible de surveiller la connexion au serveur X");
+    sys::ThrowFromErrno<sys::SystemError>("pipe2", "de surveiller la connexion au serveur X",
+                                          errno);
   }
   windowDisplayFd.store(fd);
   watcher_ = std::thread(Watch, fd, wake_[0], windowThread_);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/system_error.h"
+
 namespace operation {
 
 // The keys and mouse buttons operation mode polls, by their virtual-key
@@ -37,9 +39,9 @@ class KeyState {
 
 // Why the keyboard and the mouse cannot be read; what() is the French
 // message for the user.
-class KeyStateError : public std::runtime_error {
+class KeyStateError : public sys::SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 }  // namespace operation

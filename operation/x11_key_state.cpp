@@ -48,7 +48,10 @@ constexpr std::uint8_t kPressedSinceQuery = 2;
 class Wakeup {
  public:
   Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC)) {
-    if (fd_ < 0) throw std::system_error(errno, std::system_category(), "eventfd");
+    if (fd_ < 0) {
+      sys::ThrowFromErrno<KeyStateError>(
+          "eventfd", "de préparer la lecture du clavier et de la souris", errno);
+    }
   }
   ~Wakeup() { ::close(fd_); }
   Wakeup(const Wakeup&) = delete;
@@ -102,7 +105,7 @@ X11KeyState::X11KeyState(const std::string& name) : connection_(name), name_(nam
   if (connection_.lost()) ThrowLost();
   try {
     reader_.emplace([this] { ReadEvents(); });
-  } catch (const std::runtime_error& error) {
+  } catch (const sys::SystemError& error) {
     throw KeyStateError(
         "Le mode exploitation ne peut pas lancer la lecture du clavier et de la "
         "souris. " +

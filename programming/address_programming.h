@@ -5,6 +5,7 @@
 
 #include "run/window_services.h"
 #include "store/data_files.h"
+#include "system/system_error.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
 
@@ -46,9 +47,9 @@ void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder,
                            track::AckListening* listening = nullptr);
 
-class NotConfirmed : public std::runtime_error {
+class NotConfirmed : public sys::SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 }  // namespace programming

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "system/errno_text.h"
 #include "system/held_signals.h"
+#include "system/system_error.h"
 
 namespace sys {
 
@@ -22,8 +22,7 @@ BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move
   }
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    throw std::runtime_error(std::string("Impossible de lancer un fil d'exécution : ") +
-                             sys::DescribeErrno(error) + ".");
+    ThrowFromErrno<SystemError>("pthread_create", "de lancer un fil d'exécution", error);
   }
 }
 

@@ -30,9 +30,9 @@ std::string DescribeFile(const std::filesystem::path& path);
 std::string Printable(std::string_view text);
 
 // Text typed by the user that the program refuses. what() says why.
-class InputError : public std::runtime_error {
+class InputError : public SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 }  // namespace sys

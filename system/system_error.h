@@ -8,12 +8,16 @@
 
 namespace sys {
 
-// A file or a device the program could not use. Every such failure carries
-// the message for the user, in French, as what(); the file or device it is
-// about, as the program names it; and the errno behind it, or 0 for a file
-// that was read but holds what the program cannot use.
+// The one base of every error the user can see: what() is the whole
+// message for the user, in French. A file or a device the program could not
+// use (FileError, track::PortError, a failed system call) is also named, as
+// the program names it, with the errno behind it, or 0 for a file that was
+// read but holds what the program cannot use. The others (text the user
+// typed, a decoder that did not confirm, the machine losing the timing)
+// name nothing and carry 0.
 class SystemError : public std::runtime_error {
  public:
+  explicit SystemError(const std::string& message) : SystemError({}, 0, message) {}
   SystemError(std::string subject, int error, const std::string& message)
       : std::runtime_error(message),
         subject_(std::move(subject)),
@@ -34,7 +38,8 @@ class SystemError : public std::runtime_error {
 // « loco1.txt » (dans /tmp)").
 std::string ErrnoMessage(std::string_view doing, int error);
 
-// Throws the kind of SystemError given (FileError, track::PortError) for a
+// Throws the kind of SystemError given (SystemError, FileError,
+// track::PortError) for a
 // failed system call on `subject`, with ErrnoMessage and the advice after
 // it, if any.
 template <typename Kind>

@@ -10,6 +10,7 @@
 #include "quendra_version.h"
 #include "store/command_words.h"
 #include "store/number_text.h"
+#include "system/system_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
 
@@ -49,9 +50,9 @@ struct Command {
   bool version = false;
 };
 
-class UsageError : public std::runtime_error {
+class UsageError : public sys::SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 // The value of the option in hand, which must have one.

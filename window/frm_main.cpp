@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/system_error.h"
 #include "window/control_factory.h"
 #include "window/control_table.h"
 #include "window/fonts.h"
@@ -105,7 +106,7 @@ QWidget& FrmMain::Control(std::string_view name) const {
   const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   auto* control = findChild<QWidget*>(key, Qt::FindDirectChildrenOnly);
   if (control == nullptr) {
-    throw std::invalid_argument("La fenêtre n'a pas de contrôle « " + std::string(name) + " ».");
+    throw sys::SystemError("La fenêtre n'a pas de contrôle « " + std::string(name) + " ».");
   }
   return *control;
 }

@@ -12,8 +12,8 @@
 namespace track::decode {
 namespace {
 
-std::runtime_error Malformed(const VcdTokens& tokens, const std::string& what) {
-  return std::runtime_error("ligne " + std::to_string(tokens.line()) + " : " + what);
+TraceError Malformed(const VcdTokens& tokens, const std::string& what) {
+  return TraceError("ligne " + std::to_string(tokens.line()) + " : " + what);
 }
 
 // The words of a block up to its $end, without it.
@@ -110,7 +110,7 @@ Timescale ParseTimescale(const std::string& text) {
   int count = 0;
   const std::string_view unit = std::string_view(text).substr(digits);
   if (!ParseWhole(std::string_view(text).substr(0, digits), count) || count < 1 || count > 1000) {
-    throw std::runtime_error("échelle de temps « " + sys::Printable(text) + " » illisible");
+    throw TraceError("échelle de temps « " + sys::Printable(text) + " » illisible");
   }
   struct Unit {
     std::string_view name;
@@ -122,7 +122,7 @@ Timescale ParseTimescale(const std::string& text) {
     if (unit == known.name) return {count * known.picoseconds, 1, count, std::string(unit)};
   }
   if (unit == "fs") return {count, 1000, count, "fs"};
-  throw std::runtime_error("unité de temps « " + sys::Printable(unit) + " » inconnue");
+  throw TraceError("unité de temps « " + sys::Printable(unit) + " » inconnue");
 }
 
 VcdHeader ReadVcdHeader(VcdTokens& tokens) {
@@ -130,12 +130,10 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
   std::string scopePath;                 // "top.port." inside both scopes
   std::vector<std::size_t> scopeStarts;  // where each open scope begins in it
   std::string_view token;
-  if (!tokens.Next(token))
-    throw std::runtime_error("le fichier est vide, ce n'est pas une trace VCD");
+  if (!tokens.Next(token)) throw TraceError("le fichier est vide, ce n'est pas une trace VCD");
   if (!token.starts_with('$')) {
-    throw std::runtime_error("ce n'est pas une trace VCD, elle commence par « " +
-                             sys::Printable(token) +
-                             " » au lieu de ses déclarations ($timescale, $var…)");
+    throw TraceError("ce n'est pas une trace VCD, elle commence par « " + sys::Printable(token) +
+                     " » au lieu de ses déclarations ($timescale, $var…)");
   }
   do {
     CheckHeaderLength(tokens);
@@ -173,7 +171,7 @@ VcdHeader ReadVcdHeader(VcdTokens& tokens) {
       throw Malformed(tokens, "« " + sys::Printable(keyword) + " » avant la fin des déclarations");
     }
   } while (tokens.Next(token));
-  throw std::runtime_error("pas de $enddefinitions : ce n'est pas une trace VCD complète");
+  throw TraceError("pas de $enddefinitions : ce n'est pas une trace VCD complète");
 }
 
 }  // namespace track::decode

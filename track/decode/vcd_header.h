@@ -42,12 +42,12 @@ struct VcdHeader {
 };
 
 // Reads up to and with "$enddefinitions $end". $date, $version, $comment and
-// any other block are skipped whole. Throws std::runtime_error with the
+// any other block are skipped whole. Throws TraceError with the
 // cause in French.
 VcdHeader ReadVcdHeader(VcdTokens& tokens);
 
 // "10 us", "1ps", "100 fs": the tick of a $timescale. Throws
-// std::runtime_error for anything else.
+// TraceError for anything else.
 Timescale ParseTimescale(const std::string& text);
 
 }  // namespace track::decode

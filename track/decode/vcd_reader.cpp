@@ -77,9 +77,9 @@ bool VcdReader::Follow(std::string_view name, int line, std::string_view option)
         const std::string how = option.empty() ? "" : " avec " + std::string(option);
         const std::string example =
             (option.empty() ? "" : std::string(option) + " ") + std::string(name) + "[0]";
-        throw std::runtime_error("le fil « " + std::string(name) + " » a " +
-                                 std::to_string(variable.width) + " bits : choisissez-en un" + how +
-                                 ", par exemple « " + example + " »");
+        throw TraceError("le fil « " + std::string(name) + " » a " +
+                         std::to_string(variable.width) + " bits : choisissez-en un" + how +
+                         ", par exemple « " + example + " »");
       }
     } else if (variable.width > 1) {
       const int low = std::min(variable.left, variable.right);
@@ -216,8 +216,8 @@ const std::vector<VcdReader::Target>* VcdReader::TargetsOf(std::string_view id) 
   return found == longIds_.end() ? nullptr : &found->second;
 }
 
-std::runtime_error VcdReader::Malformed(const std::string& what) const {
-  return std::runtime_error("ligne " + std::to_string(tokens_.line()) + " : " + what);
+TraceError VcdReader::Malformed(const std::string& what) const {
+  return TraceError("ligne " + std::to_string(tokens_.line()) + " : " + what);
 }
 
 }  // namespace track::decode

@@ -28,7 +28,7 @@ struct LevelStep {
 // and wires that are not followed cost nothing but the reading. Only the
 // current levels are kept, so a trace of any length reads in fixed memory.
 //
-// Errors are std::runtime_error with the cause in French and the line,
+// Errors are TraceError with the cause in French and the line,
 // without the file name, which the caller adds.
 class VcdReader {
  public:
@@ -60,7 +60,7 @@ class VcdReader {
   void ApplyValue(std::string_view token);
   std::string_view NextWord(const char* what);
   const std::vector<Target>* TargetsOf(std::string_view id) const;
-  std::runtime_error Malformed(const std::string& what) const;
+  TraceError Malformed(const std::string& what) const;
 
   VcdTokens tokens_;
   VcdHeader header_;

@@ -53,9 +53,8 @@ bool VcdTokens::CarryOver(std::size_t begin, std::string_view& token) {
 }
 
 void VcdTokens::TooLong() const {
-  throw std::runtime_error("ligne " + std::to_string(line_) + " : un mot de plus de " +
-                           std::to_string(kLongestWord / 1024) +
-                           " Kio, ce n'est pas une trace VCD");
+  throw TraceError("ligne " + std::to_string(line_) + " : un mot de plus de " +
+                   std::to_string(kLongestWord / 1024) + " Kio, ce n'est pas une trace VCD");
 }
 
 bool VcdTokens::Refill() {
@@ -63,8 +62,7 @@ bool VcdTokens::Refill() {
   in_.read(block_.get(), static_cast<std::streamsize>(kBlockSize));
   size_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;
-  if (in_.bad())
-    throw std::runtime_error(errno != 0 ? sys::DescribeErrno(errno) : "erreur de lecture");
+  if (in_.bad()) throw TraceError(errno != 0 ? sys::DescribeErrno(errno) : "erreur de lecture");
   return size_ > 0;
 }
 

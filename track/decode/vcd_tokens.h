@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "track/decode/trace_error.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {
@@ -21,7 +22,7 @@ class VcdTokens {
   explicit VcdTokens(std::istream& in);
 
   // The next token, valid until the next call; false at the end of the file.
-  // Throws std::runtime_error (French text, without the file name) when the
+  // Throws TraceError (French text, without the file name) when the
   // stream fails or a token is longer than kLongestWord.
   bool Next(std::string_view& token);
 

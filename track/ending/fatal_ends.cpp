@@ -12,6 +12,7 @@
 
 #include "system/held_signals.h"
 #include "system/program_name.h"
+#include "system/system_error.h"
 #include "track/ending/last_words.h"
 
 namespace track {
@@ -106,8 +107,8 @@ void CutOnFatalEnds::SetUpAlternateStack() {
   stack.ss_sp = alternateStack_.get();
   stack.ss_size = size;
   if (sigaltstack(&stack, &previousStack_) != 0) {
-    throw std::system_error(errno, std::system_category(),
-                            "Impossible de préparer la pile du gestionnaire d'erreurs fatales");
+    sys::ThrowFromErrno<sys::SystemError>(
+        "sigaltstack", "de préparer la pile du gestionnaire d'erreurs fatales", errno);
   }
 }
 

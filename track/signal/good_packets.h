@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/system_error.h"
 #include "track/signal/signal.h"
 
 namespace track {
@@ -13,9 +14,9 @@ namespace track {
 // The machine held up the signal so often that a count of packets could
 // not be made good: the operation stops with the track power cut. what() is
 // the user's message, in French.
-class TimingLost : public std::runtime_error {
+class TimingLost : public sys::SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 // Cuts the track power and throws TimingLost for a run that needed `count`
