@@ -9,6 +9,7 @@
 #include "store/address.h"
 #include "store/command_words.h"
 #include "system/file_error.h"
+#include "track/signal/timing.h"
 #include "track/track_options.h"
 
 namespace app {
@@ -141,7 +142,9 @@ std::string UsageText() {
          "                    est remplacé, sauf « loco1.txt » et « freq.txt », que la\n"
          "                    trace effacerait\n"
          "  --timing clock    chaque demi-bit minuté sur l'horloge monotone (par\n"
-         "                    défaut) : 57,5 µs pour un bit 1, trois fois plus pour un\n"
+         "                    défaut) : " +
+         track::OneHalfText() +
+         " pour un bit 1, trois fois plus pour un\n"
          "                    bit 0, sans étalonnage ni « freq.txt »\n"
          "  --timing count    chaque demi-bit compté en tours de boucle : q1 de\n"
          "                    « freq.txt » pour un bit 1, trois fois q1 pour un bit 0 ;\n"

@@ -137,7 +137,7 @@ double MeasureQ1() {
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     perIteration.push_back(took.count() / kIterations);
   }
-  return static_cast<double>(track::kClockedOneHalf) / bench::Median(perIteration);
+  return static_cast<double>(track::kOneHalf) / bench::Median(perIteration);
 }
 
 void Print(const char* name, const Figures& f) {

@@ -7,6 +7,7 @@
 #include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/port/track_port.h"
+#include "track/signal/timing.h"
 
 // The calibration gives the delay count q1 its meaning in time on this
 // machine. It drives D0 as a square wave, each half one Delay of a trial
@@ -20,7 +21,7 @@
 // WindowServices; they throw on failure and leave showing it to the window.
 namespace calibration {
 
-inline constexpr double kTargetRate = 8700;
+inline constexpr double kTargetRate = static_cast<double>(track::kOneBitRate);
 inline constexpr int kCalibrationCycles = 40'000;
 
 // Clears the text area, prints "p=" with the count, runs the square wave for

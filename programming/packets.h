@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dcc/bit_cells.h"
+#include "dcc/preambles.h"
 #include "track/port/port.h"
 #include "track/signal/signal.h"
 
@@ -26,7 +27,7 @@ struct Frame {
 inline constexpr Frame kShortFrame{dcc::kPreambleBits, 20};
 inline constexpr Frame kFunctionFrame = kShortFrame;
 inline constexpr Frame kResetFrame = kShortFrame;
-inline constexpr Frame kWriteFrame{30, 50};
+inline constexpr Frame kWriteFrame{dcc::kWritePreambleBits, 50};
 
 // Function group one instruction: 100, then F0, F4, F3, F2, F1. Both values
 // keep F0, F2, F3 and F4 off; the first switches F1 on, so the locomotive's

@@ -5,20 +5,20 @@
 
 namespace run {
 
-track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
-                            const store::DataFolder& folder) {
-  if (!signal.NeedsDelayCount()) {
-    window.PrintLine(track::kClockTimingLine);
-    return {};
-  }
-  const double q1 = folder.ReadDelayCount();
-  window.PrintLine(Line("q1=", q1));
-  return track::Timing::FromQ1(q1);
-}
-
 track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder) {
   if (!signal.NeedsDelayCount()) return {};
   return track::Timing::FromQ1(folder.ReadDelayCount());
+}
+
+track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
+                            const store::DataFolder& folder) {
+  const track::Timing timing = RunTiming(signal, folder);
+  if (signal.NeedsDelayCount()) {
+    window.PrintLine(Line("q1=", timing.q1));
+  } else {
+    window.PrintLine("q1= horloge (demi-bit " + track::OneHalfText() + ")");
+  }
+  return timing;
 }
 
 }  // namespace run

@@ -8,15 +8,15 @@
 
 namespace run {
 
-// The timing of a run that powers the track, read and shown before its
-// first bit: with counted halves, q1 from freq.txt and the line "q1= 2300";
-// with halves timed by the clock, no file at all and the line that says so.
-// Throws sys::FileError when a count is needed and freq.txt cannot be read.
+// The timing of every run that powers the track, read before its first bit:
+// with counted halves, q1 from freq.txt; with halves timed by the clock, no
+// file at all. Throws sys::FileError when a count is needed and freq.txt
+// cannot be read.
+track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder);
+
+// The same timing, shown in the text area as the run starts: "q1= 2300", or
+// the line that says the clock times the halves.
 track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
                             const store::DataFolder& folder);
-
-// The same timing, for a run that prints no line of it: freq.txt is read
-// only when the halves are counted.
-track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& folder);
 
 }  // namespace run

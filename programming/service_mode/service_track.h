@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dcc/bit_cells.h"
+#include "dcc/preambles.h"
 #include "track/ack/acknowledgement.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -44,7 +45,7 @@ struct ServiceModeFrame {
 
   int packetsPerAsk() const { return resetsBefore + commands + recovery; }
 };
-inline constexpr ServiceModeFrame kServiceMode{22, 30, 20, 3, 5, 6};
+inline constexpr ServiceModeFrame kServiceMode{dcc::kLongPreamble + 2, 30, 20, 3, 5, 6};
 
 // The programming track in service mode: the bit layer, the current sensor
 // and the limits an answer is held to.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "dcc/preambles.h"
 #include "track/decode/time_units.h"
 
 namespace track::decode {
@@ -64,8 +65,8 @@ struct Packet {
 // preamble of 20 for a service-mode packet, told by its direct-mode form
 // (four bytes, the first 0111xxxx). An operations-mode packet of four bytes
 // to a locomotive at 112 to 127 has that form too, and is held to 20.
-inline constexpr int kPreambleNeeded = 14;
-inline constexpr int kLongPreambleNeeded = 20;
+inline constexpr int kPreambleNeeded = dcc::kPreambleNeeded;
+inline constexpr int kLongPreambleNeeded = dcc::kLongPreamble;
 bool HasServiceModeForm(std::span<const std::uint8_t> bytes);
 int PreambleNeeded(std::span<const std::uint8_t> bytes);
 

@@ -23,11 +23,6 @@
 
 namespace track {
 
-// A one half: 1 / (2 × 8,700 Hz), what the calibration aims q1 at; a zero
-// half three times that.
-inline constexpr std::int64_t kClockedOneHalf = 57'471;
-inline constexpr std::int64_t kClockedZeroHalf = 3 * kClockedOneHalf;
-
 // An edge more than this after its deadline restarts the schedule from it.
 // A port write takes up to 1.5 µs on a real port, so an edge on time reads
 // at most that late; beyond 2 µs the machine took the processor away. A
@@ -160,7 +155,7 @@ class BasicClockedTrackSignal final : public Signal {
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
     const dcc::PacketBits bits(preamble, bytes);
     const int needed = PreambleNeeded(bytes);
-    critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
+    critical_.Fill(bits, needed, kOneHalf, kZeroHalf);
     // Only a packet has a plan to come back to.
     owed_ = 0;
     inPacket_ = true;
@@ -218,7 +213,7 @@ class BasicClockedTrackSignal final : public Signal {
   // A zero half under way is finished first, so the write ends it whole.
   // The line then holds still, and the processor goes back to the others.
   void WriteLines(std::uint8_t value) override {
-    if (state_ == State::kZeroHighPending) SpinUntil(base_ + kClockedZeroHalf);
+    if (state_ == State::kZeroHighPending) SpinUntil(base_ + kZeroHalf);
     port_.WriteLines(value);
     state_ = State::kFresh;
     LetProcessorGo();
@@ -277,10 +272,10 @@ class BasicClockedTrackSignal final : public Signal {
   // The deadline of the half that starts at base_: a one half whole, a zero
   // half less what lateness it can take back.
   std::int64_t HalfDeadline(bool one) {
-    if (one) return base_ + kClockedOneHalf;
-    const std::int64_t takenBack = std::min(owed_, kClockedZeroHalf - kShortestZeroHalf);
+    if (one) return base_ + kOneHalf;
+    const std::int64_t takenBack = std::min(owed_, kZeroHalf - kShortestZeroHalf);
     owed_ -= takenBack;
-    return base_ + kClockedZeroHalf - takenBack;
+    return base_ + kZeroHalf - takenBack;
   }
 
   // The last reading, the first at or past the deadline.
@@ -319,12 +314,12 @@ class BasicClockedTrackSignal final : public Signal {
         PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
     const int preamble = bits.OnesFrom(0);
     if (preamble > needed) {
-      critical_.Fill(bits, preamble, kClockedOneHalf, kClockedZeroHalf);
+      critical_.Fill(bits, preamble, kOneHalf, kZeroHalf);
       const std::int64_t wholePreamble =
           PlanDelay(forecast, critical_.all(), earliest,
                     delay < 0 ? most : std::min(most, delay + kMostForWholePreamble),
                     kMostStretchInPacket, true);
-      critical_.Fill(bits, needed, kClockedOneHalf, kClockedZeroHalf);
+      critical_.Fill(bits, needed, kOneHalf, kZeroHalf);
       if (wholePreamble >= 0) delay = wholePreamble;
     }
     if (delay < 0) {
@@ -404,8 +399,8 @@ class BasicClockedTrackSignal final : public Signal {
     StallForecast forecast;
     forecast.Add({0, 30'000});
     const std::array<dcc::BitCells, 3> bytes{};
-    critical_.Fill(dcc::PacketBits(dcc::kPreambleBits, bytes), dcc::kPreambleBits, kClockedOneHalf,
-                   kClockedZeroHalf);
+    critical_.Fill(dcc::PacketBits(dcc::kPreambleBits, bytes), dcc::kPreambleBits, kOneHalf,
+                   kZeroHalf);
     (void)PlanDelay(forecast, critical_.all(), 0, kMostPacketDelay, kMostStretchInPacket);
   }
 

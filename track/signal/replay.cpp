@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "dcc/preambles.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
@@ -53,7 +54,6 @@ constexpr std::array<dcc::BitCells, 4> kWriteBytes{{{0, 1, 1, 1, 1, 1, 0, 0},
                                                     {0, 1, 1, 1, 1, 0, 0, 1}}};
 constexpr std::array<dcc::BitCells, 3> kFunctionBytes{
     {{0, 0, 0, 0, 0, 0, 1, 1}, {1, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 0, 1, 0, 0, 1, 1}}};
-constexpr int kLongPreamble = 30;
 constexpr int kBurstPackets = 100;
 
 int Received(const std::vector<decode::LevelStep>& steps) {
@@ -105,7 +105,7 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
           ++outcome.sent;
           break;
         case ReplayedPackets::kWrite:
-          signal.SendPacket(kLongPreamble, kWriteBytes);
+          signal.SendPacket(dcc::kWritePreambleBits, kWriteBytes);
           signal.SendGap(50);
           ++outcome.sent;
           break;

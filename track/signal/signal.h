@@ -64,8 +64,4 @@ class RunEnd {
   Signal& signal_;
 };
 
-// What the text area says about the timing at the start of a run timed by
-// the clock, where a counted run says "q1= " and its count.
-inline constexpr char kClockTimingLine[] = "q1= horloge (demi-bit 57,5 µs)";
-
 }  // namespace track

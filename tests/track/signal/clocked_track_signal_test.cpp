@@ -19,8 +19,8 @@ using testing_support::ModelPort;
 using testing_support::ModelTime;
 using Signal = track::BasicClockedTrackSignal<ModelClock>;
 
-constexpr std::int64_t kOne = track::kClockedOneHalf;
-constexpr std::int64_t kZero = track::kClockedZeroHalf;
+constexpr std::int64_t kOne = track::kOneHalf;
+constexpr std::int64_t kZero = track::kZeroHalf;
 // An edge goes out within a reading and a write of its deadline, and a
 // schedule starts from the reading after its first write.
 constexpr std::int64_t kSlack = 2 * ModelTime::kReadCost + ModelTime::kWriteCost;
