@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calibration/clock.h"
 
-#include <chrono>
+#include "system/monotonic_clock.h"
 
 namespace calibration {
 
-double SteadyClock::Seconds() {
-  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(sinceStart).count();
-}
+double SteadyClock::Seconds() { return static_cast<double>(sys::MonotonicClock{}.Now()) / 1e9; }
 
 }  // namespace calibration

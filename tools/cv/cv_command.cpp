@@ -12,6 +12,7 @@
 #include "quendra_version.h"
 #include "system/file_error.h"
 #include "system/french_numbers.h"
+#include "system/monotonic_clock.h"
 #include "tools/cv/cv_report.h"
 #include "tools/cv/cv_session.h"
 #include "track/ending/fatal_ends.h"
@@ -31,9 +32,7 @@ void ExplainUnplannedExit() {
   if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) return;
 }
 
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double SteadySeconds() { return static_cast<double>(sys::MonotonicClock{}.Now()) / 1e9; }
 
 void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
   if (spoilt == 0) return;

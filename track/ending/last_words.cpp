@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "system/monotonic_clock.h"
+
 namespace track {
 namespace {
 
@@ -39,18 +41,12 @@ void InstallParking() {
   sigaction(ParkingSignal(), &action, nullptr);
 }
 
-std::int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 // From another thread, the cut must come after the driving thread's last
 // write, never before it.
 void ParkDrivingThread() {
   if (pthread_kill(drivingThread, ParkingSignal()) != 0) return;
-  const std::int64_t deadline = NowNs() + kParkingWaitNs;
-  while (!drivingThreadParked.load() && NowNs() < deadline) {
+  const std::int64_t deadline = sys::MonotonicClock{}.Now() + kParkingWaitNs;
+  while (!drivingThreadParked.load() && sys::MonotonicClock{}.Now() < deadline) {
   }
 }
 

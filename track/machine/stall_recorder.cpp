@@ -20,14 +20,8 @@ constexpr std::int64_t kProgressEvery = kNanosecondsPerSecond;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 void SleepFor(std::chrono::nanoseconds length) {
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  const std::int64_t end =
-      std::int64_t{until.tv_sec} * kNanosecondsPerSecond + until.tv_nsec + length.count();
-  until = {static_cast<time_t>(end / kNanosecondsPerSecond),
-           static_cast<long>(end % kNanosecondsPerSecond)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  const sys::MonotonicClock clock;
+  clock.SleepUntil(clock.Now() + length.count());
 }
 
 // The spin itself, and what it does between readings when the time comes.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/virtual/virtual_port.h"
 
-#include <chrono>
+#include "system/monotonic_clock.h"
 
 namespace track {
 
@@ -15,11 +15,7 @@ VirtualPort::VirtualPort(AckLine ack, int decoderAddress, bool decoderAnswers, s
   for (std::size_t i = 0; i < capacity_; i += kEntriesPerPage) changes_[i] = 0;
 }
 
-std::int64_t VirtualPort::Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t VirtualPort::Now() { return sys::MonotonicClock{}.Now(); }
 
 void VirtualPort::FeedDecoder() {
   for (std::size_t i = 0; i < used_; ++i) {
