@@ -2,14 +2,13 @@
 #include "app/station.h"
 
 #include "app/operations.h"
-#include "track/port_choice.h"
 #include "track/signal/clocked_track_signal.h"
 #include "track/signal/track_signal.h"
 
 namespace app {
 namespace {
 
-std::unique_ptr<track::Port> DriverFor(const Options& options) {
+track::ChosenPort DriverFor(const Options& options) {
   return track::MakePort(options.port, options.ack.value_or(track::AckLine{}));
 }
 
@@ -23,10 +22,10 @@ std::unique_ptr<track::Signal> MakeSignal(Options::Timing timing, track::TrackPo
 Station::Station(const Options& options, std::unique_ptr<track::Trace> trace)
     : Station(DriverFor(options), options, std::move(trace)) {}
 
-Station::Station(std::unique_ptr<track::Port> driver, const Options& options,
+Station::Station(track::ChosenPort chosen, const Options& options,
                  std::unique_ptr<track::Trace> trace)
-    : virtualPort_(dynamic_cast<track::VirtualPort*>(driver.get())),
-      port_(std::move(driver), std::move(trace)),
+    : virtualPort_(chosen.virtualPort),
+      port_(std::move(chosen.driver), std::move(trace)),
       signal_(MakeSignal(options.timing, port_)) {
   if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
 }

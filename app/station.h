@@ -8,6 +8,7 @@
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/port/track_port.h"
+#include "track/port_choice.h"
 #include "track/signal/signal.h"
 #include "track/trace/trace.h"
 #include "track/virtual/virtual_port.h"
@@ -34,8 +35,7 @@ class Station {
   track::VirtualPort* virtualPort() { return virtualPort_; }
 
  private:
-  Station(std::unique_ptr<track::Port> driver, const Options& options,
-          std::unique_ptr<track::Trace> trace);
+  Station(track::ChosenPort chosen, const Options& options, std::unique_ptr<track::Trace> trace);
 
   track::VirtualPort* virtualPort_;
   track::TrackPort port_;

@@ -6,6 +6,7 @@
 
 #include "track/port/ack_line.h"
 #include "track/port/port.h"
+#include "track/virtual/virtual_port.h"
 
 namespace track {
 
@@ -21,7 +22,15 @@ struct PortChoice {
   bool decoderAnswers = true;
 };
 
+// The driver chosen, and the same driver seen as the virtual port when it is
+// one: the station shows the virtual decoder's locomotive, which no other
+// driver has.
+struct ChosenPort {
+  std::unique_ptr<Port> driver;
+  VirtualPort* virtualPort = nullptr;
+};
+
 // `ack`: where the virtual port shows its acknowledgement line.
-std::unique_ptr<Port> MakePort(const PortChoice& choice, const AckLine& ack = {});
+ChosenPort MakePort(const PortChoice& choice, const AckLine& ack = {});
 
 }  // namespace track

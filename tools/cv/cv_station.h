@@ -6,6 +6,7 @@
 #include "track/ack/listening.h"
 #include "track/port/track_port.h"
 #include "track/signal/clocked_track_signal.h"
+#include "track/port_choice.h"
 #include "track/trace/trace.h"
 #include "track/track_options.h"
 #include "track/virtual/virtual_port.h"
@@ -29,7 +30,7 @@ class CvStation {
   track::VirtualPort* virtualPort() { return virtualPort_; }
 
  private:
-  CvStation(std::unique_ptr<track::Port> driver, const track::TrackOptions& options,
+  CvStation(track::ChosenPort chosen, const track::TrackOptions& options,
             std::unique_ptr<track::Trace> trace);
 
   track::VirtualPort* virtualPort_;
