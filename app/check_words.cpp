@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/check_words.h"
 
+#include "system/file_error.h"
+
 namespace app {
 namespace {
 
@@ -23,45 +25,36 @@ std::optional<int> Seconds(std::string_view text) {
   return value;
 }
 
+void Once(bool given, std::string_view option) {
+  if (given) throw sys::InputError("l'option " + std::string(option) + " est donnée deux fois.");
+}
+
 }  // namespace
 
-CheckWords::Taken CheckWords::Take(store::CommandWords& words, std::string_view argument) {
-  if (argument == kCheck) {
-    if (asked_) return Refuse("l'option --check est donnée deux fois.");
-    asked_ = true;
-    return Taken::kTaken;
-  }
-  Taken taken = Taken::kNotOurs;
-  std::string_view option;
-  if (words.Names(kSeconds)) {
-    option = kSeconds;
-    taken = TakeSeconds(words);
-  } else if (words.Names(kPicture)) {
-    option = kPicture;
-    taken = TakeFile(words, kPicture, options_.picture);
-  } else if (words.Names(kProfile)) {
-    option = kProfile;
-    taken = TakeFile(words, kProfile, options_.profile);
-  } else if (argument == kJson) {
-    option = kJson;
-    taken = options_.json ? Refuse("l'option --json est donnée deux fois.") : Taken::kTaken;
-    options_.json = true;
-  }
-  if (taken == Taken::kTaken && firstOption_.empty()) firstOption_ = option;
-  return taken;
+const store::OptionRow<CheckWords> CheckWords::kOptions[] = {
+    {kCheck, false, &CheckWords::TakeCheck},     {kSeconds, true, &CheckWords::TakeSeconds},
+    {kPicture, true, &CheckWords::TakePicture},  {kProfile, true, &CheckWords::TakeProfile},
+    {kJson, false, &CheckWords::TakeJson},
+};
+
+bool CheckWords::Take(store::CommandWords& words) {
+  const std::string_view word = words.Current();
+  if (!store::TakeOption(*this, kOptions, words)) return false;
+  if (word != kCheck && firstOption_.empty()) firstOption_ = word.substr(0, word.find('='));
+  return true;
 }
 
-CheckWords::Taken CheckWords::Refuse(std::string error) {
-  error_ = std::move(error);
-  return Taken::kRefused;
+void CheckWords::TakeCheck(store::CommandWords&) {
+  Once(asked_, kCheck);
+  asked_ = true;
 }
 
-CheckWords::Taken CheckWords::TakeSeconds(store::CommandWords& words) {
-  if (secondsGiven_) return Refuse("l'option --seconds est donnée deux fois.");
+void CheckWords::TakeSeconds(store::CommandWords& words) {
+  Once(secondsGiven_, kSeconds);
   const auto value = words.Value(kSeconds);
   const auto seconds = value ? Seconds(*value) : std::nullopt;
   if (!seconds) {
-    return Refuse(
+    throw sys::InputError(
         "l'option --seconds attend une durée de mesure en secondes, un nombre entier de " +
         std::to_string(CheckOptions::kFewestSeconds) + " à " +
         std::to_string(CheckOptions::kMostSeconds) +
@@ -69,17 +62,25 @@ CheckWords::Taken CheckWords::TakeSeconds(store::CommandWords& words) {
   }
   secondsGiven_ = true;
   options_.seconds = *seconds;
-  return Taken::kTaken;
 }
 
-CheckWords::Taken CheckWords::TakeFile(store::CommandWords& words, std::string_view option,
-                                       std::optional<std::filesystem::path>& file) {
-  if (file) return Refuse("l'option " + std::string(option) + " est donnée deux fois.");
+void CheckWords::TakePicture(store::CommandWords& words) { TakeFile(words, options_.picture); }
+
+void CheckWords::TakeProfile(store::CommandWords& words) { TakeFile(words, options_.profile); }
+
+void CheckWords::TakeJson(store::CommandWords&) {
+  Once(options_.json, kJson);
+  options_.json = true;
+}
+
+void CheckWords::TakeFile(store::CommandWords& words, std::optional<std::filesystem::path>& file) {
+  const std::string_view word = words.Current();
+  const std::string option(word.substr(0, word.find('=')));
+  Once(file.has_value(), option);
   const auto value = words.Value(option);
   if (!value || value->empty())
-    return Refuse("l'option " + std::string(option) + " attend un nom de fichier.");
+    throw sys::InputError("l'option " + option + " attend un nom de fichier.");
   file = std::filesystem::path(*value);
-  return Taken::kTaken;
 }
 
 }  // namespace app

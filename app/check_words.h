@@ -25,29 +25,31 @@ struct CheckOptions {
 // --check and its options, as the command line gives them.
 class CheckWords {
  public:
-  enum class Taken { kNotOurs, kTaken, kRefused };
-
-  // Takes the word in hand, with its value, when it is --check or one of
-  // its options; when it is refused, error() says why.
-  Taken Take(store::CommandWords& words, std::string_view argument);
+  // Whether the word in hand in `words` is --check or one of its options;
+  // if so, takes its value too. Throws sys::InputError, its message in
+  // French, for an option given twice, without its value or with a wrong
+  // one.
+  bool Take(store::CommandWords& words);
 
   bool asked() const { return asked_; }
   // The first of --check's options given, to name when --check is not.
   std::string_view firstOption() const { return firstOption_; }
   const CheckOptions& options() const { return options_; }
-  const std::string& error() const { return error_; }
 
  private:
-  Taken Refuse(std::string error);
-  Taken TakeSeconds(store::CommandWords& words);
-  Taken TakeFile(store::CommandWords& words, std::string_view option,
-                 std::optional<std::filesystem::path>& file);
+  void TakeCheck(store::CommandWords& words);
+  void TakeSeconds(store::CommandWords& words);
+  void TakePicture(store::CommandWords& words);
+  void TakeProfile(store::CommandWords& words);
+  void TakeJson(store::CommandWords& words);
+  void TakeFile(store::CommandWords& words, std::optional<std::filesystem::path>& file);
+
+  static const store::OptionRow<CheckWords> kOptions[5];
 
   bool asked_ = false;
   bool secondsGiven_ = false;
   std::string_view firstOption_;
   CheckOptions options_;
-  std::string error_;
 };
 
 }  // namespace app

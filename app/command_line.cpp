@@ -15,16 +15,7 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kHelp = "--help";
-constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kTiming = "--timing";
-
-CommandLine Refuse(std::string error) {
-  CommandLine line;
-  line.action = CommandLine::Action::kRefuse;
-  line.error = std::move(error);
-  return line;
-}
 
 std::optional<Options::Timing> TimingFor(std::string_view value) {
   if (value == "clock") return Options::Timing::kClock;
@@ -32,79 +23,111 @@ std::optional<Options::Timing> TimingFor(std::string_view value) {
   return std::nullopt;
 }
 
+// The program's own options, beside those of the track and of --check.
+class ProgramWords {
+ public:
+  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+
+  // kHelp or kVersion as soon as one is given: the rest is not read.
+  CommandLine::Action action() const { return action_; }
+  Options::Timing timing() const { return timing_; }
+
+ private:
+  void TakeHelp(store::CommandWords&) { action_ = CommandLine::Action::kHelp; }
+  void TakeVersion(store::CommandWords&) { action_ = CommandLine::Action::kVersion; }
+  void TakeTiming(store::CommandWords& words);
+
+  static const store::OptionRow<ProgramWords> kOptions[4];
+
+  CommandLine::Action action_ = CommandLine::Action::kRun;
+  Options::Timing timing_ = Options::Timing::kClock;
+  bool timingNamed_ = false;
+};
+
+const store::OptionRow<ProgramWords> ProgramWords::kOptions[] = {
+    {"--help", false, &ProgramWords::TakeHelp},
+    {"-h", false, &ProgramWords::TakeHelp},
+    {"--version", false, &ProgramWords::TakeVersion},
+    {kTiming, true, &ProgramWords::TakeTiming},
+};
+
+void ProgramWords::TakeTiming(store::CommandWords& words) {
+  if (timingNamed_) throw sys::InputError("l'option --timing est donnée deux fois.");
+  const auto value = words.Value(kTiming);
+  const auto timing = value ? TimingFor(*value) : std::nullopt;
+  if (!timing) {
+    throw sys::InputError(
+        "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
+        "« freq.txt »)" +
+        (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
+  }
+  timingNamed_ = true;
+  timing_ = *timing;
+}
+
+[[noreturn]] void RefuseWord(std::string_view word) {
+  if (word.starts_with("-")) throw sys::InputError("option inconnue « " + std::string(word) + " ».");
+  throw sys::InputError("argument inattendu « " + std::string(word) + " ».");
+}
+
+// --check measures the machine and drives no track: no option of the track
+// goes with it, and none of its own goes without it.
+CommandLine CheckOrRun(const CheckWords& check, std::string_view trackOption) {
+  CommandLine line;
+  if (check.asked()) {
+    if (!trackOption.empty()) {
+      throw sys::InputError(
+          "l'option --check mesure la machine sans piloter de voie : elle ne va pas avec " +
+          std::string(trackOption) + ".");
+    }
+    line.action = CommandLine::Action::kCheck;
+    line.check = check.options();
+  } else if (!check.firstOption().empty()) {
+    throw sys::InputError("l'option " + std::string(check.firstOption()) +
+                          " règle la vérification de la machine : elle demande --check.");
+  }
+  return line;
+}
+
+CommandLine Parse(std::span<const std::string_view> arguments) {
+  ProgramWords program;
+  track::TrackOptionReader track;
+  CheckWords check;
+  // The first option given of those that drive the track.
+  std::string_view trackOption;
+  store::CommandWords words(arguments);
+  while (!words.Done()) {
+    const std::string_view word = words.Take();
+    if (check.Take(words)) continue;
+    if (!program.Take(words) && !track.Read(words)) RefuseWord(word);
+    if (program.action() != CommandLine::Action::kRun) {
+      CommandLine line;
+      line.action = program.action();
+      return line;
+    }
+    if (trackOption.empty()) trackOption = word.substr(0, word.find('='));
+  }
+  CommandLine line = CheckOrRun(check, trackOption);
+  if (line.action == CommandLine::Action::kCheck) return line;
+  const track::TrackOptions chosen = track.Finish();
+  line.options.port = chosen.port;
+  line.options.trace = chosen.trace;
+  line.options.ack = chosen.ack;
+  line.options.timing = program.timing();
+  return line;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
-  CommandLine line;
-  bool timingNamed = false;
-  track::TrackOptionReader track;
-  CheckWords check;
-  // The first option given of those that say how to drive the track, which
-  // --check does not.
-  std::string_view trackOption;
-  const auto noteTrackOption = [&](std::string_view argument) {
-    if (trackOption.empty()) trackOption = argument.substr(0, argument.find('='));
-  };
-  store::CommandWords words(arguments);
   try {
-    while (!words.Done()) {
-      const std::string_view argument = words.Take();
-      if (argument == kHelp || argument == "-h") {
-        line.action = CommandLine::Action::kHelp;
-        return line;
-      }
-      if (argument == kVersionOption) {
-        line.action = CommandLine::Action::kVersion;
-        return line;
-      }
-      const CheckWords::Taken taken = check.Take(words, argument);
-      if (taken == CheckWords::Taken::kRefused) return Refuse(check.error());
-      if (taken == CheckWords::Taken::kTaken) continue;
-      if (track.Read(words, argument)) {
-        noteTrackOption(argument);
-        continue;
-      }
-      if (words.Names(kTiming)) {
-        noteTrackOption(argument);
-        if (timingNamed) return Refuse("l'option --timing est donnée deux fois.");
-        const auto value = words.Value(kTiming);
-        const auto timing = value ? TimingFor(*value) : std::nullopt;
-        if (!timing) {
-          return Refuse(
-              "l'option --timing attend « clock » (horloge) ou « count » (comptage q1 de "
-              "« freq.txt »)" +
-              (value ? ", pas « " + std::string(*value) + " »." : std::string(".")));
-        }
-        timingNamed = true;
-        line.options.timing = *timing;
-      } else if (argument.starts_with("-")) {
-        return Refuse("option inconnue « " + std::string(argument) + " ».");
-      } else {
-        return Refuse("argument inattendu « " + std::string(argument) + " ».");
-      }
-    }
-    if (check.asked()) {
-      if (!trackOption.empty()) {
-        return Refuse(
-            "l'option --check mesure la machine sans piloter de voie : elle ne va pas avec " +
-            std::string(trackOption) + ".");
-      }
-      line.action = CommandLine::Action::kCheck;
-      line.check = check.options();
-      return line;
-    }
-    if (!check.firstOption().empty()) {
-      return Refuse("l'option " + std::string(check.firstOption()) +
-                    " règle la vérification de la machine : elle demande --check.");
-    }
-    const track::TrackOptions chosen = track.Finish();
-    line.options.port = chosen.port;
-    line.options.trace = chosen.trace;
-    line.options.ack = chosen.ack;
+    return Parse(arguments);
   } catch (const sys::InputError& error) {
-    return Refuse(error.what());
+    CommandLine line;
+    line.action = CommandLine::Action::kRefuse;
+    line.error = error.what();
+    return line;
   }
-  return line;
 }
 
 std::string UsageText() {

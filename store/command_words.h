@@ -21,6 +21,8 @@ class CommandWords {
   // The next word, which becomes the word in hand.
   std::string_view Take() { return current_ = words_[next_++]; }
 
+  std::string_view Current() const { return current_; }
+
   // The word after the one in hand, left where it is; nothing at the end.
   std::optional<std::string_view> Peek() const {
     if (Done()) return std::nullopt;
@@ -46,5 +48,28 @@ class CommandWords {
   std::size_t next_ = 0;
   std::string_view current_;
 };
+
+// One line of a table of options: the option's name, whether a value
+// follows it, and what taking it does to the reader that holds the table.
+template <class Reader>
+struct OptionRow {
+  std::string_view name;
+  bool takesValue;
+  void (Reader::*take)(CommandWords& words);
+};
+
+// Takes the word in hand with the line of `rows` that names it, value and
+// all; false when no line does. An option without a value is named by
+// itself alone, so "--json=1" is no "--json".
+template <class Reader, std::size_t N>
+bool TakeOption(Reader& reader, const OptionRow<Reader> (&rows)[N], CommandWords& words) {
+  for (const OptionRow<Reader>& row : rows) {
+    if (row.takesValue ? words.Names(row.name) : words.Current() == row.name) {
+      (reader.*row.take)(words);
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace store

@@ -42,49 +42,68 @@ std::optional<int> ShortAddress(std::string_view text) {
 
 }  // namespace
 
-bool TrackOptionReader::Read(store::CommandWords& words, std::string_view word) {
-  if (word == kVirtual) {
-    Once(virtualPort_, kVirtual);
-    virtualPort_ = true;
-    options_.port = {PortChoice::Kind::kVirtual, {}};
-  } else if (words.Names(kPort)) {
-    Once(portNamed_, kPort);
-    const auto value = words.Value(kPort);
-    if (!value || value->empty())
-      Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
-    portNamed_ = true;
-    options_.port = PortFor(*value);
-  } else if (words.Names(kTrace)) {
-    Once(options_.trace.has_value(), kTrace);
-    const auto value = words.Value(kTrace);
-    if (!value || value->empty()) Refuse("l'option --trace attend un nom de fichier.");
-    options_.trace = std::filesystem::path(*value);
-  } else if (words.Names(kAck)) {
-    Once(options_.ack.has_value(), kAck);
-    const auto value = words.Value(kAck);
-    const auto ack = value ? ParseAckLine(*value) : std::nullopt;
-    if (!ack) {
-      Refuse("l'option --ack attend la ligne d'état du capteur de courant : " + AckLineChoices() +
-             ", précédée de « ! » si le capteur tire la broche à 0.");
-    }
-    options_.ack = ack;
-  } else if (words.Names(kVirtualAddress)) {
-    Once(decoderAddress_.has_value(), kVirtualAddress);
-    const auto value = words.Value(kVirtualAddress);
-    decoderAddress_ = value ? ShortAddress(*value) : std::nullopt;
-    if (!decoderAddress_)
-      Refuse("l'option --virtual-address attend une adresse courte, de " +
-             std::to_string(dcc::kLowestShortAddress) + " à " +
-             std::to_string(dcc::kHighestShortAddress) + ".");
-  } else if (word == kVirtualSilent) {
-    Once(decoderSilent_, kVirtualSilent);
-    decoderSilent_ = true;
-  } else {
-    return false;
-  }
+const store::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
+    {kVirtual, false, &TrackOptionReader::TakeVirtual},
+    {kPort, true, &TrackOptionReader::TakePort},
+    {kTrace, true, &TrackOptionReader::TakeTrace},
+    {kAck, true, &TrackOptionReader::TakeAck},
+    {kVirtualAddress, true, &TrackOptionReader::TakeVirtualAddress},
+    {kVirtualSilent, false, &TrackOptionReader::TakeVirtualSilent},
+};
+
+bool TrackOptionReader::Read(store::CommandWords& words) {
+  if (!store::TakeOption(*this, kOptions, words)) return false;
   if (virtualPort_ && portNamed_)
     Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
   return true;
+}
+
+void TrackOptionReader::TakeVirtual(store::CommandWords&) {
+  Once(virtualPort_, kVirtual);
+  virtualPort_ = true;
+  options_.port = {PortChoice::Kind::kVirtual, {}};
+}
+
+void TrackOptionReader::TakePort(store::CommandWords& words) {
+  Once(portNamed_, kPort);
+  const auto value = words.Value(kPort);
+  if (!value || value->empty())
+    Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
+  portNamed_ = true;
+  options_.port = PortFor(*value);
+}
+
+void TrackOptionReader::TakeTrace(store::CommandWords& words) {
+  Once(options_.trace.has_value(), kTrace);
+  const auto value = words.Value(kTrace);
+  if (!value || value->empty()) Refuse("l'option --trace attend un nom de fichier.");
+  options_.trace = std::filesystem::path(*value);
+}
+
+void TrackOptionReader::TakeAck(store::CommandWords& words) {
+  Once(options_.ack.has_value(), kAck);
+  const auto value = words.Value(kAck);
+  const auto ack = value ? ParseAckLine(*value) : std::nullopt;
+  if (!ack) {
+    Refuse("l'option --ack attend la ligne d'état du capteur de courant : " + AckLineChoices() +
+           ", précédée de « ! » si le capteur tire la broche à 0.");
+  }
+  options_.ack = ack;
+}
+
+void TrackOptionReader::TakeVirtualAddress(store::CommandWords& words) {
+  Once(decoderAddress_.has_value(), kVirtualAddress);
+  const auto value = words.Value(kVirtualAddress);
+  decoderAddress_ = value ? ShortAddress(*value) : std::nullopt;
+  if (!decoderAddress_)
+    Refuse("l'option --virtual-address attend une adresse courte, de " +
+           std::to_string(dcc::kLowestShortAddress) + " à " +
+           std::to_string(dcc::kHighestShortAddress) + ".");
+}
+
+void TrackOptionReader::TakeVirtualSilent(store::CommandWords&) {
+  Once(decoderSilent_, kVirtualSilent);
+  decoderSilent_ = true;
 }
 
 TrackOptions TrackOptionReader::Finish() const {

@@ -24,16 +24,25 @@ struct TrackOptions {
 
 class TrackOptionReader {
  public:
-  // Whether the word just taken from `words` is one of these options; if
-  // so, takes its value too. Throws InputError, its message in French, for
+  // Whether the word in hand in `words` is one of these options; if so,
+  // takes its value too. Throws InputError, its message in French, for
   // an option given twice, without its value or with a wrong one.
-  bool Read(store::CommandWords& words, std::string_view word);
+  bool Read(store::CommandWords& words);
 
   // The options read. Throws InputError for options that do not go
   // together.
   TrackOptions Finish() const;
 
  private:
+  void TakeVirtual(store::CommandWords& words);
+  void TakePort(store::CommandWords& words);
+  void TakeTrace(store::CommandWords& words);
+  void TakeAck(store::CommandWords& words);
+  void TakeVirtualAddress(store::CommandWords& words);
+  void TakeVirtualSilent(store::CommandWords& words);
+
+  static const store::OptionRow<TrackOptionReader> kOptions[6];
+
   TrackOptions options_;
   bool virtualPort_ = false;
   bool portNamed_ = false;

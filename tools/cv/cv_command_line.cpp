@@ -147,7 +147,7 @@ CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
       line.action = CvCommandLine::Action::kVersion;
       return line;
     }
-    if (track.Read(words, word)) continue;
+    if (track.Read(words)) continue;
     if (word == "--json") {
       line.json = true;
     } else if (words.Names("--ack-max")) {
