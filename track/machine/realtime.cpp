@@ -204,9 +204,10 @@ std::optional<std::vector<int>> ParseProcessorList(std::string_view text) {
     text.remove_prefix(comma + 1);
     if (text.empty()) return std::nullopt;  // a list does not end with a comma
   }
-  std::ranges::sort(processors);
-  const auto repeated = std::ranges::unique(processors);
-  processors.erase(repeated.begin(), repeated.end());
+  // std::sort and std::unique rather than their ranges forms, which the
+  // fuzz build's clang does not take from this standard library.
+  std::sort(processors.begin(), processors.end());
+  processors.erase(std::unique(processors.begin(), processors.end()), processors.end());
   return processors;
 }
 

@@ -232,9 +232,6 @@ class BasicClockedTrackSignal final : public Signal {
   void SetBreaks(RealtimeBreaks breaks) { breaks_ = breaks; }
   // How much longer the planning made the run, ns.
   std::int64_t delayed() const { return delayed_; }
-  const StallLearner& learner() const { return learner_; }
-  std::int64_t rests() const { return rests_; }
-  bool realtime() const { return realtime_ && realtime_->granted(); }
   Clock& clock() { return clock_; }
 
  private:
@@ -389,7 +386,6 @@ class BasicClockedTrackSignal final : public Signal {
     const std::int64_t wake = std::max(deadline - wakeAhead, now + breaks_.sleep.count());
     clock_.SleepUntil(wake);
     learner_.NoteUnwatched(now, clock_.Now());
-    ++rests_;
     return std::max(deadline, wake + wakeAhead);
   }
 
@@ -428,7 +424,6 @@ class BasicClockedTrackSignal final : public Signal {
   std::optional<RealtimeRun> realtime_;
   RealtimeBreaks breaks_;
   std::int64_t restStart_ = 0;
-  std::int64_t rests_ = 0;
 };
 
 using ClockedTrackSignal = BasicClockedTrackSignal<sys::MonotonicClock>;
