@@ -32,8 +32,8 @@ void Once(bool given, std::string_view option) {
 }  // namespace
 
 const store::OptionRow<CheckWords> CheckWords::kOptions[] = {
-    {kCheck, false, &CheckWords::TakeCheck},     {kSeconds, true, &CheckWords::TakeSeconds},
-    {kPicture, true, &CheckWords::TakePicture},  {kProfile, true, &CheckWords::TakeProfile},
+    {kCheck, false, &CheckWords::TakeCheck},    {kSeconds, true, &CheckWords::TakeSeconds},
+    {kPicture, true, &CheckWords::TakePicture}, {kProfile, true, &CheckWords::TakeProfile},
     {kJson, false, &CheckWords::TakeJson},
 };
 

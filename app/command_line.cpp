@@ -66,7 +66,8 @@ void ProgramWords::TakeTiming(store::CommandWords& words) {
 }
 
 [[noreturn]] void RefuseWord(std::string_view word) {
-  if (word.starts_with("-")) throw sys::InputError("option inconnue « " + std::string(word) + " ».");
+  if (word.starts_with("-"))
+    throw sys::InputError("option inconnue « " + std::string(word) + " ».");
   throw sys::InputError("argument inattendu « " + std::string(word) + " ».");
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cv/cv_station.h"
 
-
 namespace tools {
 
 CvStation::CvStation(const track::TrackOptions& options, std::unique_ptr<track::Trace> trace)

@@ -5,8 +5,8 @@
 
 #include "track/ack/listening.h"
 #include "track/port/track_port.h"
-#include "track/signal/clocked_track_signal.h"
 #include "track/port_choice.h"
+#include "track/signal/clocked_track_signal.h"
 #include "track/trace/trace.h"
 #include "track/track_options.h"
 #include "track/virtual/virtual_port.h"
