@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The DCC room (dcc/): the bits of a packet as the standards set them out:
+// cells, packets, the error byte, preambles, CV numbers. Plain code over
+// arrays, with no system call and no clock, so the data files and the
+// track share it without one linking the other.
+
 #include <initializer_list>
 
 #include "dcc/bit_cells.h"

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The run room (run/): the base of every run that powers the track,
+// whichever button starts it: the window as an operation sees it (here),
+// the printed line, the timing of a run, the line about spoilt packets. It
+// knows the track's signal, not what any run sends on it.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

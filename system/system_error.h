@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The floor (system/): what every library above meets of the system: the
+// one base of the errors the user sees, errno and numbers in French, the
+// monotonic clock, the stop signals held during a write, the helper thread.
+// It knows nothing of the track, the files or the window.
+
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The acknowledgement room (track/ack/): what a current sensor's line must
+// do to count as a decoder's answer (acknowledgement.h), and the listening
+// to it in the zero-bits after each packet (here). It knows the signal and
+// the port, not which CV is being asked about: the programming says that.
+
 #include <vector>
 
 #include "track/ack/acknowledgement.h"

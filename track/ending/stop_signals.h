@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The ending room (track/ending/): every way the program can end, each one
+// leaving the track unpowered: the stop signals (here), the fatal signals
+// (fatal_ends.h) and the last words written on stderr (last_words.h). It
+// knows the port only to cut its power, and nothing of what was running.
+
 #include <signal.h>
 
 #include "track/port/track_port.h"

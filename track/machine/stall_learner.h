@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The machine room (track/machine/): what the signal learns and takes of the
+// PC it runs on: the stalls a spinning thread meets, recorded, profiled and
+// learned into a forecast (here), the real-time priority and the processor,
+// and locked memory. It knows nothing of the port or of DCC: only time.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

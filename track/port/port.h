@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The port room (track/port/): the interface every driver of the parallel
+// port shares, the drivers of the real ports (ppdev, direct I/O), the status
+// lines a current sensor may use, and TrackPort, the one door every write of
+// the program goes through. It knows nothing of bits, packets or time: what
+// goes through the door and when is the signal's business.
+
 #include <cstdint>
 #include <string>
 

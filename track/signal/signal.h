@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The signal room (track/signal/): packets and zero-bits turned into timed
+// writes of the port, each half counted in Delay turns or timed by the
+// monotonic clock, planned around the machine's forecast stalls, and judged
+// spoilt as a decoder would judge them; also their replay on a recorded
+// machine. It knows nothing of the window, the files or what a packet means
+// to an operation: it is handed the bits.
+
 #include <cstdint>
 #include <span>
 

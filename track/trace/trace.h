@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The trace room (track/trace/): every write of the port kept with its time,
+// in memory while the track is driven and written out as a VCD file by a
+// thread of its own. It knows nothing of ports or packets: only lines and
+// times.
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

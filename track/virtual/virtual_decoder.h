@@ -23,7 +23,10 @@ struct LocomotiveState {
   bool operator==(const LocomotiveState&) const = default;
 };
 
-// A locomotive decoder on the virtual track. It reads the lines the program
+// A locomotive decoder on the virtual track. It lives in track/virtual/,
+// beside the port it reads, and not among the operations: it is part of the
+// hardware the virtual port stands in for, and the window's programming,
+// quendra-cv and the tests all meet it there. It reads the lines the program
 // writes with the same bit and packet rules as quendra-decode, and does what
 // a decoder does with the packets: speed, direction and F0 to F2 at its
 // address (the short one of CV 1, or the long one of CV 17 and 18 when CV 29

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The virtual room (track/virtual/): a port without hardware and the
+// decoder that lives on it. It is a driver of the port like the others, so
+// it sits beside them in track/, and it reads the writes with the decoder's
+// rules of track/decode/, the same rules quendra-decode judges traces with.
+
 #include <cstdint>
 #include <memory>
 #include <string>
