@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
@@ -183,22 +184,37 @@ void SquareWaveOffTheRails(track::VirtualPort& port) {
   for (int i = 0; i < 1000; ++i) port.Write(static_cast<std::uint8_t>(i % 2));  // D0 alone
 }
 
+// Through the program's own clock-timed signal, which plans its packets
+// around the machine's stalls and says when one went out spoilt: a packet
+// sent by hand meets a stall of this machine in most runs.
 TEST(VirtualPortFeed, EachStatusReadEmptiesTheBufferForTheNextPacket) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    // Room for one packet of about 110 edges, not for two.
-    track::VirtualPort port(track::AckLine{}, 3, true, 160);
-    SquareWaveOffTheRails(port);
-    SendByHand(port, {0x03, 0x90});
+    // Room for one packet of about 100 edges, not for two.
+    auto* virtualPort = new track::VirtualPort(track::AckLine{}, 3, true, 160);
+    track::TrackPort port{std::unique_ptr<track::Port>(virtualPort)};
+    track::ClockedTrackSignal signal{port};
+    signal.Start({});
+    SquareWaveOffTheRails(*virtualPort);
+    const auto send = [&signal](std::uint8_t instruction) {
+      const std::vector<BitCells> bytes = {programming::ByteCells(3),
+                                           programming::ByteCells(instruction),
+                                           programming::ByteCells(3 ^ instruction)};
+      const bool whole = signal.SendPacket(18, bytes);
+      signal.SendGap(4);
+      return whole;
+    };
+    bool whole = send(0x90);
     port.ReadStatus();
-    SendByHand(port, {0x03, 0x6B});
-    port.Write(0);
-    if (port.decoder().goodPackets() != 2 && attempt < kAttempts) {
+    whole = send(0x6B) && whole;
+    port.CutTrackPower();
+    if (!whole && attempt < kAttempts) {
       PauseBeforeAnotherAttempt();
       continue;
     }
-    EXPECT_EQ(port.lostChanges(), 0u);
-    EXPECT_EQ(port.decoder().state(), (track::LocomotiveState{3, 19, true, {true, false, false}}))
-        << port.decoder().badPackets() << " bad packets";
+    EXPECT_EQ(virtualPort->lostChanges(), 0u);
+    EXPECT_EQ(virtualPort->decoder().state(),
+              (track::LocomotiveState{3, 19, true, {true, false, false}}))
+        << virtualPort->decoder().badPackets() << " bad packets";
     return;
   }
 }
