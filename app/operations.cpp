@@ -2,13 +2,13 @@
 #include "app/operations.h"
 
 #include "calibration/calibration.h"
-#include "calibration/clock.h"
 #include "calibration/rate_test.h"
 #include "operation/locomotive_address.h"
 #include "operation/operation_mode.h"
 #include "operation/x11_key_state.h"
 #include "programming/address_programming.h"
 #include "programming/read_address.h"
+#include "system/monotonic_clock.h"
 
 namespace app {
 namespace {
@@ -48,11 +48,11 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
     };
   }
   operations.calibration = [&port, &folder](run::WindowServices& services) {
-    calibration::SteadyClock clock;
+    sys::MonotonicClock clock;
     calibration::CalibrateDelayCount(services, port, clock, folder);
   };
   operations.rateTest = [&port, &folder](run::WindowServices& services) {
-    calibration::SteadyClock clock;
+    sys::MonotonicClock clock;
     calibration::RunRateTest(services, port, clock, folder);
   };
   AddSingleSteps(operations, port, folder);

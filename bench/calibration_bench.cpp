@@ -19,9 +19,9 @@
 #include "bench/null_window.h"
 #include "bench/stats.h"
 #include "calibration/calibration.h"
-#include "calibration/clock.h"
 #include "calibration/rate_test.h"
 #include "store/data_files.h"
+#include "system/monotonic_clock.h"
 #include "track/port/track_port.h"
 #include "track/virtual/virtual_port.h"
 
@@ -62,7 +62,7 @@ double RateShown(const BenchWindow& window) {
 RunFigures CalibrateAndTest(const std::filesystem::path& folder) {
   const store::DataFolder data(folder);
   track::TrackPort port(std::make_unique<track::VirtualPort>());
-  calibration::SteadyClock clock;
+  sys::MonotonicClock clock;
 
   RunFigures figures;
   BenchWindow search;

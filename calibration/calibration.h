@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
-#include "calibration/clock.h"
+#include "calibration/rate.h"
+#include "calibration/square_cycle.h"
 #include "run/window_services.h"
 #include "store/data_files.h"
+#include "system/clock.h"
 #include "track/port/track_port.h"
+#include "track/signal/delay.h"
 #include "track/signal/timing.h"
 
 // The calibration gives the delay count q1 its meaning in time on this
@@ -24,10 +27,35 @@ namespace calibration {
 inline constexpr double kTargetRate = static_cast<double>(track::kOneBitRate);
 inline constexpr int kCalibrationCycles = 40'000;
 
+struct SearchStage {
+  std::int64_t step;
+  bool stepsBack;
+};
+
+// The fine stage keeps its last count: it is the first one slow enough.
+inline constexpr SearchStage kSearchStages[] = {{500, true}, {50, true}, {5, false}};
+
+// The end of the search: "f=" and "p=" under the last measurement's line,
+// the count in freq.txt, and "Fréquence réglée.".
+void StoreFoundCount(run::WindowServices& window, const store::DataFolder& folder, std::int64_t p,
+                     double f);
+
+// Clears the text area and prints "p=" with the count about to be measured.
+void ShowMeasuredCount(run::WindowServices& window, std::int64_t p);
+
 // Clears the text area, prints "p=" with the count, runs the square wave for
-// kCalibrationCycles cycles with it and returns the cycles per second.
+// kCalibrationCycles cycles with it and returns the cycles per second. The
+// clock is read just before the first cycle and just after the last.
+template <sys::Clock Clock>
 double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clock& clock,
-                        std::int64_t p);
+                        std::int64_t p) {
+  ShowMeasuredCount(window, p);
+  const std::int64_t iterations = track::DelayIterations(static_cast<double>(p));
+  const std::int64_t start = clock.Now();
+  const int cycles = RunSquareCycles(port, iterations, kCalibrationCycles);
+  const std::int64_t end = clock.Now();
+  return CycleRate(cycles, end - start);
+}
 
 // The search in three stages of steps 500, 50 and 5, from a count of 1: each
 // stage climbs while the rate stays strictly above kTargetRate; the first two
@@ -37,7 +65,16 @@ double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clo
 // under the last measurement's line, stores the count in freq.txt and shows
 // "Fréquence réglée.". When freq.txt cannot be written, the error thrown
 // carries the count, so minutes of searching are not lost.
+template <sys::Clock Clock>
 void CalibrateDelayCount(run::WindowServices& window, track::TrackPort& port, Clock& clock,
-                         const store::DataFolder& folder);
+                         const store::DataFolder& folder) {
+  std::int64_t p = 1;
+  double f = 0;
+  for (const SearchStage& stage : kSearchStages) {
+    while ((f = MeasureCycleRate(window, port, clock, p)) > kTargetRate) p += stage.step;
+    if (stage.stepsBack) p -= stage.step;
+  }
+  StoreFoundCount(window, folder, p, f);
+}
 
 }  // namespace calibration

@@ -18,10 +18,10 @@ std::string FixedText(double value, int fractionalDigits) {
 
 }  // namespace
 
-double CycleRate(int cycles, double seconds) {
+double CycleRate(int cycles, std::int64_t nanoseconds) {
   // A monotonic clock never goes back, so only equal readings get here.
-  if (!(seconds > 0)) return std::numeric_limits<double>::infinity();
-  return cycles / seconds;
+  if (nanoseconds <= 0) return std::numeric_limits<double>::infinity();
+  return cycles / (static_cast<double>(nanoseconds) / 1e9);
 }
 
 std::string RateText(double cyclesPerSecond) {
@@ -29,6 +29,8 @@ std::string RateText(double cyclesPerSecond) {
   return FixedText(cyclesPerSecond, 1);
 }
 
-std::string SecondsText(double seconds) { return FixedText(seconds, 6); }
+std::string SecondsText(std::int64_t nanoseconds) {
+  return FixedText(static_cast<double>(nanoseconds) / 1e9, 6);
+}
 
 }  // namespace calibration

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "system/clock.h"
+
 namespace sys {
 
 // One turn of a busy wait. It tells the processor that the thread is only
@@ -39,5 +41,7 @@ struct MonotonicClock {
     }
   }
 };
+
+static_assert(SpinClock<MonotonicClock>);
 
 }  // namespace sys

@@ -17,7 +17,12 @@ using calibration_test::RateModel;
 using calibration_test::Rig;
 
 constexpr std::size_t kWritesPerMeasurement = 80'000;
-const double kJustAboveTarget = std::nextafter(8700.0, std::numeric_limits<double>::infinity());
+// The least rate above 8700 that a measurement tells apart on a clock of
+// whole nanoseconds: its cycles end a nanosecond sooner than at 8700 (the
+// model clock rounds the half left over up).
+const double kCyclesInNanoseconds = calibration::kCalibrationCycles * 1e9;
+const double kJustAboveTarget =
+    kCyclesInNanoseconds / (std::ceil(kCyclesInNanoseconds / 8700.0) - 1.5);
 const double kEqualReadings = std::numeric_limits<double>::infinity();
 
 // The counts from `from` to `to` in steps of `step`, both ends included.
@@ -78,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FastUpTo260", [](double p) { return p <= 260 ? 9000.0 : 8600.0; },
                    Joined({{1, 501}, Counts(1, 301, 50), {251, 256, 261}}), 261, "f= 8600.0"},
         // 8700 itself is slow enough and ends every stage; the least rate
-        // above it is not. Already slow enough at 1, so the search goes down
+        // above it the clock tells apart is not. Already slow enough at 1, so the search goes down
         // to -499 and climbs from there with empty delays.
         SearchCase{"ExactTargetEndsEachStage",
                    [](double p) { return p < 1 ? kJustAboveTarget : 8700.0; },
@@ -96,10 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(testInfo.param.name);
     });
 
-TEST(Calibration, RatesAtTheTargetComeOutExact) {
+TEST(Calibration, TheTargetRateIsSlowEnoughAndTheNextOneTheClockTellsIsNot) {
   // The model clock's promise that the two boundary cases above rest on.
   Rig rig([](double) { return 8700.0; });
-  EXPECT_EQ(calibration::MeasureCycleRate(rig.window, rig.port, rig.clock, 1), 8700.0);
+  const double atTarget = calibration::MeasureCycleRate(rig.window, rig.port, rig.clock, 1);
+  EXPECT_LE(atTarget, 8700.0);
+  EXPECT_NEAR(atTarget, 8700.0, 1e-3);
   Rig above([](double) { return kJustAboveTarget; });
   EXPECT_GT(calibration::MeasureCycleRate(above.window, above.port, above.clock, 1), 8700.0);
 }

@@ -28,7 +28,7 @@ double CountOnScreen(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-double ModelClock::Seconds() {
+std::int64_t ModelClock::Now() {
   measuring_ = !measuring_;
   if (measuring_) {
     linesAtStart.push_back(window_.lines);
@@ -39,7 +39,7 @@ double ModelClock::Seconds() {
   }
   linesAtEnd.push_back(window_.lines);
   const auto cycles = static_cast<double>(writes_.size() - writesAtStart_) / 2;
-  return kStartReading + cycles / rate_(counts.back());
+  return kStartReading + static_cast<std::int64_t>(std::ceil(cycles * 1e9 / rate_(counts.back())));
 }
 
 }  // namespace calibration_test

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "calibration/clock.h"
 #include "tests/support/recorded_window.h"
 
 namespace calibration_test {
@@ -23,19 +22,21 @@ using RateModel = std::function<double(double count)>;
 // cycles / rate(count) seconds. So the rates the search sees follow from
 // what it printed and from what it put on the lines.
 //
-// Every measurement starts at the same reading, 1 s: the difference of the
-// two readings is then exact, and a rate of exactly 8700 comes out as 8700.
+// The clock counts whole nanoseconds, as the machine's does. Every
+// measurement starts at the same reading, 1 s, and lasts its time rounded up
+// to the next nanosecond: a rate of exactly 8700 then comes out at or just
+// under 8700, slow enough, as it would on the machine's clock.
 //
 // A search that never stops climbs to ever longer delays; the clock throws
 // at a count above kHighestCount, so such a fault fails the test at once
 // instead of running for hours.
-class ModelClock final : public calibration::Clock {
+class ModelClock {
  public:
   ModelClock(const testing_support::RecordedWindow& window, const std::vector<std::uint8_t>& writes,
              RateModel rate)
       : window_(window), writes_(writes), rate_(std::move(rate)) {}
 
-  double Seconds() override;
+  std::int64_t Now();
 
   // For each measurement: the text area at its start, and the count read.
   std::vector<std::vector<std::string>> linesAtStart;
@@ -43,7 +44,7 @@ class ModelClock final : public calibration::Clock {
   // For each measurement: the text area at its end reading.
   std::vector<std::vector<std::string>> linesAtEnd;
 
-  static constexpr double kStartReading = 1;
+  static constexpr std::int64_t kStartReading = 1'000'000'000;
   static constexpr double kHighestCount = 1000;
 
  private:

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "dcc/packet_bits.h"
+#include "system/clock.h"
 #include "system/monotonic_clock.h"
 #include "track/decode/packet.h"
 #include "track/machine/memory_lock.h"
@@ -120,9 +121,9 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // decoder may reject it: a bit from its start bit to the first half of its
 // end bit out of a decoder's limits, or fewer good ones in a row before the
 // start bit than its kind wants. SendPacket then answers false.
-// Clock is MonotonicClock in the program and a model clock in the tests:
-// Now() reads it, Pause() is what the spin does between readings.
-template <typename Clock>
+// Clock is MonotonicClock in the program, the replay's clock on a recorded
+// machine and a model clock in the tests.
+template <sys::SpinClock Clock>
 class BasicClockedTrackSignal final : public Signal {
  public:
   explicit BasicClockedTrackSignal(TrackPort& port, Clock clock = {})
