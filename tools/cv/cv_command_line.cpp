@@ -128,35 +128,50 @@ class Commands {
   int cvsOfOpen_ = 0;
 };
 
+// quendra-cv's own options, beside those of the track.
+class CvOptions {
+ public:
+  explicit CvOptions(CvCommandLine& line) : line_(line) {}
+
+  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+
+ private:
+  void TakeHelp(store::CommandWords&) { line_.action = CvCommandLine::Action::kHelp; }
+  void TakeVersion(store::CommandWords&) { line_.action = CvCommandLine::Action::kVersion; }
+  void TakeJson(store::CommandWords&) { line_.json = true; }
+  void TakeAckMax(store::CommandWords& words) {
+    if (ackMaxGiven_) Refuse("l'option --ack-max est donnée deux fois.");
+    ackMaxGiven_ = true;
+    line_.limits = AckMax(words.Value("--ack-max"));
+  }
+
+  static const store::OptionRow<CvOptions> kOptions[5];
+
+  CvCommandLine& line_;
+  bool ackMaxGiven_ = false;
+};
+
+const store::OptionRow<CvOptions> CvOptions::kOptions[] = {
+    {"--help", false, &CvOptions::TakeHelp},       {"-h", false, &CvOptions::TakeHelp},
+    {"--version", false, &CvOptions::TakeVersion}, {"--json", false, &CvOptions::TakeJson},
+    {"--ack-max", true, &CvOptions::TakeAckMax},
+};
+
 }  // namespace
 
 CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
   CvCommandLine line;
   line.limits = {track::kShortestAnswer, kLongestAnswer};
-  bool ackMaxGiven = false;
+  CvOptions options(line);
   track::TrackOptionReader track;
   Commands commands;
   store::CommandWords words(arguments);
   while (!words.Done()) {
     const std::string_view word = words.Take();
-    if (word == "--help" || word == "-h") {
-      line.action = CvCommandLine::Action::kHelp;
-      return line;
-    }
-    if (word == "--version") {
-      line.action = CvCommandLine::Action::kVersion;
-      return line;
-    }
-    if (track.Read(words)) continue;
-    if (word == "--json") {
-      line.json = true;
-    } else if (words.Names("--ack-max")) {
-      if (ackMaxGiven) Refuse("l'option --ack-max est donnée deux fois.");
-      ackMaxGiven = true;
-      line.limits = AckMax(words.Value("--ack-max"));
-    } else if (word.starts_with("-")) {
-      Refuse("option inconnue " + Quoted(word) + ".");
-    } else {
+    if (options.Take(words)) {
+      if (line.action != CvCommandLine::Action::kRun) return line;
+    } else if (!track.Read(words)) {
+      if (word.starts_with("-")) Refuse("option inconnue " + Quoted(word) + ".");
       commands.Read(word, words);
     }
   }
