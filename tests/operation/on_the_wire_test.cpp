@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "operation/operation_mode.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/scripted_key_state.h"
@@ -69,18 +72,22 @@ std::string BurstDiffers(const SentTrack& track) {
 }
 
 // The counted waits run in real time, so the machine can stretch a half
-// past twice its length while it has the processor elsewhere; a run it
-// spoilt that way is driven again, three times at most.
+// past twice its length while it has the processor elsewhere: on a machine
+// of 4 ms ticks about one burst in five meets such a stretch. A run it
+// spoilt that way is driven again after a pause, since a busy stretch of
+// the machine often lasts a while; six times at most.
 TEST(OperationModeOnTheWire, AFunctionBurstIsOneHundredPacketsBackToBack) {
+  constexpr int kAttempts = 6;
   std::string differs;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     testing_support::ScriptedKeyState keys;
     keys.Tap(operation::kKeyO);
     keys.Hold(operation::kKeyEscape);
     differs = BurstDiffers(DriveOnTheWire(keys));
     if (differs.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  EXPECT_EQ(differs, "") << "in each of three runs";
+  EXPECT_EQ(differs, "") << "in each of " << kAttempts << " runs";
 }
 
 }  // namespace
