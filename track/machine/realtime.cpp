@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/machine/realtime.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "system/errno_text.h"
 #include "system/file_error.h"
+#include "system/kernel_file.h"
 #include "system/program_name.h"
 
 namespace track {
@@ -53,26 +52,6 @@ int LowerPriorityAllowed() {
                                                                : 0;
 }
 
-// The first line of a small file of the kernel's; nothing when it is not
-// there.
-std::optional<std::string> ReadKernelFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) {
-    sys::ThrowFromErrno<sys::FileError>(file.string(), "de lire " + file.string(), errno);
-  }
-  char text[4096];
-  ssize_t n = 0;
-  do {
-    n = ::read(fd, text, sizeof text);
-  } while (n < 0 && errno == EINTR);
-  const int error = errno;
-  ::close(fd);
-  if (n < 0) sys::ThrowFromErrno<sys::FileError>(file.string(), "de lire " + file.string(), error);
-  std::string line(text, static_cast<std::size_t>(n));
-  return line.substr(0, line.find('\n'));
-}
-
 [[noreturn]] void ThrowUnexpected(const std::filesystem::path& file, const std::string& text,
                                   const char* expected) {
   const std::string held = text.empty() ? "est vide" : "contient « " + sys::Printable(text) + " »";
@@ -82,7 +61,7 @@ std::optional<std::string> ReadKernelFile(const std::filesystem::path& file) {
 }
 
 std::int64_t ReadMicroseconds(const std::filesystem::path& file, std::int64_t absent) {
-  const auto text = ReadKernelFile(file);
+  const auto text = sys::KernelFileLine(file);
   if (!text) return absent;
   std::int64_t value = 0;
   const char* end = text->data() + text->size();
@@ -93,7 +72,7 @@ std::int64_t ReadMicroseconds(const std::filesystem::path& file, std::int64_t ab
 }
 
 std::vector<int> ReadProcessorList(const std::filesystem::path& file) {
-  const auto text = ReadKernelFile(file);
+  const auto text = sys::KernelFileLine(file);
   if (!text) return {};
   auto list = ParseProcessorList(*text);
   if (!list) ThrowUnexpected(file, *text, "d'une liste de processeurs");
