@@ -14,13 +14,8 @@ constexpr std::string_view kJson = "--json";
 
 // A whole number of seconds within the bounds; nothing for any other text.
 std::optional<int> Seconds(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  if (value < CheckOptions::kFewestSeconds || value > CheckOptions::kMostSeconds)
+  const auto value = store::WholeNumber(text);
+  if (!value || *value < CheckOptions::kFewestSeconds || *value > CheckOptions::kMostSeconds)
     return std::nullopt;
   return value;
 }

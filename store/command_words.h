@@ -49,6 +49,19 @@ class CommandWords {
   std::string_view current_;
 };
 
+// A whole number as an option or a command gives it: decimal digits alone,
+// six at most; nothing for any other text. Its bounds are the caller's,
+// which names them in its message.
+inline std::optional<int> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  return value;
+}
+
 // One line of a table of options: the option's name, whether a value
 // follows it, and what taking it does to the reader that holds the table.
 template <class Reader>

@@ -30,13 +30,9 @@ PortChoice PortFor(std::string_view value) {
 
 // A short address a decoder can hold, in decimal.
 std::optional<int> ShortAddress(std::string_view text) {
-  int value = 0;
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  if (value < dcc::kLowestShortAddress || value > dcc::kHighestShortAddress) return std::nullopt;
+  const auto value = store::WholeNumber(text);
+  if (!value || *value < dcc::kLowestShortAddress || *value > dcc::kHighestShortAddress)
+    return std::nullopt;
   return value;
 }
 

@@ -15,19 +15,8 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
-// Decimal digits alone, a few of them: CV numbers, values and addresses.
-std::optional<int> WholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  return value;
-}
-
 int CvNumber(std::string_view text) {
-  const auto cv = WholeNumber(text);
+  const auto cv = store::WholeNumber(text);
   if (!cv || *cv < dcc::kLowestCv || *cv > dcc::kHighestCv)
     Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024.");
   return *cv;
@@ -39,7 +28,7 @@ CvStep Write(std::string_view text) {
   if (equals == std::string_view::npos)
     Refuse("write attend CV=VALEUR (write 29=34), pas " + Quoted(text) + ".");
   const int cv = CvNumber(text.substr(0, equals));
-  const auto value = WholeNumber(text.substr(equals + 1));
+  const auto value = store::WholeNumber(text.substr(equals + 1));
   if (!value || *value > 255) {
     Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour le CV " + std::to_string(cv) +
            " : un CV tient un nombre de 0 à 255.");
@@ -53,7 +42,7 @@ CvStep Write(std::string_view text) {
 }
 
 CvStep Address(std::optional<std::string_view> text) {
-  const auto address = text ? WholeNumber(*text) : std::nullopt;
+  const auto address = text ? store::WholeNumber(*text) : std::nullopt;
   if (!address || *address < 1 || *address > dcc::kHighestLongAddress) {
     Refuse("address attend une adresse de 1 à 10239" +
            (text ? ", pas " + Quoted(*text) : std::string()) + ".");
@@ -64,7 +53,7 @@ CvStep Address(std::optional<std::string_view> text) {
 }
 
 track::AnswerLimits AckMax(std::optional<std::string_view> text) {
-  const auto ms = text ? WholeNumber(*text) : std::nullopt;
+  const auto ms = text ? store::WholeNumber(*text) : std::nullopt;
   const int shortest = static_cast<int>(kLongestAnswer / track::kMillisecond);
   if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
     Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
