@@ -15,6 +15,7 @@
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "store/file_access.h"
+#include "system/after_colon.h"
 #include "system/file_error.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_recorder.h"
@@ -82,7 +83,7 @@ bool WriteFiles(const CheckOptions& options, const track::StallProfile& profile,
     try {
       write();
     } catch (const std::exception& error) {
-      std::cerr << "quendra : " << error.what() << "\n";
+      std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
       written = false;
     }
   };
@@ -106,7 +107,7 @@ int RunMachineCheck(const CheckOptions& options, char* programName) {
     if (options.picture) qt.emplace(programName);
     facts = check::ReadMachineFacts(Granted());
   } catch (const std::exception& error) {
-    std::cerr << "quendra : " << error.what() << "\n";
+    std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
     return kExitRefused;
   }
   track::StallProfile profile;
@@ -121,7 +122,7 @@ int RunMachineCheck(const CheckOptions& options, char* programName) {
           std::chrono::seconds(options.seconds),
           [&](auto elapsed, auto total) { progress.Measuring(elapsed, total); }, place);
     } catch (const std::exception& error) {
-      std::cerr << "\nquendra : " << error.what() << "\n";
+      std::cerr << "\nquendra : " << sys::AfterColon(error.what()) << "\n";
       return kExitRefused;
     }
     report =

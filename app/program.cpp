@@ -14,6 +14,7 @@
 #include "app/station.h"
 #include "quendra_version.h"
 #include "store/data_files.h"
+#include "system/after_colon.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/stop_signals.h"
 #include "track/trace/trace.h"
@@ -44,7 +45,7 @@ std::string DataFileRefusal(const char* file) {
 }
 
 void SayRefused(const std::string& why) {
-  std::cerr << "quendra : " << why << "\nEssayez « quendra --help ».\n";
+  std::cerr << "quendra : " << sys::AfterColon(why) << "\nEssayez « quendra --help ».\n";
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ int RunProgram(int argc, char** argv) {
                                              track::Trace::kDefaultDrainEvery,
                                              line.options.ack.has_value());
     } catch (const std::exception& error) {
-      std::cerr << "quendra : " << error.what() << "\n";
+      std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
       return kExitRefused;
     }
   }
@@ -82,7 +83,7 @@ int RunProgram(int argc, char** argv) {
   try {
     station.port().Release();
   } catch (const std::exception& error) {
-    std::cerr << "quendra : " << error.what() << "\n";
+    std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
   }
   return status;
 }

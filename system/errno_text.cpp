@@ -2,6 +2,8 @@
 #include "system/errno_text.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace sys {
 
@@ -29,6 +31,24 @@ std::string DescribeErrno(int error) {
     case ENOTTY: return "ce n'est pas un port parallèle";
     default: return "erreur système " + std::to_string(error);
   }
+}
+
+namespace {
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code unknown;
+  return std::filesystem::exists(path, unknown);
+}
+
+}  // namespace
+
+std::string DescribeErrnoOn(std::string_view path, int error) {
+  if (error != ENOENT || path.empty()) return DescribeErrno(error);
+  std::error_code unknown;
+  std::filesystem::path folder = std::filesystem::absolute(path, unknown).parent_path();
+  if (folder.empty() || Exists(folder)) return DescribeErrno(error);
+  while (folder.has_relative_path() && !Exists(folder.parent_path())) folder = folder.parent_path();
+  return "dossier " + folder.string() + " introuvable";
 }
 
 }  // namespace sys

@@ -5,8 +5,8 @@
 
 namespace sys {
 
-std::string ErrnoMessage(std::string_view doing, int error) {
-  return "Impossible " + std::string(doing) + " : " + DescribeErrno(error) + ".";
+std::string ErrnoMessage(std::string_view doing, int error, std::string_view subject) {
+  return "Impossible " + std::string(doing) + " : " + DescribeErrnoOn(subject, error) + ".";
 }
 
 }  // namespace sys

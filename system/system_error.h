@@ -40,8 +40,9 @@ class SystemError : public std::runtime_error {
 // "Impossible d'ouvrir /dev/parport0 : accès refusé.": a failed system call
 // told as every message of the program tells one. `doing` is what was being
 // done, with its object as the user knows it ("de lire le fichier
-// « loco1.txt » (dans /tmp)").
-std::string ErrnoMessage(std::string_view doing, int error);
+// « loco1.txt » (dans /tmp)"); `subject` is the file or device, if any, for
+// a cause that lies on its way (a missing folder).
+std::string ErrnoMessage(std::string_view doing, int error, std::string_view subject = {});
 
 // Throws the kind of SystemError given (SystemError, FileError,
 // track::PortError) for a
@@ -50,7 +51,8 @@ std::string ErrnoMessage(std::string_view doing, int error);
 template <typename Kind>
 [[noreturn]] void ThrowFromErrno(std::string subject, std::string_view doing, int error,
                                  std::string_view advice = {}) {
-  throw Kind(std::move(subject), error, ErrnoMessage(doing, error) + std::string(advice));
+  std::string message = ErrnoMessage(doing, error, subject) + std::string(advice);
+  throw Kind(std::move(subject), error, message);
 }
 
 }  // namespace sys

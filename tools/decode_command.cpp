@@ -10,6 +10,7 @@
 #include "quendra_version.h"
 #include "store/command_words.h"
 #include "store/number_text.h"
+#include "system/after_colon.h"
 #include "system/system_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
@@ -134,7 +135,8 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   try {
     command = ParseCommand(arguments);
   } catch (const UsageError& error) {
-    err << "quendra-decode : " << error.what() << ".\nEssayez « quendra-decode --help ».\n";
+    err << "quendra-decode : " << sys::AfterColon(error.what())
+        << ".\nEssayez « quendra-decode --help ».\n";
     return kUnreadable;
   }
   if (command.help) {
@@ -157,7 +159,7 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
                  : track::decode::DecodeFile(command.trace, command.options, runs);
   } catch (const std::exception& error) {
     runs.Finish();
-    err << "quendra-decode : " << error.what() << '\n';
+    err << "quendra-decode : " << sys::AfterColon(error.what()) << '\n';
     return kUnreadable;
   }
   runs.Finish();

@@ -61,8 +61,10 @@ TEST(Program, RefusesAMistakenCommandLineWithStatusTwo) {
 TEST(Program, StopsAtStartWhenTheTraceCannotBeCreated) {
   const Outcome refused = RunQuendra("--virtual --trace /nonexistent-folder/run.vcd");
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("run.vcd"), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("/nonexistent-folder"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("quendra : impossible de créer la trace « run.vcd » (dans "
+                             "/nonexistent-folder) : dossier /nonexistent-folder introuvable.\n"),
+            std::string::npos)
+      << refused.err;
 }
 
 // A trace given one of the data files' names would empty it at start: the

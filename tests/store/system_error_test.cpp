@@ -38,6 +38,21 @@ TEST(SystemError, AFailedCallSaysWhatWasDoneToWhichFileAndWhy) {
                                  Eq(std::error_condition(std::errc::no_such_file_or_directory))))));
 }
 
+// The file was never the problem: the folder named on the command line, or
+// one above it, is not there (a USB stick not plugged in, a typing slip).
+TEST(SystemError, AMissingFolderIsNamedInsteadOfTheFile) {
+  TempFolder folder;
+  const auto absent = folder / "absent";
+  const auto inside = absent / "deeper";
+  EXPECT_THAT([&] { store::DataFolder(inside).ReadAddressCells(); },
+              Throws<sys::SystemError>(
+                  AllOf(Property("what", &sys::SystemError::what,
+                                 StrEq("Impossible de lire le fichier " +
+                                       sys::DescribeFile(inside / "loco1.txt") + " : dossier " +
+                                       absent.string() + " introuvable.")),
+                        Property("error", &sys::SystemError::error, ENOENT))));
+}
+
 TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
   EXPECT_THAT(
       [] {

@@ -206,7 +206,8 @@ TEST_F(DecodeCommand, ATraceWithoutAPacketGivesStatusOneAndAsksForTheWire) {
 TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   const auto missing = Run({(folder / "none.vcd").string()});
   EXPECT_EQ(missing.status, tools::kUnreadable);
-  EXPECT_NE(missing.err.find("Impossible d'ouvrir la trace « none.vcd »"), std::string::npos)
+  EXPECT_NE(missing.err.find("quendra-decode : impossible d'ouvrir la trace « none.vcd »"),
+            std::string::npos)
       << missing.err;
   EXPECT_NE(missing.err.find("introuvable"), std::string::npos) << missing.err;
   const auto folderGiven = Run({folder.path().string()});
@@ -214,7 +215,8 @@ TEST_F(DecodeCommand, TraceThatCannotBeReadGivesStatusTwo) {
   EXPECT_NE(folderGiven.err.find("c'est un dossier"), std::string::npos) << folderGiven.err;
   const auto garbage = Run({File("notes.vcd", "Dear diary,\n")});
   EXPECT_EQ(garbage.status, tools::kUnreadable);
-  EXPECT_NE(garbage.err.find("Impossible de lire la trace « notes.vcd »"), std::string::npos)
+  EXPECT_NE(garbage.err.find("quendra-decode : impossible de lire la trace « notes.vcd »"),
+            std::string::npos)
       << garbage.err;
   EXPECT_NE(garbage.err.find("ce n'est pas une trace VCD"), std::string::npos) << garbage.err;
   EXPECT_EQ(garbage.out, "");
@@ -225,7 +227,8 @@ TEST_F(DecodeCommand, TraceBeyondALimitGivesStatusTwoAndNamesTheLimit) {
   for (int i = 0; i <= 10'000; ++i) wires += "$var wire 1 %" + std::to_string(i) + " w $end\n";
   const auto tooMany = Run({File("wires.vcd", wires + "$enddefinitions $end\n#0\n")});
   EXPECT_EQ(tooMany.status, tools::kUnreadable);
-  EXPECT_NE(tooMany.err.find("Impossible de lire la trace « wires.vcd »"), std::string::npos)
+  EXPECT_NE(tooMany.err.find("quendra-decode : impossible de lire la trace « wires.vcd »"),
+            std::string::npos)
       << tooMany.err;
   EXPECT_NE(tooMany.err.find("plus de 10\u202f000 fils déclarés"), std::string::npos)
       << tooMany.err;

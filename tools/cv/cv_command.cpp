@@ -10,6 +10,7 @@
 
 #include "programming/service_mode/service_track.h"
 #include "quendra_version.h"
+#include "system/after_colon.h"
 #include "system/file_error.h"
 #include "system/french_numbers.h"
 #include "system/monotonic_clock.h"
@@ -55,14 +56,14 @@ int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::Da
     status = session.Run(line.steps) ? kCvAllConfirmed : kCvDecoderFailed;
   } catch (const std::exception& error) {
     out.flush();
-    err << kProgram << error.what() << '\n';
+    err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kCvTrackFailed;
   }
   SaySpoiltPackets(err, station.signal().spoiltPackets());
   try {
     station.port().Release();
   } catch (const std::exception& error) {
-    err << kProgram << error.what() << '\n';
+    err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kCvTrackFailed;
   }
   if (station.virtualPort() != nullptr)
@@ -77,7 +78,7 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
   try {
     line = ParseCvCommandLine(words);
   } catch (const sys::InputError& error) {
-    err << kProgram << error.what() << "\nEssayez « quendra-cv --help ».\n";
+    err << kProgram << sys::AfterColon(error.what()) << "\nEssayez « quendra-cv --help ».\n";
     return kCvRefused;
   }
   if (line.action == CvCommandLine::Action::kHelp) {
@@ -94,7 +95,7 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
       trace = std::make_unique<track::Trace>(*line.track.trace, track::Trace::kDefaultCapacity,
                                              track::Trace::kDefaultDrainEvery, true);
     } catch (const std::exception& error) {
-      err << kProgram << error.what() << '\n';
+      err << kProgram << sys::AfterColon(error.what()) << '\n';
       return kCvRefused;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "system/after_colon.h"
 #include "system/program_name.h"
 
 namespace track {
@@ -16,7 +17,7 @@ TrackPort::~TrackPort() {
     Release();
   } catch (const std::exception& error) {
     // Nothing above us is left to show it: the program is ending.
-    std::fprintf(stderr, "%s : %s\n", sys::ProgramName(), error.what());
+    std::fprintf(stderr, "%s : %s\n", sys::ProgramName(), sys::AfterColon(error.what()).c_str());
   }
 }
 

@@ -255,4 +255,16 @@ TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
   EXPECT_THAT(refused.err, HasSubstr("le CV 7 (version du décodeur) se lit seulement"));
 }
 
+TEST(CvEndToEnd, ATraceInAMissingFolderIsRefusedNamingTheFolder) {
+  TempFolder folder;
+  const auto absent = folder / "absent";
+  const Outcome refused =
+      RunProgram(folder, QUENDRA_CV_PROGRAM, "--virtual --ack ack --trace absent/t.vcd read 1");
+  EXPECT_EQ(refused.status, tools::kCvRefused);
+  EXPECT_THAT(refused.err,
+              HasSubstr("quendra-cv : impossible de créer la trace « t.vcd » (dans " +
+                        absent.string() + ") : dossier " + absent.string() + " introuvable.\n"));
+  EXPECT_EQ(refused.out, "");
+}
+
 }  // namespace

@@ -220,8 +220,11 @@ TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
 
 TEST(Trace, AFileThatCannotBeCreatedIsRefusedWithItsName) {
   TempFolder folder;
-  EXPECT_THAT([&] { track::Trace trace(folder / "missing" / "run.vcd"); },
-              testing::ThrowsMessage<std::exception>(testing::HasSubstr("run.vcd")));
+  const auto missing = folder / "missing";
+  EXPECT_THAT([&] { track::Trace trace(missing / "run.vcd"); },
+              testing::ThrowsMessage<std::exception>(testing::StrEq(
+                  "Impossible de créer la trace « run.vcd » (dans " + missing.string() +
+                  ") : dossier " + missing.string() + " introuvable.")));
 }
 
 }  // namespace
