@@ -99,11 +99,13 @@ std::string TemporaryBeside(const std::filesystem::path& target) {
 
 // A rename is on the disk only once the folder that holds the name is: until
 // then a power cut may bring the old file back, though the program has said
-// the new one is in place.
+// the new one is in place. A file system that cannot sync a folder at all
+// says so with EINVAL: there the file, synced itself, is as safe as that
+// file system makes anything.
 void SyncFolderOf(const std::filesystem::path& path, const std::filesystem::path& target) {
   const std::filesystem::path folder = FolderOf(target);
   Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0 && ::fsync(fd.get()) == 0) return;
+  if (fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL)) return;
   const int error = errno;
   std::error_code ignored;
   std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
