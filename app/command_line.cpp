@@ -114,6 +114,7 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
   line.options.port = chosen.port;
   line.options.trace = chosen.trace;
   line.options.ack = chosen.ack;
+  line.options.answerLimits = chosen.answerLimits;
   line.options.timing = program.timing();
   return line;
 }
@@ -136,8 +137,8 @@ std::string UsageText() {
     return "de " + std::to_string(lowest) + " à " + std::to_string(highest);
   };
   return "Utilisation : quendra [--virtual [--virtual-address N] [--virtual-silent]\n"
-         "                       | --port PORT] [--trace FICHIER] [--ack LIGNE]\n"
-         "                      [--timing clock|count]\n"
+         "                       | --port PORT] [--trace FICHIER]\n"
+         "                      [--ack LIGNE [--ack-max MS]] [--timing clock|count]\n"
          "              quendra --check [--seconds N] [--picture FICHIER.png]\n"
          "                      [--profile FICHIER.csv] [--json]\n"
          "\n"
@@ -181,6 +182,9 @@ std::string UsageText() {
          "                    broche à 0 (« --ack '!busy' »). La programmation vérifie\n"
          "                    alors l'adresse écrite, et l'entrée en mode service lit\n"
          "                    l'adresse que le décodeur détient.\n"
+         "  --ack-max MS      la plus longue réponse du décodeur acceptée, en ms (8 par\n"
+         "                    défaut, 30 au plus), pour les décodeurs qui répondent\n"
+         "                    longtemps\n"
          "  --check           vérifie la machine avant la voie, sans fenêtre ni port :\n"
          "                    mesure ce qui prend le processeur au signal, prédit la\n"
          "                    part des paquets qu'un décodeur recevrait, donne un\n"

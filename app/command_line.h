@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/check_words.h"
+#include "track/ack/acknowledgement.h"
 #include "track/port/ack_line.h"
 #include "track/port_choice.h"
 
@@ -25,6 +26,8 @@ struct Options {
   Timing timing = Timing::kClock;
   // The status line of the current sensor; none: the decoder is not heard.
   std::optional<track::AckLine> ack;
+  // The answers its pulses are taken for (--ack-max).
+  track::AnswerLimits answerLimits = track::kDecoderAnswerLimits;
 };
 
 struct CommandLine {

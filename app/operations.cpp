@@ -31,7 +31,8 @@ void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
 }  // namespace
 
 window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
-                                  const store::DataFolder& folder, track::AckListening* listening) {
+                                  const store::DataFolder& folder, track::AckListening* listening,
+                                  const track::AnswerLimits& limits) {
   window::Operations operations;
   operations.operationMode = [&signal, &folder](run::WindowServices& services) {
     // Opened at the click, before any file is read or bit sent: without an X
@@ -39,12 +40,14 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
     const auto keys = operation::OpenKeyState();
     operation::RunOperationMode(services, signal, *keys, folder);
   };
-  operations.addressProgramming = [&signal, &folder, listening](run::WindowServices& services) {
-    programming::RunAddressProgramming(services, signal, folder, listening);
+  operations.addressProgramming = [&signal, &folder, listening,
+                                   limits](run::WindowServices& services) {
+    programming::RunAddressProgramming(services, signal, folder, listening, limits);
   };
   if (listening != nullptr) {
-    operations.decoderAddress = [&signal, &folder, listening](run::WindowServices& services) {
-      programming::ReadDecoderAddress(services, signal, *listening, folder);
+    operations.decoderAddress = [&signal, &folder, listening,
+                                 limits](run::WindowServices& services) {
+      programming::ReadDecoderAddress(services, signal, *listening, folder, limits);
     };
   }
   operations.calibration = [&port, &folder](run::WindowServices& services) {

@@ -26,13 +26,14 @@ Station::Station(track::ChosenPort chosen, const Options& options,
                  std::unique_ptr<track::Trace> trace)
     : virtualPort_(chosen.virtualPort),
       port_(std::move(chosen.driver), std::move(trace)),
-      signal_(MakeSignal(options.timing, port_)) {
+      signal_(MakeSignal(options.timing, port_)),
+      answerLimits_(options.answerLimits) {
   if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
 }
 
 window::Operations Station::Operations(const store::DataFolder& folder) {
   window::Operations operations =
-      MakeOperations(port_, *signal_, folder, listening_ ? &*listening_ : nullptr);
+      MakeOperations(port_, *signal_, folder, listening_ ? &*listening_ : nullptr, answerLimits_);
   if (virtualPort_ != nullptr) {
     operations.virtualLocomotive = [port = virtualPort_] { return port->decoder().Describe(); };
   }

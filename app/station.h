@@ -41,6 +41,7 @@ class Station {
   track::TrackPort port_;
   std::unique_ptr<track::Signal> signal_;
   std::optional<track::TrackListening> listening_;
+  track::AnswerLimits answerLimits_;
 };
 
 }  // namespace app

@@ -32,32 +32,51 @@ void Prepare(ProgrammingRun& run) {
   run.services.PrintLine("paquets F1 on");
 }
 
-// The decoder in service mode again, asked whether CV 1 holds the new
-// address. Said on the text area either way; a decoder that did not confirm
-// stops the run with the track cut.
-void Confirm(ProgrammingRun& run) {
-  run.services.ClearTextArea();
-  run.services.PrintLine("vérification de l'adresse " + std::to_string(run.newAddress));
-  ServiceTrack service(run.signal, *run.listening);
-  track::Hearing hearing =
-      service.Ask(VerifyBytePacket(dcc::kCvShortAddress, static_cast<std::uint8_t>(run.newAddress)),
-                  "la vérification de l'adresse");
-  if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
-    hearing.heard = track::Heard::kNoAnswer;
-  }
-  if (hearing.heard == track::Heard::kAnswer) {
-    run.services.PrintLine("le décodeur a confirmé l'adresse " + std::to_string(run.newAddress));
-    return;
-  }
+constexpr const char* kVerifying = "la vérification de l'adresse";
+
+// Cuts the track, says `said` on the text area and stops the run.
+[[noreturn]] void StopNotConfirmed(ProgrammingRun& run, const std::string& said) {
   run.signal.WriteLines(kPowerOff);
-  const std::string said = "le décodeur n'a pas confirmé l'adresse " +
-                           std::to_string(run.newAddress) + " : " + DescribeHearing(hearing);
   run.services.PrintLine(said);
   throw NotConfirmed("Programmation non confirmée : " + said +
                      ".\nLe circuit est coupé. « loco1.txt » contient déjà l'adresse " +
                      std::to_string(run.newAddress) +
                      ", mais le décodeur a peut-être gardé l'ancienne : vérifiez la locomotive "
                      "sur la voie de programmation, puis recommencez.");
+}
+
+// The decoder in service mode again, asked whether CV 1 holds the new
+// address, then whether it holds its complement: only a decoder that
+// answers the first and keeps silent at the second has confirmed, since a
+// line that answers everything would answer both. Said on the text area
+// either way; anything short of a confirmation stops the run with the
+// track cut.
+void Confirm(ProgrammingRun& run) {
+  const std::string address = std::to_string(run.newAddress);
+  run.services.ClearTextArea();
+  run.services.PrintLine("vérification de l'adresse " + address);
+  ServiceTrack service(run.signal, *run.listening, run.limits);
+  const auto held = static_cast<std::uint8_t>(run.newAddress);
+  track::Hearing hearing = service.Ask(VerifyBytePacket(dcc::kCvShortAddress, held), kVerifying);
+  if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
+    hearing.heard = track::Heard::kNoAnswer;
+  }
+  const std::string notConfirmed = "le décodeur n'a pas confirmé l'adresse " + address + " : ";
+  if (hearing.heard != track::Heard::kAnswer)
+    StopNotConfirmed(run, notConfirmed + DescribeHearing(hearing, run.limits));
+  const auto notHeld = static_cast<std::uint8_t>(~held);
+  const track::Hearing denial =
+      service.Ask(VerifyBytePacket(dcc::kCvShortAddress, notHeld), kVerifying);
+  if (denial.heard == track::Heard::kLineStuck)
+    StopNotConfirmed(run, notConfirmed + DescribeHearing(denial, run.limits));
+  if (denial.heard == track::Heard::kAnswer) {
+    StopNotConfirmed(run, "la ligne d'acquittement répond à toutes les questions, à l'adresse " +
+                              address + " comme à " + std::to_string(notHeld) +
+                              ", que le CV 1 ne peut pas avoir en même temps : rien n'est "
+                              "confirmé (capteur trop sensible, ou qui prend le courant des "
+                              "paquets pour une réponse)");
+  }
+  run.services.PrintLine("le décodeur a confirmé l'adresse " + address);
 }
 
 // The power goes off before the message box, which waits for the user.
@@ -77,9 +96,13 @@ void OpenAddressProgramming(run::WindowServices& services, const store::DataFold
 }
 
 void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
-                           const store::DataFolder& folder, track::AckListening* listening) {
+                           const store::DataFolder& folder, track::AckListening* listening,
+                           const track::AnswerLimits& limits,
+                           const AddressWriteStart& startAddressWrite) {
   ProgrammingRun run{services, signal, folder};
   run.listening = listening;
+  run.limits = limits;
+  run.startAddressWrite = startAddressWrite;
   const track::RunEnd end(signal);
   Prepare(run);
   try {

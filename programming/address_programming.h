@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "programming/address_file_write.h"
 #include "run/window_services.h"
 #include "store/data_files.h"
 #include "system/system_error.h"
@@ -40,12 +41,20 @@ void OpenAddressProgramming(run::WindowServices& services, const store::DataFold
 // spoilt packets in the text area, when there were some.
 //
 // With `listening` (a current sensor on the programming track), the eight
-// phases are followed by a verify of CV 1 for the new address: the text area
-// says whether the decoder confirmed it, and one that did not cuts the track
-// and throws NotConfirmed, leaving the controls as they are for another try.
+// phases are followed by a verify of CV 1 for the new address, confirmed as
+// quendra-cv confirms a write: an answer, within `limits`, at the new
+// address, and silence at its complement, which CV 1 cannot hold beside it.
+// The text area says whether the decoder confirmed it; one that did not, and
+// a line that answers every question, cut the track and throw NotConfirmed,
+// leaving the controls as they are for another try.
+//
+// `startAddressWrite` is how loco1.txt takes the new address beside the
+// packets of phase 5.
 void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder,
-                           track::AckListening* listening = nullptr);
+                           track::AckListening* listening = nullptr,
+                           const track::AnswerLimits& limits = track::kDecoderAnswerLimits,
+                           const AddressWriteStart& startAddressWrite = StartAddressFileWrite);
 
 class NotConfirmed : public sys::SystemError {
  public:

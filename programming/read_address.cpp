@@ -12,17 +12,18 @@
 namespace programming {
 
 void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
-                        track::AckListening& listening, const store::DataFolder& folder) {
+                        track::AckListening& listening, const store::DataFolder& folder,
+                        const track::AnswerLimits& limits) {
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));
   signal.Start(run::RunTiming(signal, folder));
   const track::RunEnd end(signal);
-  ServiceTrack service(signal, listening);
+  ServiceTrack service(signal, listening, limits);
   service.PowerOn();
   const CvResult reading = ReadCv(service, dcc::kCvShortAddress);
   signal.WriteLines(kPowerOff);
   switch (reading.verdict) {
     case CvVerdict::kLineStuck:
-      return services.PrintLine("lecture du CV 1 impossible : " + DescribeFailure(reading, {}));
+      return services.PrintLine("lecture du CV 1 impossible : " + DescribeFailure(reading, limits));
     case CvVerdict::kConfirmed:
       return services.PrintLine("adresse du décodeur : " + std::to_string(reading.value) +
                                 " (adresse enregistrée : " + stored + ")");
@@ -31,8 +32,9 @@ void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
     case CvVerdict::kNotConfirmed: break;
   }
   // Silence is said as what the line did; the decoder is the one asked.
-  const std::string why = reading.verdict == CvVerdict::kNoAnswer ? DescribeHearing(reading.hearing)
-                                                                  : DescribeFailure(reading, {});
+  const std::string why = reading.verdict == CvVerdict::kNoAnswer
+                              ? DescribeHearing(reading.hearing, limits)
+                              : DescribeFailure(reading, limits);
   services.PrintLine("le décodeur n'a pas donné son adresse : " + why +
                      " (adresse enregistrée : " + stored + ")");
 }

@@ -14,8 +14,9 @@ namespace programming {
 // (ReadCv: bit by bit, then the byte confirmed), after the packets a decoder
 // wants once powered. The track is cut at the end; a decoder that does not
 // answer is said on the line, since the stored address is still there to
-// program from.
+// program from. An answer is a pulse within `limits`.
 void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
-                        track::AckListening& listening, const store::DataFolder& folder);
+                        track::AckListening& listening, const store::DataFolder& folder,
+                        const track::AnswerLimits& limits = track::kDecoderAnswerLimits);
 
 }  // namespace programming

@@ -60,16 +60,19 @@ void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
   }
 }
 
+// One packet with its run of zero-bits; whether it went out whole.
+bool SendOne(ProgrammingRun& run, const Frame& frame, std::span<const BitCells> bytes) {
+  const bool whole = run.signal.SendPacket(frame.preamble, bytes);
+  run.signal.SendGap(frame.zeroBitsAfter);
+  return whole;
+}
+
 // Each packet goes out with its run of zero-bits; a spoilt one is sent
 // again, so the phase delivers its count of good ones.
 void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
                     std::span<const BitCells> bytes) {
   track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         run.resent, [&] {
-                           const bool whole = run.signal.SendPacket(frame.preamble, bytes);
-                           run.signal.SendGap(frame.zeroBitsAfter);
-                           return whole;
-                         });
+                         run.resent, [&] { return SendOne(run, frame, bytes); });
 }
 
 // With a current sensor, the line is read in the zero-bits after each write
@@ -120,14 +123,19 @@ void ShowPhase(ProgrammingRun& run, const Phase& phase) {
   }
 }
 
-// The new address goes into loco1.txt while the phase's packets go out,
-// and is in place before the phase ends.
+// The new address goes into loco1.txt while the phase's reset packets go
+// out, and is in place before the phase ends. A disk slower than the
+// phase's count (a USB stick, a network folder, a disk spinning up) gets
+// more of them: the line never rests at DC on the rails while the file is
+// written.
 void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
-  AddressFileWrite storing(run.folder, run.NewAddressCells);
+  const auto storing = run.startAddressWrite(run.folder, run.NewAddressCells);
   ShowPhase(run, phase);
   Send(run, phase);
+  constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
+  while (!storing->Ended()) SendOne(run, kResetFrame, bytes);
   try {
-    storing.Finish();
+    storing->Finish();
   } catch (const sys::FileError& error) {
     StopOnAddressFile(run, phase, error, kNotStored);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dcc/bit_cells.h"
+#include "programming/address_file_write.h"
 #include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
@@ -28,7 +29,8 @@ enum class F1 { kKeep, kOn, kOff };
 // One row of the script. Its first steps run in the order of the fields,
 // after the last zero-bit of the phase before, where a zero half may wait
 // for them; the new address is stored on a thread beside the phase's
-// packets instead, so the line never waits for the disk. Inside a phase
+// packets instead, which go on past their count until the file is written,
+// so the line never waits for the disk. Inside a phase
 // nothing happens between packets but their runs of zero-bits, and each
 // packet the machine spoilt is sent again: a phase delivers `times` good
 // packets, or stops the run with track::TimingLost.
@@ -60,8 +62,10 @@ struct ProgrammingRun {
   // that hears nothing can tell a silent decoder from a line that never
   // moves.
   track::AckListening* listening = nullptr;
+  track::AnswerLimits limits = track::kDecoderAnswerLimits;
   bool lineMovedWhileWriting = false;
   std::int64_t resent = 0;  // packets sent again for spoilt ones
+  AddressWriteStart startAddressWrite = StartAddressFileWrite;
 };
 
 void ComputeFunctionCheckCells(ProgrammingRun& run);

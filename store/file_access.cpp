@@ -88,10 +88,34 @@ mode_t ReplacedMode(const std::filesystem::path& path, const std::filesystem::pa
   return (info.st_mode & 07777) | S_IWUSR;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+  return target.parent_path().empty() ? "." : target.parent_path();
+}
+
 // The temporary file beside `target` that becomes it.
 std::string TemporaryBeside(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  return (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+// A rename is on the disk only once the folder that holds the name is: until
+// then a power cut may bring the old file back, though the program has said
+// the new one is in place. A file system that cannot sync a folder at all
+// says so with EINVAL: there the file, synced itself, is as safe as that
+// file system makes anything.
+void SyncFolderOf(const std::filesystem::path& path, const std::filesystem::path& target) {
+  const std::filesystem::path folder = FolderOf(target);
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL)) return;
+  const int error = errno;
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, ignored).lexically_normal();
+  if (absolute.filename().empty()) absolute = absolute.parent_path();
+  const std::string named = absolute.string();
+  sys::ThrowFromErrno<sys::FileError>(named,
+                                      "de mettre sur le disque le dossier " + named +
+                                          ", où le fichier « " + path.filename().string() +
+                                          " » vient d'être remplacé",
+                                      error);
 }
 
 }  // namespace
@@ -159,6 +183,7 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
     ::unlink(temporary.c_str());
     throw;
   }
+  SyncFolderOf(path, target);
 }
 
 void CheckReplaceable(const std::filesystem::path& path) {

@@ -22,7 +22,10 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
 
 enum class ReadOnly { kRefuse, kOverwrite };
 
-// Replaces the file whole with `text`, or leaves it as it was. A link is
+// Replaces the file whole with `text`, or leaves it as it was, and syncs the
+// file and then its folder, so that once it returns the new file outlives a
+// power cut. A folder that cannot be synced (opened for reading) throws a
+// FileError that names it, though its file is already replaced. A link is
 // followed, so the file it points to is replaced and the link stays. A file
 // without the owner's write permission, or that this user may not write, is
 // refused, or replaced with the owner's write permission given back, as

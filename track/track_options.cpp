@@ -13,6 +13,7 @@ constexpr std::string_view kVirtual = "--virtual";
 constexpr std::string_view kPort = "--port";
 constexpr std::string_view kTrace = "--trace";
 constexpr std::string_view kAck = "--ack";
+constexpr std::string_view kAckMax = "--ack-max";
 constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
@@ -43,6 +44,7 @@ const store::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
     {kPort, true, &TrackOptionReader::TakePort},
     {kTrace, true, &TrackOptionReader::TakeTrace},
     {kAck, true, &TrackOptionReader::TakeAck},
+    {kAckMax, true, &TrackOptionReader::TakeAckMax},
     {kVirtualAddress, true, &TrackOptionReader::TakeVirtualAddress},
     {kVirtualSilent, false, &TrackOptionReader::TakeVirtualSilent},
 };
@@ -87,6 +89,19 @@ void TrackOptionReader::TakeAck(store::CommandWords& words) {
   options_.ack = ack;
 }
 
+void TrackOptionReader::TakeAckMax(store::CommandWords& words) {
+  Once(ackMaxGiven_, kAckMax);
+  ackMaxGiven_ = true;
+  const auto value = words.Value(kAckMax);
+  const auto ms = value ? store::WholeNumber(*value) : std::nullopt;
+  const int shortest = static_cast<int>(kLongestAnswer / kMillisecond);
+  if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
+    Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
+           " à " + std::to_string(kLongestAnswerAllowedMs) + ".");
+  }
+  options_.answerLimits.longest = *ms * kMillisecond;
+}
+
 void TrackOptionReader::TakeVirtualAddress(store::CommandWords& words) {
   Once(decoderAddress_.has_value(), kVirtualAddress);
   const auto value = words.Value(kVirtualAddress);
@@ -107,6 +122,9 @@ TrackOptions TrackOptionReader::Finish() const {
     Refuse(
         "les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
         "virtuelle : elles demandent --virtual.");
+  }
+  if (ackMaxGiven_ && !options_.ack) {
+    Refuse("l'option --ack-max règle les réponses du capteur de courant : elle demande --ack.");
   }
   TrackOptions options = options_;
   options.port.decoderAddress = decoderAddress_.value_or(options.port.decoderAddress);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/command_words.h"
+#include "track/ack/acknowledgement.h"
 #include "track/port/ack_line.h"
 #include "track/port_choice.h"
 
@@ -14,12 +15,14 @@ namespace track {
 // The options that set up the track, which the program and quendra-cv both
 // take: the port (--virtual, --port), the virtual decoder
 // (--virtual-address, --virtual-silent), the trace (--trace) and the
-// current sensor (--ack).
+// current sensor (--ack, --ack-max).
 struct TrackOptions {
   PortChoice port;
   std::optional<std::filesystem::path> trace;
   // The status line of the current sensor; none: the decoder is not heard.
   std::optional<AckLine> ack;
+  // The answers the sensor's pulses are taken for.
+  AnswerLimits answerLimits = kDecoderAnswerLimits;
 };
 
 class TrackOptionReader {
@@ -38,14 +41,16 @@ class TrackOptionReader {
   void TakePort(store::CommandWords& words);
   void TakeTrace(store::CommandWords& words);
   void TakeAck(store::CommandWords& words);
+  void TakeAckMax(store::CommandWords& words);
   void TakeVirtualAddress(store::CommandWords& words);
   void TakeVirtualSilent(store::CommandWords& words);
 
-  static const store::OptionRow<TrackOptionReader> kOptions[6];
+  static const store::OptionRow<TrackOptionReader> kOptions[7];
 
   TrackOptions options_;
   bool virtualPort_ = false;
   bool portNamed_ = false;
+  bool ackMaxGiven_ = false;
   std::optional<int> decoderAddress_;
   bool decoderSilent_ = false;
 };

@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--ack", "strobe"}, "ack (broche 10), busy (broche 11)"},
                       RefusedCase{{"--ack=pin10"}, "error (broche 15)"},
                       RefusedCase{{"--ack", "ack", "--ack", "busy"}, "deux fois"},
+                      RefusedCase{{"--ack-max", "20"}, "elle demande --ack"},
+                      RefusedCase{{"--ack", "ack", "--ack-max", "7"}, "de 8 à 30"},
+                      RefusedCase{{"--ack", "ack", "--ack-max=31"}, "de 8 à 30"},
+                      RefusedCase{{"--ack=ack", "--ack-max=9", "--ack-max=9"}, "deux fois"},
                       RefusedCase{{"--virtual-address", "5"}, "demandent --virtual"},
                       RefusedCase{{"--port", "io", "--virtual-silent"}, "demandent --virtual"},
                       RefusedCase{{"--virtual", "--virtual-address", "0"}, "de 1 à 127"},
@@ -185,6 +189,16 @@ TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
   EXPECT_EQ(Parse({"--ack=select"}).options.ack,
             (track::AckLine{track::StatusLine::kSelect, false}));
   EXPECT_NE(app::UsageText().find("--ack"), std::string::npos);
+}
+
+TEST(CommandLine, AnAnswerLasts4To8MsUnlessAckMaxRaisesIt) {
+  const auto plain = Parse({"--ack", "ack"});
+  EXPECT_EQ(plain.options.answerLimits.shortest, 4 * track::kMillisecond);
+  EXPECT_EQ(plain.options.answerLimits.longest, 8 * track::kMillisecond);
+  const auto raised = Parse({"--ack-max=20", "--ack", "ack"});
+  ASSERT_EQ(raised.action, CommandLine::Action::kRun) << raised.error;
+  EXPECT_EQ(raised.options.answerLimits.longest, 20 * track::kMillisecond);
+  EXPECT_NE(app::UsageText().find("--ack-max MS"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,34 @@ namespace programming_test {
 
 using testing_support::SignalEvent;
 
+namespace {
+
+class AddressWrittenAtOnce final : public programming::PendingAddressWrite {
+ public:
+  AddressWrittenAtOnce(const store::DataFolder& folder, const dcc::BitCells& cells) {
+    try {
+      folder.WriteAddressCells(cells);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  bool Ended() const override { return true; }
+  void Finish() override {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<programming::PendingAddressWrite> WriteAddressAtOnce(
+    const store::DataFolder& folder, const dcc::BitCells& cells) {
+  return std::make_unique<AddressWrittenAtOnce>(folder, cells);
+}
+
 std::ostream& operator<<(std::ostream& out, const Step& step) {
   return out << step.times << " × " << step.what;
 }
@@ -45,7 +73,8 @@ RunOnRecorders::RunOnRecorders() {
 }
 
 void RunOnRecorders::Program() {
-  programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()));
+  programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()), nullptr,
+                                     track::kDecoderAnswerLimits, startAddressWrite);
 }
 
 void RunOnRecorders::AtEachPhase(std::function<void(int phase)> act) {

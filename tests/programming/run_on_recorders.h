@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "programming/address_file_write.h"
 #include "store/data_files.h"
 #include "tests/support/journal.h"
 #include "tests/support/recorded_signal.h"
@@ -35,6 +36,12 @@ std::vector<Step> Steps(const std::vector<testing_support::SignalEvent>& events)
 std::string Bits(const testing_support::SignalEvent& packet,
                  const testing_support::SignalEvent& gap);
 
+// loco1.txt written as phase 5 begins, before its first packet, on the
+// thread that sends: a disk as quick as the recorder, so that every phase
+// sends its count and no more, run after run.
+std::unique_ptr<programming::PendingAddressWrite> WriteAddressAtOnce(
+    const store::DataFolder& folder, const dcc::BitCells& cells);
+
 // A run on recorders that share one journal, in a folder of its own, set up
 // as the address entry leaves things just before a click on Programmation:
 // stored address 3, q1 2300, "5" typed as the new address, the programming controls
@@ -59,6 +66,7 @@ class RunOnRecorders {
   testing_support::Journal journal;
   testing_support::RecordedWindow window{&journal};
   testing_support::RecordedSignal signal{&journal};
+  programming::AddressWriteStart startAddressWrite = WriteAddressAtOnce;
 };
 
 }  // namespace programming_test

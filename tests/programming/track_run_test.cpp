@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "programming/address_programming.h"
+#include "tests/programming/run_on_recorders.h"
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
 #include "track/port/track_port.h"
@@ -21,7 +22,9 @@ TEST(AddressProgrammingOnTheTrack, WritesTwoValuesABitThenTheCutAndEndsAtZero) {
   track::TrackPort port(std::move(driver));
   track::TrackSignal signal(port);
 
-  programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()));
+  programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()), nullptr,
+                                     track::kDecoderAnswerLimits,
+                                     programming_test::WriteAddressAtOnce);
 
   // Function and reset packets: 46 bits and 20 zero-bits; write packets: 67
   // bits and 50 zero-bits.

@@ -29,25 +29,84 @@ struct HoldingCv1 : ModelDecoder {
 
 class ProgrammingHeard : public programming_test::RunOnRecorders, public ::testing::Test {
  protected:
+  track::AnswerLimits limits = track::kDecoderAnswerLimits;
+
   void ProgramListening() {
-    programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()), &signal);
+    programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()), &signal,
+                                       limits, startAddressWrite);
   }
 };
+
+const std::string kVerifyFive = "packet 22 01110100 00000000 00000101 01110001 + listened gap 30";
+// 250, the complement of 5: a value CV 1 cannot hold beside it.
+const std::string kVerifyNotFive =
+    "packet 22 01110100 00000000 11111010 10001110 + listened gap 30";
+const std::string kListenedReset = "packet 22 00000000 00000000 00000000 + listened gap 30";
 
 TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
   HoldingCv1 decoder(signal, 5);
   ProgramListening();
   const auto steps = Steps(signal.events());
-  ASSERT_GE(steps.size(), 4u);
-  EXPECT_EQ(steps[steps.size() - 4].what, "packet 22 00000000 00000000 00000000 + listened gap 30");
-  EXPECT_EQ(steps[steps.size() - 3].what,
-            "packet 22 01110100 00000000 00000101 01110001 + listened gap 30");
-  EXPECT_EQ(steps.back().what, "write 0 x1");
+  ASSERT_GE(steps.size(), 5u);
+  const std::vector<Step> verify(steps.end() - 5, steps.end());
+  EXPECT_EQ(verify, (std::vector<Step>{{kVerifyFive, 5},
+                                       {kListenedReset, 6 + 3},
+                                       {kVerifyNotFive, 5},
+                                       {kListenedReset, 6},
+                                       {"write 0 x1"}}));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vérification de l'adresse 5",
                                                     "le décodeur a confirmé l'adresse 5",
                                                     "fin de la programmation"}));
   EXPECT_EQ(window.messages, std::vector<std::string>{"Programmation effectuée"});
 }
+
+// What the line did at the verify, and what the run made of it.
+struct HearingCase {
+  const char* what;
+  bool answersEverything;
+  std::int64_t pulse;   // the decoder's answers
+  std::int64_t ackMax;  // the longest answer taken
+  const char* said;     // on the text area; empty: confirmed
+};
+
+void PrintTo(const HearingCase& test, std::ostream* out) { *out << test.what; }
+
+class Heard : public ProgrammingHeard, public ::testing::WithParamInterface<HearingCase> {};
+
+TEST_P(Heard, ConfirmsOnlyAnAnswerAtTheNewAddressWithinTheLongestAndSilenceBeside) {
+  HoldingCv1 decoder(signal, 3);
+  decoder.answersEverything = GetParam().answersEverything;
+  decoder.pulseLength = GetParam().pulse;
+  limits.longest = GetParam().ackMax;
+  const std::string said = GetParam().said;
+  if (said.empty()) {
+    ProgramListening();
+    EXPECT_EQ(window.lines[1], "le décodeur a confirmé l'adresse 5");
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Programmation effectuée"});
+    return;
+  }
+  EXPECT_THROW(ProgramListening(), programming::NotConfirmed);
+  ASSERT_EQ(window.lines.size(), 2u);
+  EXPECT_NE(window.lines[1].find(said), std::string::npos) << window.lines[1];
+  EXPECT_EQ(window.lines[1].find("a confirmé"), std::string::npos) << window.lines[1];
+  EXPECT_EQ(signal.level(), 0);
+  EXPECT_TRUE(window.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Heard,
+    ::testing::Values(
+        HearingCase{"a decoder that answers its new address only", false, 6 * kMillisecond,
+                    8 * kMillisecond, ""},
+        HearingCase{"a line that answers everything", true, 6 * kMillisecond, 8 * kMillisecond,
+                    "la ligne d'acquittement répond à toutes les questions, à l'adresse 5 comme "
+                    "à 250, que le CV 1 ne peut pas avoir en même temps : rien n'est confirmé"},
+        HearingCase{"an answer longer than the longest taken", false, 12 * kMillisecond,
+                    8 * kMillisecond,
+                    "le décodeur n'a pas confirmé l'adresse 5 : aucune réponse du décodeur, "
+                    "seulement des impulsions trop longues"},
+        HearingCase{"the same answer with --ack-max above it", false, 12 * kMillisecond,
+                    15 * kMillisecond, ""}));
 
 TEST_F(ProgrammingHeard, TheWritePacketsAreListenedToAndStayTheSame) {
   HoldingCv1 decoder(signal, 5);

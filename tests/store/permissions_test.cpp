@@ -108,6 +108,25 @@ void LinkAddressFileIntoLocked(Folders& folders) {
 
 const dcc::BitCells kAddressFifteen{0, 0, 0, 0, 1, 1, 1, 1};
 
+// A folder this user may write and enter but not list: the file is
+// replaced, but the folder cannot be opened to put the new name on the
+// disk, and the user is told which folder.
+class FolderNotSynced : public testing_support::Unprivileged {};
+
+TEST_F(FolderNotSynced, IsSaidWithItsNameAndTheCause) {
+  Folders folders;
+  ::chmod(folders.data.c_str(), 0300);
+  EXPECT_THAT([&] { store::DataFolder(folders.data).WriteAddressCells(kAddressFifteen); },
+              testing::Throws<sys::FileError>(AllOf(
+                  Property("error", &sys::FileError::error, EACCES),
+                  Property("file", &sys::FileError::file, folders.data.string()),
+                  Property("what", &sys::FileError::what,
+                           AllOf(HasSubstr("Impossible de mettre sur le disque le dossier " +
+                                           folders.data.string() + ", où le fichier « loco1.txt »"),
+                                 HasSubstr("accès refusé"))))));
+  ::chmod(folders.data.c_str(), 0700);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedBySystem,
     ::testing::Values(

@@ -49,7 +49,7 @@ int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::Da
   CvTextReport text(out, err);
   CvJsonReport json(out, err);
   CvReport& report = line.json ? static_cast<CvReport&>(json) : text;
-  programming::ServiceTrack service(station.signal(), station.listening(), line.limits);
+  programming::ServiceTrack service(station.signal(), station.listening(), line.track.answerLimits);
   CvSession session(service, report, folder, SteadySeconds);
   int status = kCvAllConfirmed;
   try {

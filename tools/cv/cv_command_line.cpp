@@ -52,16 +52,6 @@ CvStep Address(std::optional<std::string_view> text) {
   return step;
 }
 
-track::AnswerLimits AckMax(std::optional<std::string_view> text) {
-  const auto ms = text ? store::WholeNumber(*text) : std::nullopt;
-  const int shortest = static_cast<int>(kLongestAnswer / track::kMillisecond);
-  if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
-    Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
-           " à " + std::to_string(kLongestAnswerAllowedMs) + ".");
-  }
-  return {track::kShortestAnswer, *ms * track::kMillisecond};
-}
-
 [[noreturn]] void UnknownCommand(std::string_view word) {
   Refuse("commande inconnue " + Quoted(word) +
          " : les commandes sont read, write, address et dump.");
@@ -128,29 +118,23 @@ class CvOptions {
   void TakeHelp(store::CommandWords&) { line_.action = CvCommandLine::Action::kHelp; }
   void TakeVersion(store::CommandWords&) { line_.action = CvCommandLine::Action::kVersion; }
   void TakeJson(store::CommandWords&) { line_.json = true; }
-  void TakeAckMax(store::CommandWords& words) {
-    if (ackMaxGiven_) Refuse("l'option --ack-max est donnée deux fois.");
-    ackMaxGiven_ = true;
-    line_.limits = AckMax(words.Value("--ack-max"));
-  }
 
-  static const store::OptionRow<CvOptions> kOptions[5];
+  static const store::OptionRow<CvOptions> kOptions[4];
 
   CvCommandLine& line_;
-  bool ackMaxGiven_ = false;
 };
 
 const store::OptionRow<CvOptions> CvOptions::kOptions[] = {
-    {"--help", false, &CvOptions::TakeHelp},       {"-h", false, &CvOptions::TakeHelp},
-    {"--version", false, &CvOptions::TakeVersion}, {"--json", false, &CvOptions::TakeJson},
-    {"--ack-max", true, &CvOptions::TakeAckMax},
+    {"--help", false, &CvOptions::TakeHelp},
+    {"-h", false, &CvOptions::TakeHelp},
+    {"--version", false, &CvOptions::TakeVersion},
+    {"--json", false, &CvOptions::TakeJson},
 };
 
 }  // namespace
 
 CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
   CvCommandLine line;
-  line.limits = {track::kShortestAnswer, kLongestAnswer};
   CvOptions options(line);
   track::TrackOptionReader track;
   Commands commands;

@@ -29,14 +29,8 @@ struct CvCommandLine {
   Action action = Action::kRun;
   track::TrackOptions track;  // --ack is always there for kRun
   bool json = false;
-  track::AnswerLimits limits;  // 4 to 8 ms unless --ack-max says more
   std::vector<CvStep> steps;
 };
-
-// An answer lasts 6 ms ± 1 ms; 8 ms leaves room for a sensor's own delay.
-// --ack-max raises it for decoders that answer far longer.
-inline constexpr std::int64_t kLongestAnswer = 8 * track::kMillisecond;
-inline constexpr int kLongestAnswerAllowedMs = 30;
 
 // The arguments after the program's name. Throws sys::InputError, its
 // message in French, for anything refused: an option unknown or misused, a

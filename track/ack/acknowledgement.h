@@ -28,6 +28,12 @@ struct AnswerLimits {
   std::int64_t longest = std::numeric_limits<std::int64_t>::max();
 };
 
+// An answer lasts 6 ms ± 1 ms; 8 ms leaves room for a sensor's own delay.
+// --ack-max raises it, up to 30 ms, for decoders that answer far longer.
+inline constexpr std::int64_t kLongestAnswer = 8 * kMillisecond;
+inline constexpr int kLongestAnswerAllowedMs = 30;
+inline constexpr AnswerLimits kDecoderAnswerLimits{kShortestAnswer, kLongestAnswer};
+
 // What the line said while the decoder was asked.
 enum class Heard : std::uint8_t {
   kAnswer,          // a pulse within the limits began inside the window

@@ -56,11 +56,12 @@ TEST(CvCommandLine, TakesCommandsInOrderWithTheOptionsAnywhere) {
 
 TEST(CvCommandLine, AnAnswerLasts4To8MsUnlessAckMaxRaisesIt) {
   const auto plain = Parse({"--ack", "!busy", "read", "1"});
-  EXPECT_EQ(plain.limits.shortest, 4 * track::kMillisecond);
-  EXPECT_EQ(plain.limits.longest, 8 * track::kMillisecond);
-  EXPECT_EQ(Parse({"--ack", "ack", "--ack-max", "20", "read", "1"}).limits.longest,
+  EXPECT_EQ(plain.track.answerLimits.shortest, 4 * track::kMillisecond);
+  EXPECT_EQ(plain.track.answerLimits.longest, 8 * track::kMillisecond);
+  EXPECT_EQ(Parse({"--ack", "ack", "--ack-max", "20", "read", "1"}).track.answerLimits.longest,
             20 * track::kMillisecond);
-  EXPECT_EQ(Parse({"--ack=ack", "--ack-max=12", "dump"}).limits.longest, 12 * track::kMillisecond);
+  EXPECT_EQ(Parse({"--ack=ack", "--ack-max=12", "dump"}).track.answerLimits.longest,
+            12 * track::kMillisecond);
 }
 
 TEST(CvCommandLine, HelpAndVersionNeedNothingElse) {
