@@ -14,13 +14,16 @@
 // program does; for that, read its own trace with quendra-decode.
 //
 // build/bin/replay_bench [PROFILE.csv...]: by default the project's own
-// recordings (tests/data/interruptions) and the shared ones when present.
+// recordings (tests/data/interruptions) and the shared ones when present;
+// --help prints the usage.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "programming/replayed_run.h"
@@ -28,6 +31,35 @@
 #include "track/signal/replay.h"
 
 namespace {
+
+constexpr int kRefused = 2;     // an option unknown
+constexpr int kUnreadable = 1;  // a profile that cannot be read
+
+constexpr const char* kUsage =
+    "usage: replay_bench [PROFILE.csv...]\n"
+    "Plays each stall profile (the format of record_stalls) again on a model clock and\n"
+    "prints the packets a decoder would take, with the planning and without, and how a\n"
+    "whole address programming goes. Without a profile: tests/data/interruptions and\n"
+    "the interruptions folder of $QUENDRA_SHARED (../shared by default).\n";
+
+// The command line: the profiles named, or --help, or a word refused.
+struct Arguments {
+  enum class Action { kRun, kHelp, kRefuse };
+  Action action = Action::kRun;
+  std::vector<std::filesystem::path> files;
+  std::string refused;
+};
+
+Arguments Parse(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h") return {Arguments::Action::kHelp, {}, {}};
+    if (word.starts_with('-')) return {Arguments::Action::kRefuse, {}, std::string(word)};
+    arguments.files.emplace_back(word);
+  }
+  return arguments;
+}
 
 std::vector<std::filesystem::path> ProfilesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -73,29 +105,48 @@ void PrintProgramming(const char* how, const programming::ReplayedProgramming& r
       run.received, static_cast<double>(run.delayed) / 1e9);
 }
 
+void PrintProfile(const std::filesystem::path& file) {
+  const track::StallProfile profile = track::ReadStallProfile(file);
+  std::printf("%s: %zu stalls in %.1f s\n", file.filename().c_str(), profile.stalls.size(),
+              static_cast<double>(profile.duration) / 1e9);
+  std::printf("  %-22s %-22s %-22s %-9s %s\n", "packets", "without planning", "with planning",
+              "longer", "spoilt (layer)");
+  PrintShares("operation mode", profile, track::ReplayedPackets::kOperation);
+  PrintShares("write packets (CV 1)", profile, track::ReplayedPackets::kWrite);
+  PrintShares("function bursts", profile, track::ReplayedPackets::kBursts);
+  PrintProgramming("unplanned", programming::ReplayAddressProgramming(profile, false));
+  PrintProgramming("planned", programming::ReplayAddressProgramming(profile, true));
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::filesystem::path> files(argv + 1, argv + argc);
+  auto [action, files, refused] = Parse(argc, argv);
+  if (action == Arguments::Action::kHelp) {
+    std::fputs(kUsage, stdout);
+    return EXIT_SUCCESS;
+  }
+  if (action == Arguments::Action::kRefuse) {
+    std::fprintf(stderr, "replay_bench: unknown option %s; try replay_bench --help\n",
+                 refused.c_str());
+    return kRefused;
+  }
   if (files.empty()) files = DefaultProfiles();
   if (files.empty()) {
     std::fprintf(stderr, "no profile found: give some on the command line\n");
-    return 2;
+    return kRefused;
   }
   std::printf(
       "Packets good by a decoder's rules on replayed machines (model clock; see the top of\n"
       "bench/replay_bench.cpp for what stands in for the machine).\n\n");
   for (const auto& file : files) {
-    const track::StallProfile profile = track::ReadStallProfile(file);
-    std::printf("%s: %zu stalls in %.1f s\n", file.filename().c_str(), profile.stalls.size(),
-                static_cast<double>(profile.duration) / 1e9);
-    std::printf("  %-22s %-22s %-22s %-9s %s\n", "packets", "without planning", "with planning",
-                "longer", "spoilt (layer)");
-    PrintShares("operation mode", profile, track::ReplayedPackets::kOperation);
-    PrintShares("write packets (CV 1)", profile, track::ReplayedPackets::kWrite);
-    PrintShares("function bursts", profile, track::ReplayedPackets::kBursts);
-    PrintProgramming("unplanned", programming::ReplayAddressProgramming(profile, false));
-    PrintProgramming("planned", programming::ReplayAddressProgramming(profile, true));
-    std::printf("\n");
+    try {
+      PrintProfile(file);
+    } catch (const std::exception& error) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "replay_bench: %s\n", error.what());
+      return kUnreadable;
+    }
   }
 }

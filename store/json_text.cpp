@@ -1,25 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/json_text.h"
 
-#include <cstdio>
+#include <cmath>
+
+#include "store/number_text.h"
 
 namespace store {
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
   std::string quoted = "\"";
   for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      quoted += escape;
+    } else if (byte < 0x20) {
+      quoted += "\\u00";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
     } else {
       quoted += c;
     }
   }
   return quoted + "\"";
+}
+
+std::string JsonNumber(double value) {
+  // FormatNumber writes with to_chars, which knows no locale.
+  return std::isfinite(value) ? FormatNumber(value) : "null";
+}
+
+JsonObject& JsonObject::Raw(std::string_view name, std::string_view json) {
+  if (text_.size() > 1) text_ += ',';
+  text_ += JsonString(name);
+  text_ += ':';
+  text_ += json;
+  return *this;
 }
 
 }  // namespace store

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/decode_report.h"
 
-#include <cstdio>
-
 #include "store/json_text.h"
 #include "store/number_text.h"
 #include "system/french_numbers.h"
@@ -10,16 +8,12 @@
 namespace tools {
 namespace {
 
-using store::JsonString;
-
 using track::decode::Picoseconds;
 using track::decode::ToMicroseconds;
 
 std::string Milliseconds(Picoseconds time) {
   return sys::FrenchDecimal(ToMicroseconds(time) / 1000.0, 3) + " ms";
 }
-
-std::string Json(double value) { return store::FormatNumber(value); }
 
 // Widths are in characters, not bytes: the names hold accents, and the
 // figures narrow spaces.
@@ -63,12 +57,16 @@ void WriteKindText(std::ostream& out, const char* name,
   out << "   " << Count(kind.outside) << " (" << limits << ")\n";
 }
 
-void WriteKindJson(std::ostream& out, const char* name,
-                   const track::decode::DurationHistogram::Summary& kind) {
-  out << JsonString(name) << ":{\"count\":" << kind.count << ",\"min_us\":" << Json(kind.min)
-      << ",\"median_us\":" << Json(kind.median) << ",\"p1_us\":" << Json(kind.p1)
-      << ",\"p99_us\":" << Json(kind.p99) << ",\"max_us\":" << Json(kind.max)
-      << ",\"outside_limits\":" << kind.outside << "}";
+std::string KindJson(const track::decode::DurationHistogram::Summary& kind) {
+  return store::JsonObject()
+      .Whole("count", kind.count)
+      .Number("min_us", kind.min)
+      .Number("median_us", kind.median)
+      .Number("p1_us", kind.p1)
+      .Number("p99_us", kind.p99)
+      .Number("max_us", kind.max)
+      .Whole("outside_limits", kind.outside)
+      .Json();
 }
 
 }  // namespace
@@ -96,24 +94,26 @@ void TextReport::OnPowerCut(const track::decode::PowerCut& cut) {
 }
 
 void JsonReport::OnRun(const track::decode::PacketRun& run) {
-  out_ << "{\"time_us\":" << Json(ToMicroseconds(run.first.start)) << ",\"bytes\":[";
-  const auto bytes = run.first.bytes();
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    out_ << (i > 0 ? "," : "") << static_cast<int>(bytes[i]);
-  out_ << "],\"ok\":" << (run.first.ok() ? "true" : "false") << ",\"count\":" << run.count
-       << ",\"meaning\":" << JsonString(run.meaning);
-  if (!run.first.ok()) out_ << ",\"reason\":" << JsonString(run.reason);
+  store::JsonObject json;
+  json.Number("time_us", ToMicroseconds(run.first.start))
+      .Raw("bytes", store::JsonList(run.first.bytes(), store::JsonWhole<std::uint8_t>))
+      .Flag("ok", run.first.ok())
+      .Whole("count", run.count)
+      .Text("meaning", run.meaning);
+  if (!run.first.ok()) json.Text("reason", run.reason);
   if (run.acks > 0)
-    out_ << ",\"acks\":" << run.acks
-         << ",\"longest_ack_us\":" << Json(ToMicroseconds(run.longestAck));
-  out_ << ",\"preamble\":" << run.first.preamble
-       << ",\"last_time_us\":" << Json(ToMicroseconds(run.lastStart)) << "}\n";
+    json.Whole("acks", run.acks).Number("longest_ack_us", ToMicroseconds(run.longestAck));
+  json.Whole("preamble", run.first.preamble).Number("last_time_us", ToMicroseconds(run.lastStart));
+  out_ << json.Line();
 }
 
 void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
-  out_ << "{\"power_cut\":{\"time_us\":" << Json(ToMicroseconds(cut.start))
-       << ",\"duration_us\":" << Json(ToMicroseconds(cut.end - cut.start))
-       << ",\"until_end\":" << (cut.untilTraceEnd ? "true" : "false") << "}}\n";
+  const std::string power = store::JsonObject()
+                                .Number("time_us", ToMicroseconds(cut.start))
+                                .Number("duration_us", ToMicroseconds(cut.end - cut.start))
+                                .Flag("until_end", cut.untilTraceEnd)
+                                .Json();
+  out_ << store::JsonObject().Raw("power_cut", power).Line();
 }
 
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
@@ -141,13 +141,14 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
-  out << "{\"timing\":{\"sample_period_us\":" << Json(timing.samplePeriod) << ',';
-  WriteKindJson(out, "one_halves", timing.oneHalves);
-  out << ',';
-  WriteKindJson(out, "one_differences", timing.oneDifferences);
-  out << ',';
-  WriteKindJson(out, "zero_halves", timing.zeroHalves);
-  out << ",\"out_of_range\":" << timing.outOfRange << "}}\n";
+  const std::string figures = store::JsonObject()
+                                  .Number("sample_period_us", timing.samplePeriod)
+                                  .Raw("one_halves", KindJson(timing.oneHalves))
+                                  .Raw("one_differences", KindJson(timing.oneDifferences))
+                                  .Raw("zero_halves", KindJson(timing.zeroHalves))
+                                  .Whole("out_of_range", timing.outOfRange)
+                                  .Json();
+  out << store::JsonObject().Raw("timing", figures).Line();
 }
 
 }  // namespace tools

@@ -46,6 +46,7 @@ void ServiceTrack::SendListened(std::span<const BitCells> bytes, int count, std:
 }
 
 track::Hearing ServiceTrack::Ask(std::span<const BitCells> command, std::string_view what) {
+  ++asked_;
   heard_.clear();
   SendListened(kResetPacket, kServiceMode.resetsBefore, what);
   const std::size_t firstAfterCommand = heard_.size();

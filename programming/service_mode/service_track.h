@@ -70,6 +70,8 @@ class ServiceTrack {
   const track::AnswerLimits& limits() const { return limits_; }
   // Packets sent again for spoilt ones, since the track was set up.
   std::int64_t resent() const { return resent_; }
+  // Questions asked since the track was set up, those asked again included.
+  std::int64_t asked() const { return asked_; }
 
  private:
   void SendListened(std::span<const BitCells> bytes, int count, std::string_view what);
@@ -79,6 +81,7 @@ class ServiceTrack {
   track::AnswerLimits limits_;
   std::vector<track::AckSample> heard_;
   std::int64_t resent_ = 0;
+  std::int64_t asked_ = 0;
 };
 
 // What the line said, in the user's words, for a sentence that begins with

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 #include "track/machine/stall_profile.h"
 #include "track/signal/replay.h"
@@ -49,6 +52,30 @@ TEST(CheckEndToEnd, MeasuresPrintsTheReportAndWritesAPictureAndAProfile) {
   EXPECT_FALSE(profile.stalls.empty());
   const auto replayed = track::Replay(profile, kSecond, track::ReplayedPackets::kOperation, true);
   EXPECT_GT(replayed.sent, 30);
+}
+
+// A French session's numbers (here a made locale with a decimal comma,
+// taken by the C library once Qt is up): the report is still JSON.
+TEST(CheckEndToEnd, JsonInAFrenchSessionParses) {
+  const testing_support::TempFolder folder;
+  const testing_support::TempFolder locales;
+  if (!testing_support::MakeCommaLocale(locales.path()))
+    GTEST_SKIP() << "localedef could not make a locale with a decimal comma";
+  const std::string command =
+      "cd '" + folder.path().string() +
+      "' && env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LANG " + "LOCPATH='" +
+      locales.path().string() + "' LC_NUMERIC=" + testing_support::kCommaLocaleName +
+      " " QUENDRA_PROGRAM " --check --json --seconds 5 --picture p.png --profile p.csv >out 2>err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  const std::string out = folder.Read("out");
+  QJsonParseError error{};
+  const QJsonObject report =
+      QJsonDocument::fromJson(QByteArray::fromStdString(out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << out << folder.Read("err");
+  EXPECT_GT(report["operation_share"].toDouble(), 0) << out;
+  EXPECT_LE(report["operation_share"].toDouble(), 1) << out;
+  EXPECT_EQ(report["seconds"].toDouble(), 5) << out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include "check/report_json.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -150,6 +151,19 @@ TEST(ReportJson, IsOneObjectWithTheFiguresAScriptReads) {
   EXPECT_EQ(advice[0].toObject()["kind"].toString(), "grant_realtime");
   EXPECT_EQ(advice[3].toObject()["kind"].toString(), "isolate_processor");
   EXPECT_TRUE(advice[3].toObject()["text"].toString().contains("isolcpus=3"));
+}
+
+// Once Qt is up, a French session's C library writes 0,912913: the
+// report keeps its decimal points and stays JSON.
+TEST(ReportJson, KeepsItsDecimalPointsInAFrenchSession) {
+  const testing_support::CommaLocale french;
+  if (!french.cLibraryTakesIt()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  const QJsonObject report = Parsed(check::ReportJson(ReportByHand()));
+  EXPECT_NEAR(report["operation_share"].toDouble(), 912.0 / 999, 1e-6);
+  EXPECT_NEAR(report["operation_share_by_quarter"].toArray()[2].toDouble(), 0.89, 1e-6);
+  EXPECT_NEAR(report["programming_seconds"].toDouble(), 43.42, 1e-6);
+  EXPECT_EQ(report["stalls"].toInt(), 11'773);
+  EXPECT_EQ(report["sources"].toArray()[0].toObject()["phase_us"].toDouble(), 3'549);
 }
 
 TEST(ReportJson, NamesTheStepAProgrammingWouldStopAt) {

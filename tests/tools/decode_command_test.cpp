@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdlib>
 #include <sstream>
 
+#include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/decode/synthetic_trace.h"
 #include "tools/decode_report.h"
@@ -149,6 +152,30 @@ TEST_F(DecodeCommand, JsonLinesOnePerRunAndPerPowerCut) {
             "défectueux\","
             "\"reason\":\"octet de contrôle faux, il faudrait "
             "01100011\",\"preamble\":14,\"last_time_us\":15764}\n");
+}
+
+// Every line parsed as JSON, in a French session where the C library and a
+// stream made meanwhile write 1.200 for 1200 and 0,5 for 0.5.
+TEST_F(DecodeCommand, JsonLinesStayJsonWithTheirNumbersInAFrenchSession) {
+  SyntheticTrace trace;
+  for (int i = 0; i < 1200; ++i) trace.CheckedPacket({0x03, 0x62}, 18);
+  const std::string file = File("long.vcd", trace.Zeros(2).Text());
+  const testing_support::CommaLocale french;
+  const auto outcome = Run({"--json", "--durations", "--sample-period", "0.5", file});
+  std::istringstream lines(outcome.out);
+  std::vector<QJsonObject> objects;
+  for (std::string line; std::getline(lines, line);) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    objects.push_back(document.object());
+  }
+  ASSERT_EQ(objects.size(), 2u) << outcome.out;
+  EXPECT_EQ(objects[0]["count"].toInt(), 1200);
+  EXPECT_EQ(objects[0]["preamble"].toInt(), 18);
+  const QJsonObject timing = objects[1]["timing"].toObject();
+  EXPECT_EQ(timing["sample_period_us"].toDouble(), 0.5);
+  EXPECT_GT(timing["one_halves"].toObject()["count"].toInt(), 1000 * 2 * 18);
 }
 
 TEST_F(DecodeCommand, DurationsAddAFigureForEachKindOfHalfBitUnderEitherName) {

@@ -10,7 +10,7 @@
 namespace tools {
 namespace {
 
-using store::JsonString;
+using store::JsonObject;
 
 constexpr const char* kProgram = "quendra-cv : ";
 
@@ -45,17 +45,28 @@ void CvTextReport::CvWritten(int cv, std::uint8_t value) {
   out_ << "CV " << cv << " = " << int{value} << " (" << BinaryOf(value) << ") écrit et confirmé\n";
 }
 
-void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes,
-                              bool storedForWindow) {
+void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes) {
   out_ << "adresse " << address << " programmée"
        << (address > dcc::kHighestShortAddress ? " (longue)" : " (courte)") << " :";
   for (std::size_t i = 0; i < writes.size(); ++i)
     out_ << (i == 0 ? " " : ", ") << DescribeWrite(writes[i]);
   out_ << '\n';
-  if (storedForWindow) {
-    out_ << "« loco1.txt » contient maintenant l'adresse " << address << " pour la fenêtre\n";
-  } else {
-    out_ << "« loco1.txt » reste tel quel : la fenêtre ne conduit que les adresses 0 à 15\n";
+}
+
+void CvTextReport::LocoFileDone(int address, LocoFile outcome) {
+  switch (outcome) {
+    case LocoFile::kWritten:
+      out_ << "« loco1.txt » contient maintenant l'adresse " << address << " pour la fenêtre\n";
+      return;
+    case LocoFile::kNotForWindow:
+      out_ << "« loco1.txt » reste tel quel : la fenêtre ne conduit que les adresses 0 à 15, et le "
+              "décodeur répond maintenant à l'adresse "
+           << address << '\n';
+      return;
+    case LocoFile::kAddressUnsure:
+      err_ << kProgram << "« loco1.txt » reste tel quel : l'adresse " << address
+           << " n'a pas été confirmée jusqu'au bout, le décodeur peut répondre à une autre.\n";
+      return;
   }
 }
 
@@ -86,53 +97,67 @@ void CvTextReport::Progress(const std::string& done, int finished, int planned,
 }
 
 void CvJsonReport::CvRead(int cv, std::uint8_t value) {
-  out_ << "{\"cv\":" << cv << ",\"value\":" << int{value} << "}\n";
+  out_ << JsonObject().Whole("cv", cv).Whole("value", value).Line();
 }
 
 void CvJsonReport::CvWritten(int cv, std::uint8_t value) {
-  out_ << "{\"cv\":" << cv << ",\"written\":" << int{value} << "}\n";
+  out_ << JsonObject().Whole("cv", cv).Whole("written", value).Line();
 }
 
-void CvJsonReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes,
-                              bool storedForWindow) {
-  out_ << "{\"address\":" << address
-       << ",\"long\":" << (address > dcc::kHighestShortAddress ? "true" : "false")
-       << ",\"writes\":[";
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    out_ << (i == 0 ? "" : ",") << "{\"cv\":" << writes[i].cv;
-    if (writes[i].bit >= 0) out_ << ",\"bit\":" << writes[i].bit;
-    out_ << ",\"value\":" << int{writes[i].value} << "}";
+void CvJsonReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes) {
+  const std::string written = store::JsonList(writes, [](const programming::CvWrite& write) {
+    JsonObject json;
+    json.Whole("cv", write.cv);
+    if (write.bit >= 0) json.Whole("bit", write.bit);
+    return json.Whole("value", write.value).Json();
+  });
+  out_ << JsonObject()
+              .Whole("address", address)
+              .Flag("long", address > dcc::kHighestShortAddress)
+              .Raw("writes", written)
+              .Line();
+}
+
+void CvJsonReport::LocoFileDone(int address, LocoFile outcome) {
+  if (outcome == LocoFile::kWritten) {
+    out_ << JsonObject().Whole("loco1_txt", address).Line();
+    return;
   }
-  out_ << "],\"loco1_txt\":" << (storedForWindow ? "true" : "false") << "}\n";
+  out_ << JsonObject()
+              .Null("loco1_txt")
+              .Whole("last_address", address)
+              .Text("kept_because",
+                    outcome == LocoFile::kNotForWindow ? "not_for_window" : "address_unsure")
+              .Line();
+  if (outcome == LocoFile::kAddressUnsure) text_.LocoFileDone(address, outcome);
 }
 
 void CvJsonReport::Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) {
   for (const int cv : kDumpCvs) {
     const auto value = cvs.Get(cv);
-    out_ << "{\"cv\":" << cv << ",\"value\":" << (value ? std::to_string(*value) : "null");
-    if (value) out_ << ",\"meaning\":" << JsonString(cvs.Meaning(cv));
-    out_ << "}\n";
+    JsonObject json;
+    json.Whole("cv", cv).MaybeWhole("value", value);
+    if (value) json.Text("meaning", cvs.Meaning(cv));
+    out_ << json.Line();
   }
-  out_ << "{\"summary\":{";
-  const auto address = cvs.AddressInUse();
-  const auto longInUse = cvs.LongAddressInUse();
-  out_ << "\"address\":" << (address ? std::to_string(*address) : "null")
-       << ",\"long_address\":" << (longInUse ? (*longInUse ? "true" : "false") : "null");
-  const auto reversed = cvs.ConfigBit(dcc::kConfigReversed);
-  out_ << ",\"reversed\":" << (reversed ? (*reversed ? "true" : "false") : "null");
   const auto steps = cvs.ConfigBit(dcc::kConfigSpeedSteps);
-  out_ << ",\"speed_steps\":" << (steps ? (*steps ? "\"28/128\"" : "\"14\"") : "null");
   const auto maker = cvs.Get(dcc::kCvMaker);
-  out_ << ",\"maker\":" << (maker ? std::to_string(*maker) : "null");
   const auto makerName = maker ? MakerName(*maker) : std::nullopt;
-  if (makerName) out_ << ",\"maker_name\":" << JsonString(*makerName);
-  out_ << ",\"unread\":" << unread.size() << "}}\n";
+  JsonObject summary;
+  summary.MaybeWhole("address", cvs.AddressInUse())
+      .MaybeFlag("long_address", cvs.LongAddressInUse())
+      .MaybeFlag("reversed", cvs.ConfigBit(dcc::kConfigReversed))
+      .MaybeText("speed_steps",
+                 steps ? std::optional<std::string>(*steps ? "28/128" : "14") : std::nullopt)
+      .MaybeWhole("maker", maker);
+  if (makerName) summary.Text("maker_name", *makerName);
+  out_ << JsonObject().Raw("summary", summary.Whole("unread", unread.size()).Json()).Line();
 }
 
 void CvJsonReport::Failed(int cv, const std::string& what, const std::string& why) {
-  out_ << "{";
-  if (cv > 0) out_ << "\"cv\":" << cv << ",";
-  out_ << "\"error\":" << JsonString(what + " : " + why) << "}\n";
+  JsonObject json;
+  if (cv > 0) json.Whole("cv", cv);
+  out_ << json.Text("error", what + " : " + why).Line();
   text_.Failed(cv, what, why);
 }
 

@@ -12,6 +12,14 @@
 
 namespace tools {
 
+// What became of loco1.txt at the end of a call that gave the decoder an
+// address: the file follows the last one.
+enum class LocoFile {
+  kWritten,        // it holds the address now
+  kNotForWindow,   // left as it was: the window drives 1 to 15 only
+  kAddressUnsure,  // left as it was: that address was not confirmed to the end
+};
+
 // What quendra-cv tells the user, in its own words: the results of the
 // commands, the failures, and the progress. The session says what happened;
 // a report alone knows the form (text or JSON Lines) and which stream.
@@ -21,9 +29,9 @@ class CvReport {
 
   virtual void CvRead(int cv, std::uint8_t value) = 0;
   virtual void CvWritten(int cv, std::uint8_t value) = 0;
-  // `storedForWindow`: loco1.txt takes the address (1 to 15).
-  virtual void AddressSet(int address, const std::vector<programming::CvWrite>& writes,
-                          bool storedForWindow) = 0;
+  virtual void AddressSet(int address, const std::vector<programming::CvWrite>& writes) = 0;
+  // Once the track is cut, what became of loco1.txt for the last address.
+  virtual void LocoFileDone(int address, LocoFile outcome) = 0;
   // The CVs of dump that were read; those in `unread` could not be.
   virtual void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) = 0;
   // A CV that could not be read or written (`cv` 0 for none): `what` was
@@ -42,8 +50,8 @@ class CvTextReport final : public CvReport {
 
   void CvRead(int cv, std::uint8_t value) override;
   void CvWritten(int cv, std::uint8_t value) override;
-  void AddressSet(int address, const std::vector<programming::CvWrite>& writes,
-                  bool storedForWindow) override;
+  void AddressSet(int address, const std::vector<programming::CvWrite>& writes) override;
+  void LocoFileDone(int address, LocoFile outcome) override;
   void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) override;
   void Failed(int cv, const std::string& what, const std::string& why) override;
   void Progress(const std::string& done, int finished, int planned,
@@ -62,8 +70,8 @@ class CvJsonReport final : public CvReport {
 
   void CvRead(int cv, std::uint8_t value) override;
   void CvWritten(int cv, std::uint8_t value) override;
-  void AddressSet(int address, const std::vector<programming::CvWrite>& writes,
-                  bool storedForWindow) override;
+  void AddressSet(int address, const std::vector<programming::CvWrite>& writes) override;
+  void LocoFileDone(int address, LocoFile outcome) override;
   void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) override;
   void Failed(int cv, const std::string& what, const std::string& why) override;
   void Progress(const std::string& done, int finished, int planned,

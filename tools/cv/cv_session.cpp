@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cv/cv_session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "programming/service_mode/address_cvs.h"
@@ -13,6 +14,9 @@ namespace {
 
 using programming::CvResult;
 using programming::CvVerdict;
+
+// Address 0 speaks to every decoder at once: none is given it.
+constexpr int kLowestWindowAddress = 1;
 
 // The questions a step asks when all goes well, and the CVs it reads or
 // writes.
@@ -74,13 +78,21 @@ bool CvSession::Run(std::span<const CvStep> steps) {
 }
 
 // The track is cut before the file is written: a file on a slow disk must
-// not stretch a bit.
+// not stretch a bit. The report says the file holds the address only once
+// it does.
 void CvSession::Finish() {
   service_.signal().WriteLines(track::kPowerOff);
-  if (!addressForWindow_) return;
-  const int address = *addressForWindow_;
-  addressForWindow_.reset();
-  store::StoreAddress(folder_, static_cast<std::int16_t>(address));
+  if (!lastAddress_) return;
+  const GivenAddress given = *lastAddress_;
+  lastAddress_.reset();
+  if (!given.confirmed) {
+    report_.LocoFileDone(given.address, LocoFile::kAddressUnsure);
+  } else if (given.address < kLowestWindowAddress || given.address > store::kHighestAddress) {
+    report_.LocoFileDone(given.address, LocoFile::kNotForWindow);
+  } else {
+    store::StoreAddress(folder_, static_cast<std::int16_t>(given.address));
+    report_.LocoFileDone(given.address, LocoFile::kWritten);
+  }
 }
 
 bool CvSession::RunStep(const CvStep& step) {
@@ -93,12 +105,20 @@ bool CvSession::RunStep(const CvStep& step) {
   return false;
 }
 
+// The time left is the questions the plan has left, at the pace of those
+// really asked so far: a CV read again, or packets sent again, slow the
+// pace measured, not the plan.
 void CvSession::Done(const std::string& what, int asks) {
   asksDone_ += asks;
   ++cvsDone_;
-  const double elapsed = clock_() - start_;
-  const double left = elapsed / asksDone_ * (plannedAsks_ - asksDone_);
-  report_.Progress(what, cvsDone_, plannedCvs_, static_cast<int>(std::lround(left)));
+  const auto asked = service_.asked();
+  std::optional<int> secondsLeft;
+  if (asked > 0) {
+    const double pace = std::max(0.0, clock_() - start_) / static_cast<double>(asked);
+    const int asksLeft = std::max(0, plannedAsks_ - asksDone_);
+    secondsLeft = static_cast<int>(std::lround(pace * asksLeft));
+  }
+  report_.Progress(what, cvsDone_, plannedCvs_, secondsLeft);
 }
 
 bool CvSession::ReadFailed(const CvResult& result, const std::string& what) {
@@ -134,6 +154,8 @@ bool CvSession::Write(int cv, std::uint8_t value) {
 }
 
 bool CvSession::Address(int address) {
+  // Unsure from the first write on, should any fail or the track fail.
+  lastAddress_ = GivenAddress{address, false};
   const auto writes = programming::AddressWrites(address);
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const programming::CvWrite& write = writes[i];
@@ -151,9 +173,8 @@ bool CvSession::Address(int address) {
     }
     anyAnswer_ = true;
   }
-  const bool forWindow = address <= store::kHighestAddress;
-  if (forWindow) addressForWindow_ = address;
-  report_.AddressSet(address, writes, forWindow);
+  lastAddress_->confirmed = true;
+  report_.AddressSet(address, writes);
   return true;
 }
 

@@ -26,9 +26,11 @@ namespace tools {
 // itself is at fault (stuck, or answering everything), or nothing has
 // answered yet, when there is nobody to ask.
 //
-// loco1.txt takes an address of 1 to 15 once the track is cut, so its
-// writing never holds up the signal; it does even when a later command
-// failed, since the decoder has the address.
+// loco1.txt follows the last address the call gave the decoder, once the
+// track is cut, so its writing never holds up the signal: it takes one of
+// 1 to 15, even when a later command failed, since the decoder has it; it
+// is left as it was when that address is beyond what the window drives, or
+// was not confirmed to its last write. The report says which.
 class CvSession {
  public:
   using SecondsClock = std::function<double()>;
@@ -64,7 +66,12 @@ class CvSession {
   int cvsDone_ = 0;
   bool anyAnswer_ = false;
   bool allConfirmed_ = true;
-  std::optional<int> addressForWindow_;
+  // The last address given, and whether its every write was confirmed.
+  struct GivenAddress {
+    int address = 0;
+    bool confirmed = false;
+  };
+  std::optional<GivenAddress> lastAddress_;
 };
 
 }  // namespace tools

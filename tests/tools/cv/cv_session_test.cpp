@@ -7,9 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/programming/service_mode/model_decoder.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -120,6 +124,20 @@ TEST_F(CvSession, SaysTheTimeLeftAfterEachCv) {
   EXPECT_THAT(progress, HasSubstr("(1 sur 3) ; reste environ 9 s\n"));
 }
 
+// The first CV is read twice, its first reading missing an answer: the
+// time left goes at the pace of the questions really asked, not three
+// CVs' worth of questions stretched over the one done.
+TEST_F(CvSession, TheTimeLeftAfterACvReadAgainKeepsThePaceOfEachQuestion) {
+  signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
+    modelled(event);
+    if (event.kind == SignalEvent::Kind::kPacket) seconds += 0.02;
+  };
+  decoder.deafTo = 5;
+  EXPECT_TRUE(Run({{Kind::kRead, 1}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
+  EXPECT_THAT(err.str(), HasSubstr("CV 1 lu (1 sur 3) ; reste environ 7 s\n")) << err.str();
+  EXPECT_THAT(err.str(), HasSubstr("CV 2 lu (2 sur 3) ; reste environ 3 s\n")) << err.str();
+}
+
 // Three seconds a packet: the 62 packets of the first write took 186 s,
 // for 3 of the 25 questions planned.
 TEST_F(CvSession, ATimeLeftOfAThousandSecondsOrMoreIsWrittenInGroupsOfThree) {
@@ -146,16 +164,75 @@ TEST_F(CvSession, ALongAddressGoesIntoCv17And18BeforeCv29SelectsIt) {
 TEST_F(CvSession, AShortAddressForTheWindowGoesIntoLoco1OnceTheTrackIsCut) {
   decoder.cv(29) = 38;  // driving by its long address
   std::string fileAtTheCut;
+  std::string saidAtTheCut;
   signal.onEvent = [&, modelled = signal.onEvent](const SignalEvent& event) {
     modelled(event);
-    if (event.kind == SignalEvent::Kind::kWrite) fileAtTheCut = folder.Read("loco1.txt");
+    if (event.kind == SignalEvent::Kind::kWrite) {
+      fileAtTheCut = folder.Read("loco1.txt");
+      saidAtTheCut = out.str();
+    }
   };
   EXPECT_TRUE(Run({Address(5)}));
   EXPECT_EQ(Writes(), (std::vector<std::string>{"CV 1 = 5", "CV 29 bit 5 = 0"}));
   EXPECT_EQ(decoder.cv(29), 6);
   EXPECT_EQ(fileAtTheCut, kAddressThreeFile);
+  EXPECT_THAT(saidAtTheCut, ::testing::Not(HasSubstr("loco1.txt"))) << "not before it is written";
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressFiveFile);
-  EXPECT_THAT(out.str(), HasSubstr("« loco1.txt » contient maintenant l'adresse 5"));
+  EXPECT_THAT(out.str(), ::testing::EndsWith("« loco1.txt » contient maintenant l'adresse 5 pour "
+                                             "la fenêtre\n"));
+}
+
+// loco1.txt follows the last address of the call, whichever came before.
+TEST_F(CvSession, Loco1FollowsTheLastAddressGiven) {
+  constexpr const char* kAddressSevenFile = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n1\r\n";
+  struct Case {
+    int first;
+    int last;
+    const char* file;
+    const char* lastLine;
+  };
+  for (const Case& c :
+       {Case{5, 300, kAddressThreeFile,
+             "« loco1.txt » reste tel quel : la fenêtre ne conduit que les adresses "
+             "0 à 15, et le décodeur répond maintenant à l'adresse 300\n"},
+        Case{300, 5, kAddressFiveFile,
+             "« loco1.txt » contient maintenant l'adresse 5 pour la fenêtre\n"},
+        Case{5, 7, kAddressSevenFile,
+             "« loco1.txt » contient maintenant l'adresse 7 pour la fenêtre\n"}}) {
+    folder.Write("loco1.txt", kAddressThreeFile);
+    out.str("");
+    EXPECT_TRUE(Run({Address(c.first), Address(c.last)}));
+    EXPECT_EQ(folder.Read("loco1.txt"), c.file) << c.first << " then " << c.last;
+    const std::string said = out.str();
+    EXPECT_THAT(said, ::testing::EndsWith(c.lastLine)) << c.first << " then " << c.last;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << "one line about loco1.txt:\n"
+                                                             << said;
+  }
+}
+
+// Once a write of an address fails, the decoder may answer to either: the
+// file keeps what it held, and the user is told.
+TEST_F(CvSession, AnAddressNotConfirmedToTheEndLeavesLoco1AsItWas) {
+  signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
+    modelled(event);
+    const bool writeOfCv17 = event.kind == SignalEvent::Kind::kPacket && event.bytes.size() == 4 &&
+                             ByteOf(event.bytes[0]) == 0x7C && ByteOf(event.bytes[1]) == 16;
+    if (writeOfCv17) decoder.answers = false;
+  };
+  EXPECT_FALSE(Run({Address(5), Address(1234)}));
+  EXPECT_EQ(folder.Read("loco1.txt"), kAddressThreeFile);
+  EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("loco1.txt")));
+  EXPECT_THAT(err.str(), HasSubstr("quendra-cv : « loco1.txt » reste tel quel : l'adresse 1234 "
+                                   "n'a pas été confirmée jusqu'au bout"));
+}
+
+TEST_F(CvSession, ALoco1ThatCannotBeWrittenIsNeverSaidToHoldTheAddress) {
+  std::filesystem::remove(folder / "loco1.txt");
+  std::filesystem::create_directory(folder / "loco1.txt");
+  EXPECT_ANY_THROW(Run({Address(5)}));
+  EXPECT_THAT(out.str(), HasSubstr("adresse 5 programmée"));
+  EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("contient maintenant")));
+  EXPECT_EQ(signal.level(), 0);
 }
 
 TEST_F(CvSession, AnAddressWhoseFirstWriteFailsWritesNothingMoreAndLeavesLoco1) {
@@ -224,6 +301,43 @@ TEST_F(CvSession, AFailureInJsonIsAnObjectToo) {
   EXPECT_THAT(out.str(), HasSubstr("{\"cv\":3,\"error\":\"lecture du CV 3 : la ligne "
                                    "d'acquittement a répondu à tout"));
   EXPECT_THAT(err.str(), HasSubstr("quendra-cv : lecture du CV 3 : la ligne"));
+}
+
+TEST_F(CvSession, InJsonLoco1IsAnObjectOfItsOwnAtTheEnd) {
+  EXPECT_TRUE(Run({Address(300), Address(5)}, true));
+  EXPECT_THAT(out.str(), ::testing::EndsWith("\n{\"loco1_txt\":5}\n"));
+  out.str("");
+  EXPECT_TRUE(Run({Address(5), Address(300)}, true));
+  EXPECT_THAT(out.str(), ::testing::EndsWith("\n{\"loco1_txt\":null,\"last_address\":300,"
+                                             "\"kept_because\":\"not_for_window\"}\n"));
+}
+
+// Each object of quendra-cv's JSON Lines parsed, in a French session where
+// the C library and a stream made meanwhile write 1.024 for 1024.
+TEST(CvJsonReport, EachLineIsJsonWithItsNumbersInAFrenchSession) {
+  const testing_support::CommaLocale french;
+  std::ostringstream out;
+  std::ostringstream err;
+  tools::CvJsonReport report(out, err);
+  report.CvRead(1024, 200);
+  report.CvWritten(1024, 7);
+  report.AddressSet(1234, {{17, 196, -1}, {18, 210, -1}, {29, 1, 5}});
+  report.LocoFileDone(1234, tools::LocoFile::kNotForWindow);
+  report.Failed(1000, "lecture du CV 1000", "aucun décodeur n'a répondu");
+  std::istringstream lines(out.str());
+  std::vector<QJsonObject> objects;
+  for (std::string line; std::getline(lines, line);) {
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    objects.push_back(document.object());
+  }
+  ASSERT_EQ(objects.size(), 5u) << out.str();
+  EXPECT_EQ(objects[0]["cv"].toInt(), 1024);
+  EXPECT_EQ(objects[1]["written"].toInt(), 7);
+  EXPECT_EQ(objects[2]["address"].toInt(), 1234);
+  EXPECT_EQ(objects[3]["last_address"].toInt(), 1234);
+  EXPECT_EQ(objects[4]["cv"].toInt(), 1000);
 }
 
 }  // namespace
