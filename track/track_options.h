@@ -11,15 +11,21 @@
 
 namespace track {
 
+// How the halves of the track bits are timed: by the monotonic clock, or by
+// the counted Delay loop and the q1 of freq.txt.
+enum class SignalTiming { kClock, kCount };
+
 // The options that set up the track, which the program and quendra-cv both
 // take: the port (--virtual, --port), the virtual decoder
 // (--virtual-address, --virtual-silent), the trace (--trace) and the
-// current sensor (--ack).
+// current sensor (--ack); and the timing of the signal, which the window
+// alone lets the user choose (--timing).
 struct TrackOptions {
   PortChoice port;
   std::optional<std::filesystem::path> trace;
   // The status line of the current sensor; none: the decoder is not heard.
   std::optional<AckLine> ack;
+  SignalTiming timing = SignalTiming::kClock;
 };
 
 class TrackOptionReader {

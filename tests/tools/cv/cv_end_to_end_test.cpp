@@ -141,7 +141,7 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
   const std::vector<std::string_view> words{"--virtual", "--ack", "ack", "address", "1234"};
   const auto line = tools::ParseCvCommandLine(words);
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    tools::CvStation station(line.track, nullptr);
+    track::Station station(line.track, tools::CvStationEnds());
     std::ostringstream out;
     std::ostringstream err;
     const int status =
