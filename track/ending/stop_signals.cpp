@@ -1,30 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/ending/stop_signals.h"
 
-#include <unistd.h>
-
 #include "system/held_signals.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/last_words.h"
 
 namespace track {
-namespace {
-
-void Stop(int signal) {
-  // A data file being written is finished first; the stop comes back then.
-  if (sys::StopHeldBack(signal)) return;
-  if (PassToDrivingThread(signal)) return;
-  SayLastWords();
-  ::_exit(128 + signal);
-}
-
-}  // namespace
 
 StopOnSignals::StopOnSignals(TrackPort& port, BrokenPipe brokenPipe)
     : handled_(sys::StopSignalSet()) {
   SetLastWordsPort(&port);
   struct sigaction action {};
-  action.sa_handler = Stop;
+  action.sa_handler = StopOnSignal;
   // A crash inside the handler is not handled again: it ends the program
   // at once, as a blocked fault does.
   action.sa_mask = handled_;
