@@ -30,8 +30,8 @@ struct StationEnds {
 // program: the guards hold the one port the signal handlers know.
 class Station {
  public:
-  // Opens the trace first: throws sys::InputError, and writes nothing,
-  // when it would replace a data file of the working directory;
+  // Throws sys::InputError, and writes nothing, when the trace would
+  // replace a data file of the working directory (store::RefuseDataFile);
   // sys::FileError when it cannot be created. The port opens at its first
   // write.
   Station(const TrackOptions& options, const StationEnds& ends);
