@@ -81,7 +81,9 @@ int RunCvCommands(const CvCommandLine& line, track::Station& station,
   return status;
 }
 
-int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCvCommandOnce(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
   const std::vector<std::string_view> words(arguments.begin(), arguments.end());
   CvCommandLine line;
   try {
@@ -106,10 +108,17 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
     return kCvRefused;
   }
   const store::DataFolder workingDirectory;
+  return RunCvCommands(line, *station, workingDirectory, out, err);
+}
+
+}  // namespace
+
+int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
   try {
-    return RunCvCommands(line, *station, workingDirectory, out, err);
+    return RunCvCommandOnce(arguments, out, err);
   } catch (const sys::SystemError& error) {
-    // A stream that failed once the commands were done; the track is cut.
+    // A stream that failed outside the commands (the help, the last lines);
+    // the station, if there was one, has cut the track on its way out.
     StopCheckingWrites(out, err);
     err << kProgram << error.what() << '\n';
     return kCvTrackFailed;

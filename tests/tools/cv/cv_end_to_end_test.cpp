@@ -279,6 +279,19 @@ TEST(CvEndToEnd, AStandardOutputNobodyReadsIsSaidOnStandardError) {
   EXPECT_EQ(testing_support::ReadSentTrack(folder / "trace.vcd").lastLevels, "00");
 }
 
+TEST(CvEndToEnd, AClosedStandardOutputIsAnErrorItSaysNotACrash) {
+  TempFolder folder;
+  const std::string command = "cd " + folder.path().string() +
+                              " && { " QUENDRA_CV_PROGRAM
+                              " --help >&- 2>err.txt; echo $? "
+                              ">status.txt; }";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.Read("status.txt"), std::to_string(tools::kCvTrackFailed) + "\n");
+  EXPECT_THAT(folder.Read("err.txt"),
+              HasSubstr("Impossible d'écrire sur la sortie standard : descripteur de fichier "
+                        "fermé."));
+}
+
 // The trace would empty the file before the first packet.
 TEST(CvEndToEnd, RefusesATraceOverADataFileAndLeavesItWhole) {
   TempFolder folder;
