@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::string_view kTiming = "--timing";
 
-std::optional<Options::Timing> TimingFor(std::string_view value) {
-  if (value == "clock") return Options::Timing::kClock;
-  if (value == "count") return Options::Timing::kCount;
+std::optional<track::SignalTiming> TimingFor(std::string_view value) {
+  if (value == "clock") return track::SignalTiming::kClock;
+  if (value == "count") return track::SignalTiming::kCount;
   return std::nullopt;
 }
 
@@ -30,7 +30,7 @@ class ProgramWords {
 
   // kHelp or kVersion as soon as one is given: the rest is not read.
   CommandLine::Action action() const { return action_; }
-  Options::Timing timing() const { return timing_; }
+  track::SignalTiming timing() const { return timing_; }
 
  private:
   void TakeHelp(store::CommandWords&) { action_ = CommandLine::Action::kHelp; }
@@ -40,7 +40,7 @@ class ProgramWords {
   static const store::OptionRow<ProgramWords> kOptions[4];
 
   CommandLine::Action action_ = CommandLine::Action::kRun;
-  Options::Timing timing_ = Options::Timing::kClock;
+  track::SignalTiming timing_ = track::SignalTiming::kClock;
   bool timingNamed_ = false;
 };
 
@@ -110,12 +110,8 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
   }
   CommandLine line = CheckOrRun(check, trackOption);
   if (line.action == CommandLine::Action::kCheck) return line;
-  const track::TrackOptions chosen = track.Finish();
-  line.options.port = chosen.port;
-  line.options.trace = chosen.trace;
-  line.options.ack = chosen.ack;
-  line.options.answerLimits = chosen.answerLimits;
-  line.options.timing = program.timing();
+  line.options.track = track.Finish();
+  line.options.track.timing = program.timing();
   return line;
 }
 

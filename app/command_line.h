@@ -1,33 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/check_words.h"
-#include "track/ack/acknowledgement.h"
-#include "track/port/ack_line.h"
-#include "track/port_choice.h"
+#include "track/track_options.h"
 
 namespace app {
 
 // What the command line asks for. It is read before anything else, so that
 // --help and a mistake need no display.
 struct Options {
-  // How the halves of the track bits are timed: by the monotonic clock, or
-  // by the counted Delay loop and the q1 of freq.txt.
-  enum class Timing { kClock, kCount };
-
-  track::PortChoice port;
-  std::optional<std::filesystem::path> trace;
-  Timing timing = Timing::kClock;
-  // The status line of the current sensor; none: the decoder is not heard.
-  std::optional<track::AckLine> ack;
-  // The answers its pulses are taken for (--ack-max).
-  track::AnswerLimits answerLimits = track::kDecoderAnswerLimits;
+  // The track's, --timing included.
+  track::TrackOptions track;
 };
 
 struct CommandLine {

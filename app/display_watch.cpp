@@ -67,9 +67,7 @@ WindowDisplayWatch::~WindowDisplayWatch() {
 // Qt's to read.
 void WindowDisplayWatch::Watch(int displayFd, int wakeFd, pthread_t windowThread) {
   // The stop signals are for the window's thread.
-  sigset_t stop;
-  sigemptyset(&stop);
-  for (const int signal : sys::kStopSignals) sigaddset(&stop, signal);
+  const sigset_t stop = sys::StopSignalSet();
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wakeFd, POLLIN, 0}};
   while (::poll(watched, 2, -1) < 0 && errno == EINTR) {

@@ -14,6 +14,7 @@
 #include "check/picture/machine_picture.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
+#include "store/data_files.h"
 #include "store/file_access.h"
 #include "system/after_colon.h"
 #include "system/file_error.h"
@@ -70,6 +71,22 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+constexpr store::OutputName kPictureName{"l'image", "mesure.png"};
+constexpr store::OutputName kProfileName{"la mesure", "mesure.csv"};
+
+// Refuses, before anything is measured, a file the check could not write
+// or that holds one of the data files.
+void CheckOutputs(const CheckOptions& options) {
+  if (options.picture) {
+    store::RefuseDataFile(*options.picture, kPictureName);
+    store::CheckReplaceable(*options.picture);
+  }
+  if (options.profile) {
+    store::RefuseDataFile(*options.profile, kProfileName);
+    store::CheckReplaceable(*options.profile);
+  }
+}
+
 bool Granted() {
   const track::RealtimeRun probe;  // the recorder takes its own
   return probe.granted();
@@ -101,9 +118,7 @@ int RunMachineCheck(const CheckOptions& options, char* programName) {
   std::optional<OffscreenQt> qt;
   check::MachineFacts facts;
   try {
-    for (const auto& file : {options.picture, options.profile}) {
-      if (file) store::CheckReplaceable(*file);
-    }
+    CheckOutputs(options);
     if (options.picture) qt.emplace(programName);
     facts = check::ReadMachineFacts(Granted());
   } catch (const std::exception& error) {

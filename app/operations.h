@@ -5,6 +5,7 @@
 #include "track/ack/listening.h"
 #include "track/port/track_port.h"
 #include "track/signal/signal.h"
+#include "track/station.h"
 #include "window/frm_main.h"
 
 namespace app {
@@ -18,5 +19,10 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder,
                                   track::AckListening* listening = nullptr,
                                   const track::AnswerLimits& limits = track::kDecoderAnswerLimits);
+
+// The same on the program's station, its current sensor heard when it has
+// one; with a virtual port the status bar also shows what the virtual
+// decoder's locomotive does.
+window::Operations OperationsOn(track::Station& station, const store::DataFolder& folder);
 
 }  // namespace app

@@ -4,44 +4,34 @@
 #include <QApplication>
 #include <exception>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/display_watch.h"
 #include "app/machine_check.h"
-#include "app/station.h"
+#include "app/operations.h"
 #include "quendra_version.h"
 #include "store/data_files.h"
 #include "system/after_colon.h"
-#include "track/ending/fatal_ends.h"
-#include "track/ending/stop_signals.h"
-#include "track/trace/trace.h"
+#include "system/file_error.h"
+#include "track/station.h"
 #include "window/frm_main.h"
 
 namespace app {
 namespace {
 
-int RunWindow(Station& station, char* programName) {
+int RunWindow(track::Station& station, char* programName) {
   // Qt sees no argument of ours: the command line is the program's alone.
   int qtArgc = 1;
   char* qtArgv[] = {programName, nullptr};
   QApplication application(qtArgc, qtArgv);
   const WindowDisplayWatch displayWatch;
   const store::DataFolder workingDirectory;
-  window::FrmMain frmMain(station.port(), station.Operations(workingDirectory));
+  window::FrmMain frmMain(station.port(), OperationsOn(station, workingDirectory));
   frmMain.show();
   return QApplication::exec();
-}
-
-// A trace opened over a data file would empty it before the first write.
-std::string DataFileRefusal(const char* file) {
-  const std::string holds = std::string(file) == store::kAddressFile
-                                ? "l'adresse de la loco"
-                                : "le compte q1 trouvé par l'étalonnage";
-  return "la trace ne peut pas être écrite dans « " + std::string(file) + " » : ce fichier garde " +
-         holds + ", que la trace effacerait. Choisissez un autre nom, par exemple « trace.vcd ».";
 }
 
 void SayRefused(const std::string& why) {
@@ -61,27 +51,19 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::kRun: break;
   }
 
-  std::unique_ptr<track::Trace> trace;
-  if (line.options.trace) {
-    if (const char* dataFile = store::DataFileAt(store::DataFolder(), *line.options.trace)) {
-      SayRefused(DataFileRefusal(dataFile));
-      return kExitRefused;
-    }
-    try {
-      trace = std::make_unique<track::Trace>(*line.options.trace, track::Trace::kDefaultCapacity,
-                                             track::Trace::kDefaultDrainEvery,
-                                             line.options.ack.has_value());
-    } catch (const std::exception& error) {
-      std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
-      return kExitRefused;
-    }
-  }
-  Station station(line.options, std::move(trace));
-  const track::StopOnSignals stop(station.port());
-  const track::CutOnFatalEnds crashOrExit(station.port(), ExplainUnplannedExit);
-  const int status = RunWindow(station, argv[0]);
+  std::optional<track::Station> station;
   try {
-    station.port().Release();
+    station.emplace(line.options.track, track::StationEnds{ExplainUnplannedExit});
+  } catch (const sys::InputError& error) {
+    SayRefused(error.what());
+    return kExitRefused;
+  } catch (const std::exception& error) {
+    std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
+    return kExitRefused;
+  }
+  const int status = RunWindow(*station, argv[0]);
+  try {
+    station->port().Release();
   } catch (const std::exception& error) {
     std::cerr << "quendra : " << sys::AfterColon(error.what()) << "\n";
   }

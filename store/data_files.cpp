@@ -6,6 +6,7 @@
 
 #include "store/file_access.h"
 #include "store/number_text.h"
+#include "system/file_error.h"
 
 namespace store {
 namespace {
@@ -23,14 +24,32 @@ constexpr int kAddressLines = 8;
                            ".");
 }
 
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMostLinks = 40;
+
+// Where a file opened at `path` would be created: through its folders'
+// links, and through a link at its end too, which an open for writing
+// follows even when the file it names is missing.
+std::filesystem::path WhereCreated(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path where = std::filesystem::absolute(path, ignored);
+  for (int links = 0; links < kMostLinks && std::filesystem::is_symlink(where, ignored); ++links) {
+    const std::filesystem::path target = std::filesystem::read_symlink(where, ignored);
+    if (target.empty()) break;
+    where = target.is_absolute() ? target : where.parent_path() / target;
+  }
+  return std::filesystem::weakly_canonical(where, ignored);
+}
+
 bool SameFile(const std::filesystem::path& left, const std::filesystem::path& right) {
   std::error_code ignored;
   if (std::filesystem::equivalent(left, right, ignored)) return true;
   // One of them does not exist yet: compare where each would be.
-  const auto where = [&ignored](const std::filesystem::path& path) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
-  };
-  return where(left) == where(right);
+  return WhereCreated(left) == WhereCreated(right);
+}
+
+std::string WhatItKeeps(std::string_view file) {
+  return file == kAddressFile ? "l'adresse de la loco" : "le compte q1 trouvé par l'étalonnage";
 }
 
 }  // namespace
@@ -72,6 +91,18 @@ const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& pa
     if (SameFile(folder.PathOf(name), path)) return name;
   }
   return nullptr;
+}
+
+void RefuseDataFile(const std::filesystem::path& path, const OutputName& output,
+                    const DataFolder& folder) {
+  const char* file = DataFileAt(folder, path);
+  if (file == nullptr) return;
+  const std::string what(output.what);
+  throw sys::InputError(path.string(), 0,
+                        what + " ne peut pas être écrite dans « " + file +
+                            " » : ce fichier garde " + WhatItKeeps(file) + ", que " + what +
+                            " effacerait. Choisissez un autre nom, par exemple « " +
+                            std::string(output.example) + " ».");
 }
 
 std::string AddressFileText(const dcc::BitCells& cells) {

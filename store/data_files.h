@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "dcc/bit_cells.h"
 
@@ -53,6 +54,21 @@ class DataFolder {
 // route to the same folder, a link to the file): kAddressFile or
 // kDelayCountFile, or nullptr for any other file. The file need not exist.
 const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path);
+
+// An output a program writes where the user says (a trace, the check's
+// profile or picture) as its messages name it, with a name to suggest:
+// {"la trace", "trace.vcd"}.
+struct OutputName {
+  std::string_view what;
+  std::string_view example;
+};
+
+// The one guard of the data files against the outputs: throws
+// sys::InputError, naming the file and what it keeps, when `path` names a
+// data file of `folder` (DataFileAt), which the output would replace.
+// Writes nothing. Every output is checked here before its file is opened.
+void RefuseDataFile(const std::filesystem::path& path, const OutputName& output,
+                    const DataFolder& folder = DataFolder());
 
 // The text of an address file and of a delay-count file, byte for byte.
 std::string AddressFileText(const dcc::BitCells& cells);

@@ -29,6 +29,9 @@ std::string DescribeErrno(int error) {
     case ENOMEM: return "mémoire insuffisante";
     case EINVAL: return "argument invalide";
     case ENOTTY: return "ce n'est pas un port parallèle";
+    case EPIPE: return "le programme qui lisait ce tube s'est arrêté";
+    case EBADF: return "descripteur de fichier fermé";
+    case EFBIG: return "fichier trop grand pour les limites de ce système";
     default: return "erreur système " + std::to_string(error);
   }
 }

@@ -22,10 +22,16 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "used in a signal
 
 }  // namespace
 
-MaskedStopSignals::MaskedStopSignals() {
+sigset_t StopSignalSet() {
   sigset_t stop;
   sigemptyset(&stop);
   for (const int signal : kStopSignals) sigaddset(&stop, signal);
+  for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal) sigaddset(&stop, signal);
+  return stop;
+}
+
+MaskedStopSignals::MaskedStopSignals() {
+  const sigset_t stop = StopSignalSet();
   pthread_sigmask(SIG_BLOCK, &stop, &previous_);
 }
 

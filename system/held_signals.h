@@ -5,9 +5,21 @@
 
 namespace sys {
 
-// The signals that stop the program: the terminal's interrupt and quit, a
-// hang-up, and the polite kill. The program cuts the track and ends on each.
-inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that stop the program: every signal that ends a process unless
+// it is handled, but those of a crash (track/ending/fatal_ends.h) and
+// SIGKILL. The terminal's interrupt and quit, a hang-up and the polite kill;
+// a write to a pipe nobody reads any more; the alarm and the profiling
+// timers; the limits of processor time and file size; the user's two
+// signals, input ready, a power failure and a coprocessor fault. The
+// program cuts the track and ends on each.
+inline constexpr int kStopSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                       SIGUSR1, SIGUSR2,   SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// kStopSignals and the real-time signals, which end a process too; all but
+// the first one the C library leaves free (SIGRTMIN), which the program keeps
+// for its own use: the ending room holds the driving thread still with it.
+sigset_t StopSignalSet();
 
 // Keeps the stop signals off the calling thread for the life of the object;
 // one that arrives meanwhile goes to another thread, or waits for the mask

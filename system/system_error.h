@@ -3,7 +3,8 @@
 
 // The floor (system/): what every library above meets of the system: the
 // one base of the errors the user sees, errno and numbers in French, the
-// monotonic clock, the stop signals held during a write, the helper thread.
+// monotonic clock, the stop signals held during a write, the helper thread,
+// the standard streams checked write by write.
 // It knows nothing of the track, the files or the window.
 
 #include <stdexcept>

@@ -12,10 +12,15 @@
 
 namespace track {
 
+// How the halves of the track bits are timed: by the monotonic clock, or by
+// the counted Delay loop and the q1 of freq.txt.
+enum class SignalTiming { kClock, kCount };
+
 // The options that set up the track, which the program and quendra-cv both
 // take: the port (--virtual, --port), the virtual decoder
 // (--virtual-address, --virtual-silent), the trace (--trace) and the
-// current sensor (--ack, --ack-max).
+// current sensor (--ack, --ack-max); and the timing of the signal, which
+// the window alone lets the user choose (--timing).
 struct TrackOptions {
   PortChoice port;
   std::optional<std::filesystem::path> trace;
@@ -23,6 +28,7 @@ struct TrackOptions {
   std::optional<AckLine> ack;
   // The answers the sensor's pulses are taken for.
   AnswerLimits answerLimits = kDecoderAnswerLimits;
+  SignalTiming timing = SignalTiming::kClock;
 };
 
 class TrackOptionReader {

@@ -31,9 +31,9 @@ class Accepts : public ::testing::TestWithParam<RunCase> {};
 TEST_P(Accepts, ThePortAndTheTraceAskedFor) {
   const CommandLine line = Parse(GetParam().arguments);
   ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
-  EXPECT_EQ(line.options.port.kind, GetParam().port);
-  EXPECT_EQ(line.options.port.device, std::filesystem::path(GetParam().device));
-  EXPECT_EQ(line.options.trace.value_or(""), std::filesystem::path(GetParam().trace));
+  EXPECT_EQ(line.options.track.port.kind, GetParam().port);
+  EXPECT_EQ(line.options.track.port.device, std::filesystem::path(GetParam().device));
+  EXPECT_EQ(line.options.track.trace.value_or(""), std::filesystem::path(GetParam().trace));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{{"--port", "io", "--trace", "--virtual"}, Kind::kDirectIo, "", "--virtual"}));
 
 TEST(CommandLine, TimingIsTheClockUnlessCountIsAskedFor) {
-  using Timing = app::Options::Timing;
+  using Timing = track::SignalTiming;
   struct Case {
     std::vector<std::string_view> arguments;
     Timing timing;
@@ -58,7 +58,7 @@ TEST(CommandLine, TimingIsTheClockUnlessCountIsAskedFor) {
                            Case{{"--virtual", "--timing", "count"}, Timing::kCount}}) {
     const CommandLine line = Parse(test.arguments);
     ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
-    EXPECT_EQ(line.options.timing, test.timing) << test.arguments.size();
+    EXPECT_EQ(line.options.track.timing, test.timing) << test.arguments.size();
   }
 }
 
@@ -173,31 +173,31 @@ TEST(CommandLine, CheckRecordsTwentySecondsUnlessToldAndWritesOnlyWhatIsAskedFor
 
 TEST(CommandLine, TheVirtualDecoderHoldsAddress3AndAnswersUnlessToldOtherwise) {
   const auto plain = Parse({"--virtual"});
-  EXPECT_EQ(plain.options.port.decoderAddress, 3);
-  EXPECT_TRUE(plain.options.port.decoderAnswers);
+  EXPECT_EQ(plain.options.track.port.decoderAddress, 3);
+  EXPECT_TRUE(plain.options.track.port.decoderAnswers);
   const auto told = Parse({"--virtual-silent", "--virtual-address", "127", "--virtual"});
   ASSERT_EQ(told.action, CommandLine::Action::kRun) << told.error;
-  EXPECT_EQ(told.options.port.decoderAddress, 127);
-  EXPECT_FALSE(told.options.port.decoderAnswers);
+  EXPECT_EQ(told.options.track.port.decoderAddress, 127);
+  EXPECT_FALSE(told.options.track.port.decoderAnswers);
 }
 
 TEST(CommandLine, TheAckLineIsTakenWithItsPolarity) {
-  EXPECT_FALSE(Parse({"--virtual"}).options.ack.has_value());
+  EXPECT_FALSE(Parse({"--virtual"}).options.track.ack.has_value());
   const auto line = Parse({"--ack", "!busy", "--virtual"});
   ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
-  EXPECT_EQ(line.options.ack, (track::AckLine{track::StatusLine::kBusy, true}));
-  EXPECT_EQ(Parse({"--ack=select"}).options.ack,
+  EXPECT_EQ(line.options.track.ack, (track::AckLine{track::StatusLine::kBusy, true}));
+  EXPECT_EQ(Parse({"--ack=select"}).options.track.ack,
             (track::AckLine{track::StatusLine::kSelect, false}));
   EXPECT_NE(app::UsageText().find("--ack"), std::string::npos);
 }
 
 TEST(CommandLine, AnAnswerLasts4To8MsUnlessAckMaxRaisesIt) {
   const auto plain = Parse({"--ack", "ack"});
-  EXPECT_EQ(plain.options.answerLimits.shortest, 4 * track::kMillisecond);
-  EXPECT_EQ(plain.options.answerLimits.longest, 8 * track::kMillisecond);
+  EXPECT_EQ(plain.options.track.answerLimits.shortest, 4 * track::kMillisecond);
+  EXPECT_EQ(plain.options.track.answerLimits.longest, 8 * track::kMillisecond);
   const auto raised = Parse({"--ack-max=20", "--ack", "ack"});
   ASSERT_EQ(raised.action, CommandLine::Action::kRun) << raised.error;
-  EXPECT_EQ(raised.options.answerLimits.longest, 20 * track::kMillisecond);
+  EXPECT_EQ(raised.options.track.answerLimits.longest, 20 * track::kMillisecond);
   EXPECT_NE(app::UsageText().find("--ack-max MS"), std::string::npos);
 }
 

@@ -67,27 +67,30 @@ TEST(Program, StopsAtStartWhenTheTraceCannotBeCreated) {
       << refused.err;
 }
 
-// A trace given one of the data files' names would empty it at start: the
-// calibration or the stored address would be lost.
-struct DataFileTrace {
+// An output given one of the data files' names would replace it: the
+// calibration or the stored address would be lost. The trace, the check's
+// profile and its picture are all refused through the one guard.
+struct DataFileOutput {
   const char* name;
-  const char* trace;  // $FOLDER stands for the working directory
+  const char* arguments;  // $FOLDER stands for the working directory
   const char* said;
 };
 
-void PrintTo(const DataFileTrace& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const DataFileOutput& test, std::ostream* out) { *out << test.name; }
 
-class TraceOverDataFile : public ::testing::TestWithParam<DataFileTrace> {};
+class OutputOverDataFile : public ::testing::TestWithParam<DataFileOutput> {};
 
-TEST_P(TraceOverDataFile, IsRefusedAndTheFileKept) {
+TEST_P(OutputOverDataFile, IsRefusedAndTheFileKept) {
   testing_support::TempFolder folder;
   folder.Write("freq.txt", "2300\r\n");
   folder.Write("loco1.txt", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n");
   std::filesystem::create_directory(folder / "sub");
   std::filesystem::create_symlink(folder / "loco1.txt", folder / "link.vcd");
-  std::string trace = GetParam().trace;
-  if (trace.starts_with("$FOLDER")) trace.replace(0, 7, folder.path().string());
-  const Outcome refused = RunQuendra("--virtual --trace '" + trace + "'", folder.path());
+  std::filesystem::create_hard_link(folder / "freq.txt", folder / "hard.csv");
+  std::string arguments = GetParam().arguments;
+  if (const auto at = arguments.find("$FOLDER"); at != std::string::npos)
+    arguments.replace(at, 7, folder.path().string());
+  const Outcome refused = RunQuendra(arguments, folder.path());
   EXPECT_EQ(refused.status, 2) << refused.err;
   EXPECT_NE(refused.err.find(GetParam().said), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("Choisissez un autre nom"), std::string::npos) << refused.err;
@@ -96,12 +99,19 @@ TEST_P(TraceOverDataFile, IsRefusedAndTheFileKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, TraceOverDataFile,
-    ::testing::Values(DataFileTrace{"calibration", "freq.txt", "« freq.txt »"},
-                      DataFileTrace{"address", "loco1.txt", "« loco1.txt »"},
-                      DataFileTrace{"another spelling", "sub/../././freq.txt", "« freq.txt »"},
-                      DataFileTrace{"whole path", "$FOLDER/loco1.txt", "« loco1.txt »"},
-                      DataFileTrace{"link", "link.vcd", "« loco1.txt »"}));
+    Names, OutputOverDataFile,
+    ::testing::Values(
+        DataFileOutput{"calibration", "--virtual --trace freq.txt", "« freq.txt »"},
+        DataFileOutput{"address", "--virtual --trace loco1.txt", "« loco1.txt »"},
+        DataFileOutput{"another spelling", "--virtual --trace sub/../././freq.txt", "« freq.txt »"},
+        DataFileOutput{"whole path", "--virtual --trace '$FOLDER/loco1.txt'", "« loco1.txt »"},
+        DataFileOutput{"link", "--virtual --trace link.vcd", "« loco1.txt »"},
+        DataFileOutput{"profile", "--check --profile freq.txt",
+                       "la mesure ne peut pas être écrite dans « freq.txt »"},
+        DataFileOutput{"profile by a hard link", "--check --profile hard.csv", "« freq.txt »"},
+        DataFileOutput{"picture", "--check --picture ./loco1.txt",
+                       "l'image ne peut pas être écrite dans « loco1.txt »"},
+        DataFileOutput{"picture by a link", "--check --picture link.vcd", "« loco1.txt »"}));
 
 TEST(Program, OverwritesAnOlderTrace) {
   testing_support::TempFolder folder;

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "app/command_line.h"
-#include "app/station.h"
+#include "app/operations.h"
 #include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
@@ -27,15 +27,20 @@ namespace {
 
 using testing_support::TempFolder;
 
+track::TrackOptions TracedTo(const std::filesystem::path& trace, track::TrackOptions options) {
+  options.trace = trace;
+  return options;
+}
+
 struct ProgrammingWindow {
   explicit ProgrammingWindow(std::vector<std::string_view> arguments)
       : here(folder.path()),
-        station(app::ParseCommandLine(arguments).options,
-                std::make_unique<track::Trace>(folder / "trace.vcd", track::Trace::kDefaultCapacity,
-                                               track::Trace::kDefaultDrainEvery, true)),
-        window(station.port(), station.Operations(files), [this](QWidget&, const QString& message) {
-          messages.push_back(message.toStdString());
-        }) {
+        station(TracedTo(folder / "trace.vcd", app::ParseCommandLine(arguments).options.track),
+                track::StationEnds{}),
+        window(station.port(), app::OperationsOn(station, files),
+               [this](QWidget&, const QString& message) {
+                 messages.push_back(message.toStdString());
+               }) {
     WriteDataFiles(folder);
     window.show();
   }
@@ -58,7 +63,7 @@ struct ProgrammingWindow {
 
   TempFolder folder;
   testing_support::WorkingDirectory here;
-  app::Station station;
+  track::Station station;
   const store::DataFolder files;
   std::vector<std::string> messages;
   window::FrmMain window;

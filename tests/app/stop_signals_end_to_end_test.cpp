@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, StopSignalEndToEnd,
                                            StopCase{SIGINT, Busy::kCalibration, 800ms},
                                            StopCase{SIGTERM, Busy::kCalibration, 1700ms},
                                            StopCase{SIGHUP, Busy::kCalibration, 400ms},
-                                           StopCase{SIGQUIT, Busy::kCalibration, 1200ms}));
+                                           StopCase{SIGQUIT, Busy::kCalibration, 1200ms},
+                                           // Those that would end it unhandled.
+                                           StopCase{SIGUSR1, Busy::kOperationMode, 600ms},
+                                           StopCase{SIGXCPU, Busy::kOperationMode, 1100ms},
+                                           StopCase{SIGPIPE, Busy::kProgramming, 1200ms},
+                                           StopCase{SIGALRM, Busy::kCalibration, 900ms}));
 
 }  // namespace
 }  // namespace app_testing

@@ -5,7 +5,7 @@
 
 #include <chrono>
 #include <exception>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "programming/service_mode/service_track.h"
@@ -16,8 +16,6 @@
 #include "system/monotonic_clock.h"
 #include "tools/cv/cv_report.h"
 #include "tools/cv/cv_session.h"
-#include "track/ending/fatal_ends.h"
-#include "track/ending/stop_signals.h"
 #include "track/signal/good_packets.h"
 
 namespace tools {
@@ -42,19 +40,32 @@ void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
                       : " paquets partis abîmés (retardés par la machine), envoyés de nouveau\n");
 }
 
+// Once a write to one of the streams has failed, what is left to say goes
+// where it still can, and a second failure throws no more.
+void StopCheckingWrites(std::ostream& out, std::ostream& err) {
+  out.exceptions(std::ios::goodbit);
+  err.exceptions(std::ios::goodbit);
+}
+
 }  // namespace
 
-int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::DataFolder& folder,
-                  std::ostream& out, std::ostream& err) {
+track::StationEnds CvStationEnds() {
+  return {ExplainUnplannedExit, track::BrokenPipe::kFailsTheWrite};
+}
+
+int RunCvCommands(const CvCommandLine& line, track::Station& station,
+                  const store::DataFolder& folder, std::ostream& out, std::ostream& err) {
   CvTextReport text(out, err);
   CvJsonReport json(out, err);
   CvReport& report = line.json ? static_cast<CvReport&>(json) : text;
-  programming::ServiceTrack service(station.signal(), station.listening(), line.track.answerLimits);
+  programming::ServiceTrack service(station.signal(), *station.listening(),
+                                    line.track.answerLimits);
   CvSession session(service, report, folder, SteadySeconds);
   int status = kCvAllConfirmed;
   try {
     status = session.Run(line.steps) ? kCvAllConfirmed : kCvDecoderFailed;
   } catch (const std::exception& error) {
+    StopCheckingWrites(out, err);
     out.flush();
     err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kCvTrackFailed;
@@ -72,7 +83,9 @@ int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::Da
   return status;
 }
 
-int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCvCommandOnce(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
   const std::vector<std::string_view> words(arguments.begin(), arguments.end());
   CvCommandLine line;
   try {
@@ -89,21 +102,29 @@ int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std:
     out << quendra::VersionText("quendra-cv");
     return kCvAllConfirmed;
   }
-  std::unique_ptr<track::Trace> trace;
-  if (line.track.trace) {
-    try {
-      trace = std::make_unique<track::Trace>(*line.track.trace, track::Trace::kDefaultCapacity,
-                                             track::Trace::kDefaultDrainEvery, true);
-    } catch (const std::exception& error) {
-      err << kProgram << sys::AfterColon(error.what()) << '\n';
-      return kCvRefused;
-    }
+  std::optional<track::Station> station;
+  try {
+    station.emplace(line.track, CvStationEnds());
+  } catch (const std::exception& error) {
+    err << kProgram << sys::AfterColon(error.what()) << '\n';
+    return kCvRefused;
   }
-  CvStation station(line.track, std::move(trace));
-  const track::StopOnSignals stop(station.port());
-  const track::CutOnFatalEnds crashOrExit(station.port(), ExplainUnplannedExit);
   const store::DataFolder workingDirectory;
-  return RunCvCommands(line, station, workingDirectory, out, err);
+  return RunCvCommands(line, *station, workingDirectory, out, err);
+}
+
+}  // namespace
+
+int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  try {
+    return RunCvCommandOnce(arguments, out, err);
+  } catch (const sys::SystemError& error) {
+    // A stream that failed outside the commands (the help, the last lines);
+    // the station, if there was one, has cut the track on its way out.
+    StopCheckingWrites(out, err);
+    err << kProgram << sys::AfterColon(error.what()) << '\n';
+    return kCvTrackFailed;
+  }
 }
 
 }  // namespace tools

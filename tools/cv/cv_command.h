@@ -7,7 +7,7 @@
 
 #include "store/data_files.h"
 #include "tools/cv/cv_command_line.h"
-#include "tools/cv/cv_station.h"
+#include "track/station.h"
 
 // tools/cv/: quendra-cv, the program that reads and writes the CVs of the
 // decoder on the programming track: its command line, the session that
@@ -22,16 +22,24 @@ namespace tools {
 inline constexpr int kCvAllConfirmed = 0;
 inline constexpr int kCvDecoderFailed = 1;  // a decoder did not answer, or did not confirm
 inline constexpr int kCvRefused = 2;        // the command line, or a trace that cannot be made
-inline constexpr int kCvTrackFailed = 3;    // the port, the trace, loco1.txt, the machine's timing
+// the port, the trace, loco1.txt, the machine's timing, a write to standard
+// output or error (a pipe whose reader has gone)
+inline constexpr int kCvTrackFailed = 3;
 
 // quendra-cv: `arguments` are the words after the program's name. Sets up
 // the track the command line names, cuts it on every way of ending the
-// program can catch, runs the commands and returns the exit status.
+// program can catch, runs the commands and returns the exit status. A write
+// to `out` or `err` that throws (sys::CheckedOutput) ends the run with the
+// track cut and kCvTrackFailed.
 int RunCvCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
-// The commands of `line` on `station`, and what they do in the data files
-// of `folder`: the part of RunCvCommand after the set-up, for the tests.
-int RunCvCommands(const CvCommandLine& line, CvStation& station, const store::DataFolder& folder,
-                  std::ostream& out, std::ostream& err);
+// The commands of `line` on `station` (which hears the decoder: --ack),
+// and what they do in the data files of `folder`: the part of RunCvCommand
+// after the set-up, for the tests.
+int RunCvCommands(const CvCommandLine& line, track::Station& station,
+                  const store::DataFolder& folder, std::ostream& out, std::ostream& err);
+
+// What quendra-cv asks of its station: a closed pipe is an error it reports.
+track::StationEnds CvStationEnds();
 
 }  // namespace tools

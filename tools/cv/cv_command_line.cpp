@@ -198,7 +198,7 @@ std::string CvUsageText() {
          "\n"
          "Code de sortie : 0 si tout a été lu ou confirmé, 1 si un décodeur n'a pas\n"
          "répondu ou n'a pas confirmé, 2 pour une ligne de commande refusée, 3 si la voie\n"
-         "n'a pas pu être pilotée (port, trace, fichier, machine trop occupée).\n"
+         "n'a pas pu être pilotée (port, trace, fichier, sortie, machine trop occupée).\n"
          "\n" +
          quendra::VersionLine();
 }

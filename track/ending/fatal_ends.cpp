@@ -79,9 +79,8 @@ CutOnFatalEnds::CutOnFatalEnds(TrackPort& port, ExitNotice onExit) {
   struct sigaction action {};
   action.sa_handler = EndOnFatalSignal;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = sys::StopSignalSet();
   for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : sys::kStopSignals) sigaddset(&action.sa_mask, signal);
   std::size_t i = 0;
   for (const int signal : kFatalSignals) sigaction(signal, &action, &previous_[i++]);
   exitNotice.store(onExit);

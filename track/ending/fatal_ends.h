@@ -11,9 +11,10 @@
 namespace track {
 
 // The signals of a crash: a bad memory access, a bus error, an arithmetic
-// fault, an illegal instruction, and abort() (which std::terminate, a failed
-// assertion and a fatal error of a library end in).
-inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// fault, an illegal instruction, abort() (which std::terminate, a failed
+// assertion and a fatal error of a library end in), a trap instruction and
+// a system call the kernel refused to run (seccomp).
+inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // While this object lives, the program cannot end without cutting the track
 // on the two ways it does not choose itself:

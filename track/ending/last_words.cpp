@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "system/held_signals.h"
 #include "system/monotonic_clock.h"
 
 namespace track {
@@ -27,8 +28,13 @@ std::atomic<bool> drivingThreadParked{false};
 int ParkingSignal() { return SIGRTMIN; }
 
 // Runs on the driving thread, wherever it was, and holds it there until the
-// program ends: it writes to the port no more.
-void Park(int) {
+// program ends: it writes to the port no more. The same signal sent from
+// outside, with nobody saying the last words, is a stop like the others.
+void Park(int signal) {
+  if (speakingThreadId.load() == 0) {
+    StopOnSignal(signal);
+    return;
+  }
   drivingThreadParked.store(true);
   for (;;) ::pause();
 }
@@ -80,6 +86,14 @@ bool PassToDrivingThread(int signal) noexcept {
   if (driving == 0 || driving == ::gettid()) return false;
   pthread_kill(drivingThread, signal);
   return true;
+}
+
+void StopOnSignal(int signal) noexcept {
+  // A data file being written is finished first; the stop comes back then.
+  if (sys::StopHeldBack(signal)) return;
+  if (PassToDrivingThread(signal)) return;
+  SayLastWords();
+  ::_exit(128 + signal);
 }
 
 }  // namespace track

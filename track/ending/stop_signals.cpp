@@ -1,41 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/ending/stop_signals.h"
 
-#include <unistd.h>
-
 #include "system/held_signals.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/last_words.h"
 
 namespace track {
-namespace {
 
-void Stop(int signal) {
-  // A data file being written is finished first; the stop comes back then.
-  if (sys::StopHeldBack(signal)) return;
-  if (PassToDrivingThread(signal)) return;
-  SayLastWords();
-  ::_exit(128 + signal);
-}
-
-}  // namespace
-
-StopOnSignals::StopOnSignals(TrackPort& port) {
+StopOnSignals::StopOnSignals(TrackPort& port, BrokenPipe brokenPipe)
+    : handled_(sys::StopSignalSet()) {
   SetLastWordsPort(&port);
   struct sigaction action {};
-  action.sa_handler = Stop;
+  action.sa_handler = StopOnSignal;
   // A crash inside the handler is not handled again: it ends the program
   // at once, as a blocked fault does.
-  sigemptyset(&action.sa_mask);
-  for (const int signal : sys::kStopSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = handled_;
   for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
-  int i = 0;
-  for (const int signal : sys::kStopSignals) sigaction(signal, &action, &previous_[i++]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&handled_, signal) != 1) continue;
+    const bool ignored = signal == SIGPIPE && brokenPipe == BrokenPipe::kFailsTheWrite;
+    sigaction(signal, ignored ? &ignore : &action, &previous_[signal]);
+  }
 }
 
 StopOnSignals::~StopOnSignals() {
-  int i = 0;
-  for (const int signal : sys::kStopSignals) sigaction(signal, &previous_[i++], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&handled_, signal) == 1) sigaction(signal, &previous_[signal], nullptr);
+  }
   SetLastWordsPort(nullptr);
 }
 

@@ -8,29 +8,41 @@
 
 #include <signal.h>
 
+#include <array>
+
 #include "track/port/track_port.h"
 
 namespace track {
 
-// While this object lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
-// program at once, wherever it is (in the middle of a packet, a burst, a
+// What a write to a pipe whose reader has gone does: it stops the program
+// like the other stop signals, or, in a program that checks every write to
+// its standard output and error, it fails with EPIPE and the program
+// reports it (SIGPIPE ignored).
+enum class BrokenPipe { kStops, kFailsTheWrite };
+
+// While this object lives, the stop signals (sys::StopSignalSet: SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the timers' and the limits' signals and
+// every other one that would end the program unhandled, crashes aside) end
+// the program at once, wherever it is (in the middle of a packet, a burst, a
 // power cut or a calibration measurement): the handler cuts the track if it
 // may be powered, writes the trace out whole and exits with status 128 plus
 // the signal's number. Whichever thread of the program the signal reaches,
 // the thread that made this object (the one that drives the port) handles
 // it, so that nothing writes after the cut. Data files are never left half
 // written: their writers hold the stop back until the file is in place, on
-// whichever thread they write and whichever thread the signal reaches. SIGKILL cannot
-// be caught; it leaves the lines as they were, possibly powered.
+// whichever thread they write and whichever thread the signal reaches.
+// SIGKILL cannot be caught; it leaves the lines as they were, possibly
+// powered.
 class StopOnSignals {
  public:
-  explicit StopOnSignals(TrackPort& port);
+  explicit StopOnSignals(TrackPort& port, BrokenPipe brokenPipe = BrokenPipe::kStops);
   ~StopOnSignals();
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 
  private:
-  struct sigaction previous_[4];
+  sigset_t handled_;
+  std::array<struct sigaction, NSIG> previous_{};
 };
 
 }  // namespace track

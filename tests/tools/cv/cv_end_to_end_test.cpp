@@ -141,7 +141,7 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
   const std::vector<std::string_view> words{"--virtual", "--ack", "ack", "address", "1234"};
   const auto line = tools::ParseCvCommandLine(words);
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    tools::CvStation station(line.track, nullptr);
+    track::Station station(line.track, tools::CvStationEnds());
     std::ostringstream out;
     std::ostringstream err;
     const int status =
@@ -241,7 +241,73 @@ constexpr auto kFirstBit = std::chrono::duration_cast<std::chrono::milliseconds>
 INSTANTIATE_TEST_SUITE_P(
     Signals, CvStopped,
     ::testing::Values(StopCase{SIGINT, kFirstBit + std::chrono::milliseconds(250)},
-                      StopCase{SIGTERM, kFirstBit + std::chrono::milliseconds(800)}));
+                      StopCase{SIGTERM, kFirstBit + std::chrono::milliseconds(800)},
+                      StopCase{SIGUSR1, kFirstBit + std::chrono::milliseconds(500)},
+                      StopCase{SIGALRM, kFirstBit + std::chrono::milliseconds(300)},
+                      StopCase{SIGXCPU, kFirstBit + std::chrono::milliseconds(700)},
+                      StopCase{SIGPWR, kFirstBit + std::chrono::milliseconds(400)}));
+
+// The reader of its output stops after the first line, as `head -n 1`
+// does: the next progress line meets a closed pipe, which quendra-cv says
+// (where it still can) and ends on, the track cut, instead of dying of it.
+TEST(CvEndToEnd, AReaderThatStopsEndsTheRunWithThreeAndTheTrackCut) {
+  TempFolder folder;
+  const std::string command = "cd " + folder.path().string() +
+                              " && { " QUENDRA_CV_PROGRAM
+                              " --virtual --ack ack --trace trace.vcd dump 2>&1; echo $? "
+                              ">status.txt; } | head -n 1 >head.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_THAT(folder.Read("head.txt"), HasSubstr("quendra-cv : CV 1 lu (1 sur 12)"));
+  EXPECT_EQ(folder.Read("status.txt"), std::to_string(tools::kCvTrackFailed) + "\n")
+      << "killed by SIGPIPE gives 141";
+  const auto track = testing_support::ReadSentTrack(folder / "trace.vcd");
+  EXPECT_FALSE(track.packets.empty());
+  EXPECT_EQ(track.lastLevels, "00") << "the track was left powered";
+}
+
+TEST(CvEndToEnd, AStandardOutputNobodyReadsIsSaidOnStandardError) {
+  TempFolder folder;
+  const std::string command = "cd " + folder.path().string() +
+                              " && { " QUENDRA_CV_PROGRAM
+                              " --virtual --ack ack --trace trace.vcd read 1 2>err.txt; echo $? "
+                              ">status.txt; } | true";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.Read("status.txt"), std::to_string(tools::kCvTrackFailed) + "\n");
+  EXPECT_THAT(folder.Read("err.txt"),
+              HasSubstr("quendra-cv : impossible d'écrire sur la sortie standard : le programme "
+                        "qui lisait ce tube s'est arrêté."));
+  EXPECT_EQ(testing_support::ReadSentTrack(folder / "trace.vcd").lastLevels, "00");
+}
+
+TEST(CvEndToEnd, AClosedStandardOutputIsAnErrorItSaysNotACrash) {
+  TempFolder folder;
+  const std::string command = "cd " + folder.path().string() +
+                              " && { " QUENDRA_CV_PROGRAM
+                              " --help >&- 2>err.txt; echo $? "
+                              ">status.txt; }";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.Read("status.txt"), std::to_string(tools::kCvTrackFailed) + "\n");
+  EXPECT_THAT(folder.Read("err.txt"),
+              HasSubstr("impossible d'écrire sur la sortie standard : descripteur de fichier "
+                        "fermé."));
+}
+
+// The trace would empty the file before the first packet.
+TEST(CvEndToEnd, RefusesATraceOverADataFileAndLeavesItWhole) {
+  TempFolder folder;
+  const std::string address = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n";
+  folder.Write("loco1.txt", address);
+  folder.Write("freq.txt", "2300\r\n");
+  for (const char* trace : {"loco1.txt", "./freq.txt", "$PWD/loco1.txt"}) {
+    const Outcome refused =
+        RunProgram(folder, QUENDRA_CV_PROGRAM,
+                   "--virtual --ack ack --trace " + std::string(trace) + " read 1");
+    EXPECT_EQ(refused.status, tools::kCvRefused) << trace;
+    EXPECT_THAT(refused.err, HasSubstr("la trace ne peut pas être écrite dans")) << trace;
+  }
+  EXPECT_EQ(folder.Read("loco1.txt"), address);
+  EXPECT_EQ(folder.Read("freq.txt"), "2300\r\n");
+}
 
 TEST(CvEndToEnd, TheProgramAnswersHelpAndVersionAndRefusesWithTwo) {
   TempFolder folder;

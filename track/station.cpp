@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/station.h"
+
+#include "store/data_files.h"
+#include "track/signal/clocked_track_signal.h"
+#include "track/signal/track_signal.h"
+
+namespace track {
+namespace {
+
+constexpr store::OutputName kTraceName{"la trace", "trace.vcd"};
+
+std::unique_ptr<Trace> OpenTrace(const TrackOptions& options) {
+  if (!options.trace) return nullptr;
+  store::RefuseDataFile(*options.trace, kTraceName);
+  return std::make_unique<Trace>(*options.trace, Trace::kDefaultCapacity, Trace::kDefaultDrainEvery,
+                                 options.ack.has_value());
+}
+
+std::unique_ptr<Signal> MakeSignal(SignalTiming timing, TrackPort& port) {
+  if (timing == SignalTiming::kCount) return std::make_unique<TrackSignal>(port);
+  return std::make_unique<ClockedTrackSignal>(port);
+}
+
+}  // namespace
+
+Station::Station(const TrackOptions& options, const StationEnds& ends)
+    : Station(MakePort(options.port, options.ack.value_or(AckLine{})), options, ends) {}
+
+Station::Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends)
+    : virtualPort_(chosen.virtualPort),
+      port_(std::move(chosen.driver), OpenTrace(options)),
+      signal_(MakeSignal(options.timing, port_)),
+      answerLimits_(options.answerLimits),
+      stop_(port_, ends.brokenPipe),
+      crashOrExit_(port_, ends.onExit) {
+  if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
+}
+
+}  // namespace track

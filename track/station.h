@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "track/ack/listening.h"
+#include "track/ending/fatal_ends.h"
+#include "track/ending/stop_signals.h"
+#include "track/port/track_port.h"
+#include "track/signal/signal.h"
+#include "track/track_options.h"
+#include "track/virtual/virtual_port.h"
+
+namespace track {
+
+// How a program wants to be told of the ways it ends that it does not
+// choose: a line of its own on standard error when exit() is called from
+// inside (CutOnFatalEnds), and what a write to a closed pipe does.
+struct StationEnds {
+  CutOnFatalEnds::ExitNotice onExit = nullptr;
+  BrokenPipe brokenPipe = BrokenPipe::kStops;
+};
+
+// A program's whole track, built from its track options, the same way for
+// every program: the port with its driver, the trace, the signal, the
+// listening to the current sensor, and the guards that cut the track on
+// every way of ending the program can catch (a stop signal, a crash, an
+// exit from inside) while the station lives. One station at a time in a
+// program: the guards hold the one port the signal handlers know.
+class Station {
+ public:
+  // Throws sys::InputError, and writes nothing, when the trace would
+  // replace a data file of the working directory (store::RefuseDataFile);
+  // sys::FileError when it cannot be created. The port opens at its first
+  // write.
+  Station(const TrackOptions& options, const StationEnds& ends);
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  TrackPort& port() { return port_; }
+  Signal& signal() { return *signal_; }
+  // The decoder's answers, heard on the line of --ack; null without it.
+  AckListening* listening() { return listening_ ? &*listening_ : nullptr; }
+  // The pulses taken for an answer on that line (--ack-max).
+  const AnswerLimits& answerLimits() const { return answerLimits_; }
+  // Null unless the port is virtual.
+  VirtualPort* virtualPort() { return virtualPort_; }
+
+ private:
+  Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends);
+
+  VirtualPort* virtualPort_;
+  TrackPort port_;
+  std::unique_ptr<Signal> signal_;
+  std::optional<TrackListening> listening_;
+  AnswerLimits answerLimits_;
+  StopOnSignals stop_;
+  CutOnFatalEnds crashOrExit_;
+};
+
+}  // namespace track
