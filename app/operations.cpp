@@ -63,9 +63,8 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
 }
 
 window::Operations OperationsOn(track::Station& station, const store::DataFolder& folder) {
-  window::Operations operations =
-      MakeOperations(station.port(), station.signal(), folder, station.listening(),
-                     station.answerLimits());
+  window::Operations operations = MakeOperations(station.port(), station.signal(), folder,
+                                                 station.listening(), station.answerLimits());
   if (track::VirtualPort* const port = station.virtualPort()) {
     operations.virtualLocomotive = [port] { return port->decoder().Describe(); };
   }
