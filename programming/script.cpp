@@ -83,16 +83,15 @@ void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
   if (run.listening == nullptr) return SendRepeatedly(run, phase, kWriteFrame, bytes);
   std::vector<track::AckSample> heard;
   heard.reserve(kReadingsPerZeroBit * kWriteFrame.zeroBitsAfter);
-  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         run.resent, [&] {
-                           const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
-                           heard.clear();
-                           track::SendGapListening(run.signal, *run.listening,
-                                                   kWriteFrame.zeroBitsAfter, heard);
-                           for (const auto& sample : heard)
-                             run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
-                           return whole;
-                         });
+  track::SendGoodPackets(
+      run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, run.resent, [&] {
+        const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
+        heard.clear();
+        track::SendGapListening(run.signal, *run.listening, kWriteFrame.zeroBitsAfter, heard);
+        for (const auto& sample : heard)
+          run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
+        return whole;
+      });
 }
 
 void Send(ProgrammingRun& run, const Phase& phase) {

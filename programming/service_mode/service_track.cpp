@@ -45,7 +45,7 @@ bool ServiceTrack::SendListened(std::span<const BitCells> bytes) {
   const bool whole = signal_.SendPacket(frame_.preamble, bytes);
   const std::int64_t end = listening_.Now();
   ++sent_;
-  if (whole) ++whole_;
+  if (!whole) ++spoilt_;
   const bool onTime = !lastEnd_ || end - *lastEnd_ <= kMostPacketSpacing;
   if (!onTime) {
     ++late_;
@@ -66,12 +66,12 @@ bool ServiceTrack::SendRun(std::span<const BitCells> bytes, int count) {
 bool ServiceTrack::TryAsk(std::span<const BitCells> command) {
   heard_.clear();
   lastEnd_.reset();
+  ++attempts_;
   const int sentBefore = sent_;
   const track::HearingScope hearing(listening_, heard_);
   bool whole = SendRun(kResetPacket, frame_.resetsBefore) && SendRun(command, 1);
   windowStart_ = lastEnd_.value_or(0);
-  whole = whole && SendRun(command, frame_.commands - 1) &&
-          SendRun(kResetPacket, frame_.recovery);
+  whole = whole && SendRun(command, frame_.commands - 1) && SendRun(kResetPacket, frame_.recovery);
   windowEnd_ = listening_.Now();
   if (!whole) resent_ += sent_ - sentBefore;
   return whole;
@@ -79,29 +79,49 @@ bool ServiceTrack::TryAsk(std::span<const BitCells> command) {
 
 track::Hearing ServiceTrack::Ask(std::span<const BitCells> command, std::string_view what) {
   sent_ = 0;
-  whole_ = 0;
+  attempts_ = 0;
+  spoilt_ = 0;
   late_ = 0;
   longestSpacing_ = 0;
-  for (int attempt = 1; !TryAsk(command); ++attempt) {
-    if (attempt == kMostAttempts) StopAsking(what);
+  const int most = kSendingsPerAskPacket * frame_.packetsPerAsk();
+  while (!TryAsk(command)) {
+    if (sent_ + frame_.packetsPerAsk() > most) StopAsking(what);
   }
   return track::JudgeAnswer(heard_, windowStart_, windowEnd_, limits_);
 }
 
+namespace {
+
+// "3 paquets abîmés par la machine", "2 paquets arrivés trop tard (jusqu'à
+// 25,3 ms après le précédent)", or both joined by "et".
+std::string WhatBroke(int spoilt, int late, std::int64_t longest) {
+  std::string text;
+  if (spoilt > 0) {
+    text = sys::FrenchWhole(spoilt) +
+           (spoilt == 1 ? " paquet abîmé par la machine" : " paquets abîmés par la machine");
+  }
+  if (late > 0) {
+    text += (text.empty() ? "" : " et ") + sys::FrenchWhole(late) +
+            (late == 1 ? " paquet arrivé" : " paquets arrivés") + " trop tard (jusqu'à " +
+            Milliseconds(longest) + " après le précédent)";
+  }
+  return text;
+}
+
+}  // namespace
+
 void ServiceTrack::StopAsking(std::string_view what) {
-  if (late_ == 0) track::StopForLostTiming(signal_, what, frame_.packetsPerAsk(), sent_, whole_);
   signal_.WriteLines(track::kPowerOff);
   throw track::TimingLost(
       "Cette machine ne peut pas tenir le rythme du mode service en ce moment : pendant " +
-      std::string(what) + ", " + sys::FrenchWhole(late_) +
-      (late_ == 1 ? " paquet est arrivé" : " paquets sont arrivés") + " plus de " +
-      Milliseconds(kMostPacketSpacing) + " après le précédent (jusqu'à " +
-      Milliseconds(longestSpacing_) + "), alors qu'un décodeur quitte le mode service " +
+      std::string(what) + ", aucun des " + sys::FrenchWhole(attempts_) +
+      " essais n'a fait passer ses " + sys::FrenchWhole(frame_.packetsPerAsk()) +
+      " paquets à la suite, chacun intact et à moins de " + Milliseconds(kMostPacketSpacing) +
+      " du précédent (" + WhatBroke(spoilt_, late_, longestSpacing_) + " sur " +
+      sys::FrenchWhole(sent_) + " partis), alors qu'un décodeur quitte le mode service " +
       Milliseconds(kServiceModeLapse) +
-      " après le dernier paquet valide ; l'échange a été repris " +
-      sys::FrenchWhole(kMostAttempts - 1) +
-      " fois depuis ses paquets de réinitialisation.\nLe circuit est coupé. Fermez les "
-      "programmes qui occupent la machine, puis recommencez.");
+      " après le dernier paquet valide.\nLe circuit est coupé. Fermez les programmes qui "
+      "occupent la machine, puis recommencez.");
 }
 
 std::string Milliseconds(std::int64_t nanoseconds) {

@@ -11,6 +11,7 @@
 #include "dcc/preambles.h"
 #include "track/ack/acknowledgement.h"
 #include "track/ack/listening.h"
+#include "track/signal/good_packets.h"
 #include "track/signal/signal.h"
 
 // programming/service_mode/: talking to the decoder on the programming
@@ -60,9 +61,12 @@ inline constexpr std::int64_t kServiceModeLapse = 20 * track::kMillisecond;
 inline constexpr std::int64_t kMostPacketSpacing = 19 * track::kMillisecond;
 inline constexpr std::int64_t kMostServicePacketDelay = 1'500'000;
 
-// How many times one question may be started over, from its resets, before
-// the machine is said unable to keep the rhythm.
-inline constexpr int kMostAttempts = 4;
+// How many times over the packets of one question may go out, the question
+// started over from its resets as often as that allows, before the machine
+// is said unable to keep the rhythm: twice what a count of packets sent
+// again in place may take, as each new start repeats those before the one
+// lost.
+inline constexpr int kSendingsPerAskPacket = 2 * track::kSendingsPerPacket;
 
 // The programming track in service mode: the bit layer, the current sensor
 // and the limits an answer is held to. While it lives, the signal's planner
@@ -70,7 +74,8 @@ inline constexpr int kMostAttempts = 4;
 class ServiceTrack {
  public:
   ServiceTrack(track::Signal& signal, track::AckListening& listening,
-               const track::AnswerLimits& limits = {}, const ServiceModeFrame& frame = kServiceMode);
+               const track::AnswerLimits& limits = {},
+               const ServiceModeFrame& frame = kServiceMode);
   ~ServiceTrack();
   ServiceTrack(const ServiceTrack&) = delete;
   ServiceTrack& operator=(const ServiceTrack&) = delete;
@@ -84,7 +89,7 @@ class ServiceTrack {
   // spoilt, or one that ended more than kMostPacketSpacing after the one
   // before, may have put the decoder out of service mode: the question
   // starts over from its resets, and what the line did meanwhile is
-  // forgotten. After kMostAttempts, the track is cut and track::TimingLost
+  // forgotten. Past kSendingsPerAskPacket, the track is cut and track::TimingLost
   // thrown. `what` names the question in the user's words, for that
   // message ("la vérification du CV 29").
   track::Hearing Ask(std::span<const BitCells> command, std::string_view what);
@@ -114,7 +119,8 @@ class ServiceTrack {
   std::int64_t windowStart_ = 0;
   std::int64_t windowEnd_ = 0;
   int sent_ = 0;
-  int whole_ = 0;
+  int attempts_ = 0;
+  int spoilt_ = 0;
   int late_ = 0;
   std::int64_t longestSpacing_ = 0;
 };

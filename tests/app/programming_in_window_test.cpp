@@ -120,9 +120,9 @@ TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTh
               ::testing::StartsWith("Programmation non confirmée : le décodeur n'a pas confirmé "
                                     "l'adresse 5"));
   EXPECT_EQ(WithoutSpoiltCount(run.Lines()),
-            (std::vector<std::string>{"vérification de l'adresse 5",
-                                      "le décodeur n'a pas confirmé l'adresse 5 : " +
-                                          programming::DescribeHearing({})}));
+            (std::vector<std::string>{
+                "vérification de l'adresse 5",
+                "le décodeur n'a pas confirmé l'adresse 5 : " + programming::DescribeHearing({})}));
   // Each of the 500 writes, and any sent again for one the machine spoilt.
   EXPECT_THAT(run.Status(), IsAtAddressThreeHavingIgnoredTheWrites());
   EXPECT_EQ(run.station.port().last(), 0);

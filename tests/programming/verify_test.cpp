@@ -39,9 +39,9 @@ TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
   ProgramListening();
   const auto steps = Steps(signal.events());
   ASSERT_GE(steps.size(), 4u);
-  EXPECT_EQ(steps[steps.size() - 4].what, "packet 22 00000000 00000000 00000000 + listened gap 30");
+  EXPECT_EQ(steps[steps.size() - 4].what, "packet 22 00000000 00000000 00000000 + listened gap 4");
   EXPECT_EQ(steps[steps.size() - 3].what,
-            "packet 22 01110100 00000000 00000101 01110001 + listened gap 30");
+            "packet 22 01110100 00000000 00000101 01110001 + listened gap 4");
   EXPECT_EQ(steps.back().what, "write 0 x1");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"vérification de l'adresse 5",
                                                     "le décodeur a confirmé l'adresse 5",

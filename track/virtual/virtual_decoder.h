@@ -68,9 +68,7 @@ class VirtualDecoder final : public decode::DecodeListener {
   std::uint8_t cv(int number) const { return cvs_.Get(number); }
   // By the time of the newest lines fed: 20 ms without a valid reset or
   // service-mode packet is out of it, before the next packet shows it.
-  bool inServiceMode() const {
-    return serviceMode_ && latest_ - lastValid_ <= kServiceModeLapse;
-  }
+  bool inServiceMode() const { return serviceMode_ && latest_ - lastValid_ <= kServiceModeLapse; }
   int answers() const { return answersGiven_; }
   int goodPackets() const { return goodPackets_; }
   int badPackets() const { return badPackets_; }  // received, and refused
@@ -85,8 +83,8 @@ class VirtualDecoder final : public decode::DecodeListener {
   void OnPacket(const decode::Packet& packet) override;
   void OnPowerCut(const decode::PowerCut& cut) override;
 
-  static constexpr std::int64_t kAnswerDelay = 1'000'000;   // ns after the packet
-  static constexpr std::int64_t kAnswerLength = 6'000'000;  // ns
+  static constexpr std::int64_t kAnswerDelay = 1'000'000;        // ns after the packet
+  static constexpr std::int64_t kAnswerLength = 6'000'000;       // ns
   static constexpr std::int64_t kServiceModeLapse = 20'000'000;  // ns
 
  private:

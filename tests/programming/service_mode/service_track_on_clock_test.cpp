@@ -102,8 +102,7 @@ class AnAnswerInTheWindow : public ::testing::TestWithParam<AnswerCase> {
     silent.Start();
     silent.Ask();
     const std::int64_t from =
-        silent.timed->readings[static_cast<std::size_t>(GetParam().packet - 1)] +
-        GetParam().offset;
+        silent.timed->readings[static_cast<std::size_t>(GetParam().packet - 1)] + GetParam().offset;
     ClockedServiceTrack answering;
     answering.modelPort->status = [from, length](std::int64_t time) {
       return track::AckLine{}.Register(from <= time && time < from + length);
@@ -125,16 +124,15 @@ TEST_P(AnAnswerInTheWindow, OfFiveMillisecondsIsHeardAndOneOfThreeIsNot) {
 // zero-bits after each, 1.38 ms; a preamble of 22 ones, 2.53 ms.
 INSTANTIATE_TEST_SUITE_P(
     Starts, AnAnswerInTheWindow,
-    ::testing::Values(
-        AnswerCase{"right after the second command packet's end bit", 5, 0},
-        AnswerCase{"1 ms after it", 5, 1 * kMillisecond},
-        AnswerCase{"with the next preamble's first one", 5, 1'380'000},
-        AnswerCase{"halfway through that preamble", 5, 2'650'000},
-        AnswerCase{"in the middle of the next packet", 5, 7 * kMillisecond},
-        AnswerCase{"so as to end in a preamble", 6, 2'600'000 - 5 * kMillisecond},
-        AnswerCase{"after the last command packet", 8, 500'000},
-        AnswerCase{"in the last recovery packet's preamble", 13, 2 * kMillisecond},
-        AnswerCase{"in the last recovery packet's bytes", 13, 7 * kMillisecond}));
+    ::testing::Values(AnswerCase{"right after the second command packet's end bit", 5, 0},
+                      AnswerCase{"1 ms after it", 5, 1 * kMillisecond},
+                      AnswerCase{"with the next preamble's first one", 5, 1'380'000},
+                      AnswerCase{"halfway through that preamble", 5, 2'650'000},
+                      AnswerCase{"in the middle of the next packet", 5, 7 * kMillisecond},
+                      AnswerCase{"so as to end in a preamble", 6, 2'600'000 - 5 * kMillisecond},
+                      AnswerCase{"after the last command packet", 8, 500'000},
+                      AnswerCase{"in the last recovery packet's preamble", 13, 2 * kMillisecond},
+                      AnswerCase{"in the last recovery packet's bytes", 13, 7 * kMillisecond}));
 
 struct MachineCase {
   const char* what;
@@ -159,8 +157,8 @@ TEST_P(PacketsOfAnExchange, EndWithin19MsOfEachOtherAndRestsComeWithin15Ms) {
   for (int question = 0; question < 3; ++question) {
     track.timed->readings.clear();
     track.Ask();
-    EXPECT_EQ(track.resent, 0) << "question " << question << ", "
-                               << track.signal->spoiltPackets() << " spoilt";
+    EXPECT_EQ(track.resent, 0) << "question " << question << ", " << track.signal->spoiltPackets()
+                               << " spoilt";
     ASSERT_EQ(track.timed->readings.size(), 15u) << ::testing::PrintToString(track.timed->readings);
     for (std::size_t i = 1; i + 1 < track.timed->readings.size(); ++i) {
       EXPECT_LE(track.timed->readings[i] - track.timed->readings[i - 1],

@@ -16,7 +16,8 @@ using programming_test::Steps;
 using testing_support::SignalEvent;
 
 constexpr const char* kReset = "packet 22 00000000 00000000 00000000 + listened gap 4";
-constexpr const char* kVerifyFive = "packet 22 01110100 00000000 00000101 01110001 + listened gap 4";
+constexpr const char* kVerifyFive =
+    "packet 22 01110100 00000000 00000101 01110001 + listened gap 4";
 const std::string kSpoilt = " spoilt + listened gap 4";
 const std::string kResetBytes = "packet 22 00000000 00000000 00000000";
 const std::string kVerifyBytes = "packet 22 01110100 00000000 00000101 01110001";
@@ -99,11 +100,9 @@ TEST(ServiceTrack, APacketThatEndsTooLongAfterTheOneBeforeStartsTheExchangeOver)
   };
   programming::ServiceTrack service(signal, signal);
   service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
-  EXPECT_EQ(Steps(signal.events()), (std::vector<Step>{{kReset, 3},
-                                                       {kVerifyFive, 4},
-                                                       {kReset, 3},
-                                                       {kVerifyFive, 5},
-                                                       {kReset, 6}}));
+  EXPECT_EQ(Steps(signal.events()),
+            (std::vector<Step>{
+                {kReset, 3}, {kVerifyFive, 4}, {kReset, 3}, {kVerifyFive, 5}, {kReset, 6}}));
   EXPECT_EQ(service.resent(), 7);
 }
 
@@ -117,11 +116,15 @@ TEST(ServiceTrack, PacketsTooFarApartStopTheQuestionWithTheTrackCut) {
   programming::ServiceTrack service(signal, signal, {}, wide);
   EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
               ::testing::ThrowsMessage<track::TimingLost>(::testing::AllOf(
-                  ::testing::HasSubstr("pendant la lecture du CV 29"),
-                  ::testing::HasSubstr("plus de 19,0 ms après le précédent"),
+                  ::testing::HasSubstr("pendant la lecture du CV 29, aucun des "),
+                  ::testing::HasSubstr("essais n'a fait passer ses 14 paquets à la suite, chacun "
+                                       "intact et à moins de 19,0 ms du précédent"),
+                  ::testing::HasSubstr("paquets arrivés trop tard (jusqu'à 22,"),
                   ::testing::HasSubstr("quitte le mode service 20,0 ms après"))));
   EXPECT_EQ(signal.level(), 0);
-  EXPECT_EQ(signal.packets().size(), 4u * 2u) << "each attempt stops at its second packet";
+  const auto packets = signal.packets().size();
+  EXPECT_EQ(packets % 2, 0u) << "each attempt stops at its second packet";
+  EXPECT_LE(packets, programming::kSendingsPerAskPacket * 14u);
 }
 
 TEST(ServiceTrack, AMachineThatSpoilsEveryPacketStopsTheExchangeWithTheTrackCut) {
@@ -130,7 +133,8 @@ TEST(ServiceTrack, AMachineThatSpoilsEveryPacketStopsTheExchangeWithTheTrackCut)
   programming::ServiceTrack service(signal, signal);
   EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
               ::testing::ThrowsMessage<track::TimingLost>(
-                  ::testing::HasSubstr("pendant la lecture du CV 29")));
+                  ::testing::AllOf(::testing::HasSubstr("pendant la lecture du CV 29"),
+                                   ::testing::HasSubstr("paquets abîmés par la machine sur "))));
   EXPECT_EQ(signal.level(), 0);
 }
 

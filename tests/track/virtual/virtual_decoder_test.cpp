@@ -216,8 +216,8 @@ TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndDoesNotKeepItInServ
 
 struct LapseCase {
   const char* what;
-  int zerosAfterReset;   // zero-bits of 200 µs between the reset and the first write
-  int zerosAfterWrite;   // and between the two writes
+  int zerosAfterReset;  // zero-bits of 200 µs between the reset and the first write
+  int zerosAfterWrite;  // and between the two writes
   bool taken;
 };
 
@@ -244,13 +244,13 @@ TEST_P(LeavesServiceMode, TwentyMillisecondsAfterTheLastValidPacket) {
 
 // Here a write packet with its six zero-bits after it lasts 11 ms, so that
 // 45 more zero-bits put two end bits 20 ms apart, less 12 µs.
-INSTANTIATE_TEST_SUITE_P(
-    Spacings, LeavesServiceMode,
-    ::testing::Values(LapseCase{"close together", 0, 0, true},
-                      LapseCase{"the writes 19.8 ms apart", 0, 44, true},
-                      LapseCase{"the writes 20.2 ms apart", 0, 46, false},
-                      LapseCase{"the first write 20.2 ms after the reset", 46, 0, false},
-                      LapseCase{"both late", 60, 60, false}));
+INSTANTIATE_TEST_SUITE_P(Spacings, LeavesServiceMode,
+                         ::testing::Values(LapseCase{"close together", 0, 0, true},
+                                           LapseCase{"the writes 19.8 ms apart", 0, 44, true},
+                                           LapseCase{"the writes 20.2 ms apart", 0, 46, false},
+                                           LapseCase{"the first write 20.2 ms after the reset", 46,
+                                                     0, false},
+                                           LapseCase{"both late", 60, 60, false}));
 
 }  // namespace
 
