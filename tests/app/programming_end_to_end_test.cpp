@@ -68,7 +68,7 @@ bool TrackRanAndStopped(const std::filesystem::path& trace) {
   }
 }
 
-// The window's own script spaces its write packets about 27 ms apart: a
+// The window's own script spaces its write packets more than 30 ms apart: a
 // decoder that leaves service mode 20 ms after the last valid packet, as
 // the virtual one does, takes none of them, and the verify that follows,
 // made as quendra-cv makes its own, finds it silent at the new address.

@@ -102,10 +102,10 @@ std::vector<std::string> WithoutSpoiltCount(std::vector<std::string> lines) {
                            "paquet valide"));
 }
 
-// The script's write packets end about 27 ms apart (50 zero-bits after
-// each), and its resets 18 ms, so the first write comes 20 ms after the last
-// reset: a decoder that leaves service mode 20 ms after the last valid packet
-// takes none of them. The read of Command1, made as quendra-cv makes it,
+// The script's write packets end more than 30 ms apart (50 zero-bits after
+// each, and the planner's wait), and the first comes more than 20 ms after
+// the last reset: a decoder that leaves service mode 20 ms after the last
+// valid packet takes none of them. The read of Command1, made as quendra-cv makes it,
 // reaches it; the verify after the script tells the user the truth.
 TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTheScriptsWrite) {
   ProgrammingWindow run({"--virtual", "--ack", "ack"});
