@@ -72,6 +72,8 @@ class ReferenceSignal final : public track::Signal {
     for (int i = 0; i < zeroBits; ++i) Bit(0);
   }
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
+  // Nobody listens to the benchmark's line.
+  void ReadLineWhileSending(track::LineReader*) override {}
   bool NeedsDelayCount() const override { return false; }
 
  private:

@@ -77,22 +77,24 @@ void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
 
 // With a current sensor, the line is read in the zero-bits after each write
 // packet: a line that moves there shows a sensor is wired, even before any
-// verify.
+// verify. A zero-bit is read once in each half, or more often in a half the
+// signal stretches.
+constexpr int kReadingsPerZeroBit = 4;
 void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
   const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
                          run.WriteCheckCells};
   if (run.listening == nullptr) return SendRepeatedly(run, phase, kWriteFrame, bytes);
   std::vector<track::AckSample> heard;
-  heard.reserve(kWriteFrame.zeroBitsAfter);
-  track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         run.resent, [&] {
-                           const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
-                           heard.clear();
-                           run.listening->SendGapListening(kWriteFrame.zeroBitsAfter, heard);
-                           for (const auto& sample : heard)
-                             run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
-                           return whole;
-                         });
+  heard.reserve(kReadingsPerZeroBit * kWriteFrame.zeroBitsAfter);
+  track::SendGoodPackets(
+      run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, run.resent, [&] {
+        const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
+        heard.clear();
+        track::SendGapListening(run.signal, *run.listening, kWriteFrame.zeroBitsAfter, heard);
+        for (const auto& sample : heard)
+          run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
+        return whole;
+      });
 }
 
 void Send(ProgrammingRun& run, const Phase& phase) {

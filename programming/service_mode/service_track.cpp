@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programming/service_mode/service_track.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "programming/service_mode/service_packets.h"
+#include "system/french_numbers.h"
+#include "track/port/port.h"
 #include "track/signal/good_packets.h"
 
 namespace programming {
 namespace {
 
-// Room for every reading of an ask, each of its packets sent four times,
-// so that nothing is allocated while bits go out.
-constexpr int kRoomForResends = 4;
+// Room for every reading of one attempt at a question: a reading every
+// 100 µs at the most, for packets as far apart as they may be.
+constexpr std::int64_t kReadingsPerPacket = kMostPacketSpacing / 100'000;
 
 bool HasLongest(const track::AnswerLimits& limits) {
   return limits.longest != std::numeric_limits<std::int64_t>::max();
@@ -21,38 +24,105 @@ bool HasLongest(const track::AnswerLimits& limits) {
 }  // namespace
 
 ServiceTrack::ServiceTrack(track::Signal& signal, track::AckListening& listening,
-                           const track::AnswerLimits& limits)
-    : signal_(signal), listening_(listening), limits_(limits) {
-  heard_.reserve(static_cast<std::size_t>(kRoomForResends * kServiceMode.packetsPerAsk() *
-                                          kServiceMode.zeroBitsAfter));
+                           const track::AnswerLimits& limits, const ServiceModeFrame& frame)
+    : signal_(signal), listening_(listening), limits_(limits), frame_(frame) {
+  heard_.reserve(static_cast<std::size_t>(kReadingsPerPacket * frame_.packetsPerAsk()));
+  signal_.LimitPacketDelay(kMostServicePacketDelay);
 }
+
+ServiceTrack::~ServiceTrack() { signal_.LimitPacketDelay(track::kNoPacketDelayLimit); }
 
 void ServiceTrack::PowerOn() {
   track::SendGoodPackets(signal_, "la mise sous tension de la voie de programmation",
-                         kServiceMode.powerOnPackets, resent_, [this] {
-                           const bool whole =
-                               signal_.SendPacket(kServiceMode.preamble, kResetPacket);
-                           signal_.SendGap(kServiceMode.zeroBitsAfter);
+                         frame_.powerOnPackets, resent_, [this] {
+                           const bool whole = signal_.SendPacket(frame_.preamble, kResetPacket);
+                           signal_.SendGap(frame_.zeroBitsAfter);
                            return whole;
                          });
 }
 
-void ServiceTrack::SendListened(std::span<const BitCells> bytes, int count, std::string_view what) {
-  track::SendGoodPackets(signal_, what, count, resent_, [&] {
-    const bool whole = signal_.SendPacket(kServiceMode.preamble, bytes);
-    listening_.SendGapListening(kServiceMode.zeroBitsAfter, heard_);
-    return whole;
-  });
+bool ServiceTrack::SendListened(std::span<const BitCells> bytes) {
+  const bool whole = signal_.SendPacket(frame_.preamble, bytes);
+  const std::int64_t end = listening_.Now();
+  ++sent_;
+  if (!whole) ++spoilt_;
+  const bool onTime = !lastEnd_ || end - *lastEnd_ <= kMostPacketSpacing;
+  if (!onTime) {
+    ++late_;
+    longestSpacing_ = std::max(longestSpacing_, end - *lastEnd_);
+  }
+  lastEnd_ = end;
+  signal_.SendGap(frame_.zeroBitsAfter);
+  return whole && onTime;
+}
+
+bool ServiceTrack::SendRun(std::span<const BitCells> bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!SendListened(bytes)) return false;
+  }
+  return true;
+}
+
+bool ServiceTrack::TryAsk(std::span<const BitCells> command) {
+  heard_.clear();
+  lastEnd_.reset();
+  ++attempts_;
+  const int sentBefore = sent_;
+  const track::HearingScope hearing(listening_, heard_);
+  bool whole = SendRun(kResetPacket, frame_.resetsBefore) && SendRun(command, 1);
+  windowStart_ = lastEnd_.value_or(0);
+  whole = whole && SendRun(command, frame_.commands - 1) && SendRun(kResetPacket, frame_.recovery);
+  windowEnd_ = listening_.Now();
+  if (!whole) resent_ += sent_ - sentBefore;
+  return whole;
 }
 
 track::Hearing ServiceTrack::Ask(std::span<const BitCells> command, std::string_view what) {
   ++asked_;
-  heard_.clear();
-  SendListened(kResetPacket, kServiceMode.resetsBefore, what);
-  const std::size_t firstAfterCommand = heard_.size();
-  SendListened(command, kServiceMode.commands, what);
-  SendListened(kResetPacket, kServiceMode.recovery, what);
-  return track::JudgeAnswer(heard_, heard_[firstAfterCommand].time, heard_.back().time, limits_);
+  sent_ = 0;
+  attempts_ = 0;
+  spoilt_ = 0;
+  late_ = 0;
+  longestSpacing_ = 0;
+  const int most = kSendingsPerAskPacket * frame_.packetsPerAsk();
+  while (!TryAsk(command)) {
+    if (sent_ + frame_.packetsPerAsk() > most) StopAsking(what);
+  }
+  return track::JudgeAnswer(heard_, windowStart_, windowEnd_, limits_);
+}
+
+namespace {
+
+// "3 paquets abîmés par la machine", "2 paquets arrivés trop tard (jusqu'à
+// 25,3 ms après le précédent)", or both joined by "et".
+std::string WhatBroke(int spoilt, int late, std::int64_t longest) {
+  std::string text;
+  if (spoilt > 0) {
+    text = sys::FrenchWhole(spoilt) +
+           (spoilt == 1 ? " paquet abîmé par la machine" : " paquets abîmés par la machine");
+  }
+  if (late > 0) {
+    text += (text.empty() ? "" : " et ") + sys::FrenchWhole(late) +
+            (late == 1 ? " paquet arrivé" : " paquets arrivés") + " trop tard (jusqu'à " +
+            Milliseconds(longest) + " après le précédent)";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ServiceTrack::StopAsking(std::string_view what) {
+  signal_.WriteLines(track::kPowerOff);
+  throw track::TimingLost(
+      "Cette machine ne peut pas tenir le rythme du mode service en ce moment : pendant " +
+      std::string(what) + ", aucun des " + sys::FrenchWhole(attempts_) +
+      " essais n'a fait passer ses " + sys::FrenchWhole(frame_.packetsPerAsk()) +
+      " paquets à la suite, chacun intact et à moins de " + Milliseconds(kMostPacketSpacing) +
+      " du précédent (" + WhatBroke(spoilt_, late_, longestSpacing_) + " sur " +
+      sys::FrenchWhole(sent_) + " partis), alors qu'un décodeur quitte le mode service " +
+      Milliseconds(kServiceModeLapse) +
+      " après le dernier paquet valide.\nLe circuit est coupé. Fermez les programmes qui "
+      "occupent la machine, puis recommencez.");
 }
 
 std::string Milliseconds(std::int64_t nanoseconds) {

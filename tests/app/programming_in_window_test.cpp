@@ -4,6 +4,7 @@
 // real window: what the text area, the status bar and the message box say
 // can be read here. Each run sends the whole script at real speed.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
+#include "programming/service_mode/service_track.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "track/decode/decode.h"
@@ -95,7 +97,22 @@ std::vector<std::string> WithoutSpoiltCount(std::vector<std::string> lines) {
   return lines;
 }
 
-TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere) {
+// The virtual decoder's status line after the script's 500 writes, which it
+// took for packets to a locomotive, having left service mode.
+::testing::Matcher<std::string> IsAtAddressThreeHavingIgnoredTheWrites() {
+  return ::testing::AllOf(
+      ::testing::StartsWith("loco virtuelle : adresse 3, arrêt, marche avant, fonctions "
+                            "éteintes ; 5"),
+      ::testing::HasSubstr(" paquets de service ignorés, arrivés plus de 20 ms après le dernier "
+                           "paquet valide"));
+}
+
+// The script's write packets end more than 30 ms apart (50 zero-bits after
+// each, and the planner's wait), and the first comes more than 20 ms after
+// the last reset: a decoder that leaves service mode 20 ms after the last
+// valid packet takes none of them. The read of Command1, made as quendra-cv makes it,
+// reaches it; the verify after the script tells the user the truth.
+TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTheScriptsWrite) {
   ProgrammingWindow run({"--virtual", "--ack", "ack"});
   run.Click("Command1");
   ASSERT_EQ(run.Lines(),
@@ -103,17 +120,21 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
       << (run.messages.empty() ? "" : run.messages[0]);
   run.Type("Text1", "5");
   run.Click("Command2");
-  EXPECT_EQ(run.messages, std::vector<std::string>{"Programmation effectuée"});
-  EXPECT_EQ(
-      WithoutSpoiltCount(run.Lines()),
-      (std::vector<std::string>{"vérification de l'adresse 5", "le décodeur a confirmé l'adresse 5",
-                                "fin de la programmation"}));
-  EXPECT_EQ(run.Status(), "loco virtuelle : adresse 5, arrêt, marche avant, fonctions éteintes");
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_THAT(run.messages[0],
+              ::testing::StartsWith("Programmation non confirmée : le décodeur n'a pas confirmé "
+                                    "l'adresse 5"));
+  EXPECT_EQ(WithoutSpoiltCount(run.Lines()),
+            (std::vector<std::string>{
+                "vérification de l'adresse 5",
+                "le décodeur n'a pas confirmé l'adresse 5 : " + programming::DescribeHearing({})}));
+  // Each of the 500 writes, and any sent again for one the machine spoilt.
+  EXPECT_THAT(run.Status(), IsAtAddressThreeHavingIgnoredTheWrites());
   EXPECT_EQ(run.station.port().last(), 0);
 
-  // F1 at the old address, then at the new one.
+  // F1 still at the old address, not at the new one.
   auto& signal = run.station.signal();
-  for (const int address : {3, 5}) {
+  for (const int address : {5, 3}) {
     const auto cells = programming::ByteCells(static_cast<std::uint8_t>(address));
     const std::array bytes{cells, programming::kF1OnCells,
                            dcc::XorCells({cells, programming::kF1OnCells})};
@@ -123,32 +144,28 @@ TEST(ProgrammingInWindow, TheVirtualDecoderConfirmsItsNewAddressAndAnswersThere)
     }
     signal.WriteLines(0);
     const auto functions = run.station.virtualPort()->decoder().state().functions;
-    EXPECT_EQ(functions[1], address == 5) << "F1 sent to " << address;
+    EXPECT_EQ(functions[1], address == 3) << "F1 sent to " << address;
   }
   run.station.port().WriteOutTrace();
 
+  // The verify went out whole, and nothing answered it.
   track::decode::DecodeOptions tolerant;
   tolerant.samplePeriod = track::decode::Microseconds(20);
   const auto packets = track::decode::DecodePacketsOfFile(run.folder / "trace.vcd", tolerant);
   const std::vector<std::uint8_t> verifyFive{0x74, 0x00, 0x05, 0x71};
-  long long lastVerifyEnd = -1;
+  long long firstVerifyEnd = -1;
   int verifies = 0;
   for (const auto& packet : packets) {
     if (packet.ok() &&
         std::vector<std::uint8_t>(packet.bytes().begin(), packet.bytes().end()) == verifyFive) {
       ++verifies;
-      lastVerifyEnd = packet.end / 1000;
+      if (firstVerifyEnd < 0) firstVerifyEnd = packet.end / 1000;
     }
   }
   EXPECT_GE(verifies, 3) << "of the 5 verify packets";
-  const auto pulses = AckPulses(run.folder / "trace.vcd");
-  ASSERT_FALSE(pulses.empty()) << "no pulse on the ACK wire";
-  bool answerAfterVerify = false;
-  for (const auto& [rise, fall] : pulses) {
-    EXPECT_GT(fall, rise) << "every pulse ends";
-    if (rise > lastVerifyEnd - 60'000'000 && fall - rise >= 4'000'000) answerAfterVerify = true;
+  for (const auto& [rise, fall] : AckPulses(run.folder / "trace.vcd")) {
+    EXPECT_LT(rise, firstVerifyEnd) << "a pulse on the ACK wire after the verify";
   }
-  EXPECT_TRUE(answerAfterVerify) << pulses.size() << " pulses";
 }
 
 TEST(ProgrammingInWindow, ADecoderThatDoesNotAnswerIsSaidAndTheTrackEndsAtZero) {
@@ -169,8 +186,8 @@ TEST(ProgrammingInWindow, ADecoderThatDoesNotAnswerIsSaidAndTheTrackEndsAtZero) 
   EXPECT_NE(lines[1].find("n'a jamais bougé"), std::string::npos) << lines[1];
   EXPECT_EQ(run.station.port().last(), 0);
   EXPECT_TRUE(run.window.Control("Command2").isVisible()) << "ready for another try";
-  EXPECT_EQ(run.Status(), "loco virtuelle : adresse 5, arrêt, marche avant, fonctions éteintes")
-      << "it took the address all the same";
+  EXPECT_THAT(run.Status(), IsAtAddressThreeHavingIgnoredTheWrites())
+      << "the script's writes came too far apart for it to take them";
 }
 
 }  // namespace

@@ -37,11 +37,10 @@ class ProgrammingHeard : public programming_test::RunOnRecorders, public ::testi
   }
 };
 
-const std::string kVerifyFive = "packet 22 01110100 00000000 00000101 01110001 + listened gap 30";
+const std::string kVerifyFive = "packet 22 01110100 00000000 00000101 01110001 + listened gap 4";
 // 250, the complement of 5: a value CV 1 cannot hold beside it.
-const std::string kVerifyNotFive =
-    "packet 22 01110100 00000000 11111010 10001110 + listened gap 30";
-const std::string kListenedReset = "packet 22 00000000 00000000 00000000 + listened gap 30";
+const std::string kVerifyNotFive = "packet 22 01110100 00000000 11111010 10001110 + listened gap 4";
+const std::string kListenedReset = "packet 22 00000000 00000000 00000000 + listened gap 4";
 
 TEST_F(ProgrammingHeard, EndsWithTheDecodersConfirmationBeforeTheMessage) {
   HoldingCv1 decoder(signal, 5);

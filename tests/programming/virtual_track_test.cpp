@@ -50,7 +50,7 @@ struct VirtualTrack {
   track::ClockedTrackSignal signal{port};
   track::TrackListening listening{port, signal, ack};
 
-  void Send(std::vector<BitCells> bytes, int preamble = 18, int times = 1) {
+  void Send(std::vector<BitCells> bytes, int preamble = 18, int times = 1, int gap = 20) {
     BitCells check{};
     for (const auto& byte : bytes) {
       for (std::size_t i = 0; i < check.size(); ++i)
@@ -59,14 +59,19 @@ struct VirtualTrack {
     bytes.push_back(check);
     for (int i = 0; i < times; ++i) {
       signal.SendPacket(preamble, bytes);
-      signal.SendGap(20);
+      signal.SendGap(gap);
     }
   }
-  void Reset(int times = 3) { Send({BitCells{}, BitCells{}}, 18, times); }
+  // Service mode as a decoder that leaves it after 20 ms without a packet
+  // wants it: packets close together, none held back long.
+  void Reset(int times = 3) {
+    signal.LimitPacketDelay(programming::kMostServicePacketDelay);
+    Send({BitCells{}, BitCells{}}, 18, times, programming::kServiceMode.zeroBitsAfter);
+  }
   void WriteCv1(std::uint8_t value) {
     Send({programming::WriteInstructionCells, programming::WriteCvCells,
           programming::ByteCells(value)},
-         30);
+         30, 1, programming::kServiceMode.zeroBitsAfter);
   }
   const track::VirtualDecoder& decoder() { return virtualPort->decoder(); }
 };

@@ -50,13 +50,25 @@ void RecordedSignal::Start(const track::Timing& timing) {
   Add({SignalEvent::Kind::kStart, 0, {}, 0, timing.q1});
 }
 
+void RecordedSignal::Bit(bool one) {
+  for (int half = 0; half < 2; ++half) {
+    if (heard_ != nullptr && (!one || now_ - lastReading_ >= kReadEveryInOnes) &&
+        heard_->size() < heard_->capacity()) {
+      heard_->push_back({now_, ackLine(now_)});
+      lastReading_ = now_;
+    }
+    now_ += (one ? kOneBit : kZeroBit) / 2;
+  }
+}
+
 bool RecordedSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
   level_ = 3;
-  now_ += (preamble + 1) * kOneBit;
+  for (int i = 0; i < preamble; ++i) Bit(true);
   for (const auto& byte : bytes) {
-    now_ += kZeroBit;
-    for (const auto cell : byte) now_ += cell == 0 ? kZeroBit : kOneBit;
+    Bit(false);
+    for (const auto cell : byte) Bit(cell != 0);
   }
+  Bit(true);
   SignalEvent packet = Packet(preamble, {bytes.begin(), bytes.end()});
   ++packetsSent_;
   packet.spoilt = spoils && spoils(packetsSent_);
@@ -68,18 +80,8 @@ bool RecordedSignal::SendPacket(int preamble, std::span<const dcc::BitCells> byt
 
 void RecordedSignal::SendGap(int zeroBits) {
   if (zeroBits > 0) level_ = 3;
-  now_ += zeroBits * kZeroBit;
-  Add(Gap(zeroBits));
-}
-
-void RecordedSignal::SendGapListening(int zeroBits, std::vector<track::AckSample>& heard) {
-  if (zeroBits > 0) level_ = 3;
-  for (int i = 0; i < zeroBits; ++i) {
-    const std::int64_t reading = now_ + kZeroBit * 3 / 4;
-    heard.push_back({reading, ackLine(reading)});
-    now_ += kZeroBit;
-  }
-  Add(ListenedGap(zeroBits));
+  for (int i = 0; i < zeroBits; ++i) Bit(false);
+  Add(heard_ != nullptr ? ListenedGap(zeroBits) : Gap(zeroBits));
 }
 
 void RecordedSignal::WriteLines(std::uint8_t value) {

@@ -44,8 +44,10 @@ SignalEvent Write(std::uint8_t value, int times = 1);
 // machine may spoil it on the real track.
 //
 // It keeps a model time too, each bit taking its nominal length (a one-bit
-// 116 µs, a zero-bit 348 µs), and reads the acknowledgement line `ackLine`
-// at that time halfway through the high half of each listened zero-bit.
+// 116 µs, a zero-bit 348 µs), and, while it is heard, reads the
+// acknowledgement line `ackLine` at that time as the clock-timed signal
+// does: at the start of each zero half, and in a run of ones at the start
+// of a one half once the last reading is 300 µs old.
 class RecordedSignal final : public track::Signal, public track::AckListening {
  public:
   explicit RecordedSignal(Journal* journal = nullptr) : journal_(journal) {}
@@ -56,7 +58,10 @@ class RecordedSignal final : public track::Signal, public track::AckListening {
   void WriteLines(std::uint8_t value) override;
   bool NeedsDelayCount() const override { return needsDelayCount; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
-  void SendGapListening(int zeroBits, std::vector<track::AckSample>& heard) override;
+  void ReadLineWhileSending(track::LineReader*) override {}
+  void StartHearing(std::vector<track::AckSample>& heard) override { heard_ = &heard; }
+  void StopHearing() override { heard_ = nullptr; }
+  std::int64_t Now() override { return now_; }
 
   // The model time in nanoseconds: the end of what has gone out.
   std::int64_t now() const { return now_; }
@@ -64,12 +69,17 @@ class RecordedSignal final : public track::Signal, public track::AckListening {
 
   static constexpr std::int64_t kOneBit = 116'000;
   static constexpr std::int64_t kZeroBit = 348'000;
+  static constexpr std::int64_t kReadEveryInOnes = 300'000;
 
   const std::vector<SignalEvent>& events() const { return events_; }
   // Packets only, in order.
   std::vector<SignalEvent> packets() const;
   // The line value the track would hold now: 3 after any bit, else the last write.
   std::uint8_t level() const { return level_; }
+
+  // Wait, by `by` ns, before the next packet: as a planner that holds it
+  // back, or a machine that stalls.
+  void Delay(std::int64_t by) { now_ += by; }
 
   std::function<void(const SignalEvent&)> onEvent;
   std::function<bool(long packet)> spoils;
@@ -78,6 +88,10 @@ class RecordedSignal final : public track::Signal, public track::AckListening {
 
  private:
   void Add(SignalEvent event);
+  void Bit(bool one);
+
+  std::vector<track::AckSample>* heard_ = nullptr;
+  std::int64_t lastReading_ = -kReadEveryInOnes;
 
   Journal* journal_;
   std::size_t journalIndex_ = 0;  // the journal entry of the last event

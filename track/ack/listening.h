@@ -3,11 +3,14 @@
 
 // The acknowledgement room (track/ack/): what a current sensor's line must
 // do to count as a decoder's answer (acknowledgement.h), and the listening
-// to it in the zero-bits after each packet (here). It knows the signal and
-// the port, not which CV is being asked about: the programming says that.
+// to it while the signal sends (here). It knows the signal and the port,
+// not which CV is being asked about: the programming says that.
 
+#include <cstdint>
 #include <vector>
 
+#include "system/clock.h"
+#include "system/monotonic_clock.h"
 #include "track/ack/acknowledgement.h"
 #include "track/port/ack_line.h"
 #include "track/port/track_port.h"
@@ -15,34 +18,80 @@
 
 namespace track {
 
-// The track while a decoder's answer is awaited: the zero-bits after a
-// service-mode packet, with the acknowledgement line read as they go out.
+// The track while a decoder's answer is awaited: the acknowledgement line
+// read as packets and zero-bits go out, wherever the signal can read it
+// and keep its edges on time.
 class AckListening {
  public:
   virtual ~AckListening() = default;
 
-  // `zeroBits` zero-bits, as SendGap sends them, each with one reading of
-  // the line appended to `heard`. The caller reserves room, so nothing is
-  // allocated while the bits go out.
-  virtual void SendGapListening(int zeroBits, std::vector<AckSample>& heard) = 0;
+  // From now until StopHearing, every reading of the line is appended to
+  // `heard`, in time order. The caller reserves room: nothing is allocated
+  // while bits go out, and a reading that finds no room left is dropped.
+  virtual void StartHearing(std::vector<AckSample>& heard) = 0;
+  virtual void StopHearing() = 0;
+
+  // The time on the clock the readings are timed by, ns.
+  virtual std::int64_t Now() = 0;
 };
 
-// The real line: the zero-bits are the bit layer's own, sent one at a time,
-// and the status register is read just after each has gone high. The clocked
-// layer takes the read's time out of its wait for the next edge; the
-// counting layer's zero half grows by it (a few microseconds through ppdev),
-// well inside what a decoder accepts. Nothing is read inside a packet.
-class TrackListening final : public AckListening {
+// Hears from its construction to the end of its scope, by a return or by
+// an error.
+class HearingScope {
  public:
-  TrackListening(TrackPort& port, Signal& signal, AckLine line)
-      : port_(port), signal_(signal), line_(line) {}
-
-  void SendGapListening(int zeroBits, std::vector<AckSample>& heard) override;
+  HearingScope(AckListening& listening, std::vector<AckSample>& heard) : listening_(listening) {
+    listening_.StartHearing(heard);
+  }
+  ~HearingScope() { listening_.StopHearing(); }
+  HearingScope(const HearingScope&) = delete;
+  HearingScope& operator=(const HearingScope&) = delete;
 
  private:
+  AckListening& listening_;
+};
+
+// `zeroBits` zero-bits, the line read as they go out.
+void SendGapListening(Signal& signal, AckListening& listening, int zeroBits,
+                      std::vector<AckSample>& heard);
+
+// The real line: the signal reads the status register between its edges
+// (ReadLineWhileSending), and each reading is timed on `Clock` just after.
+// The trace notes each reading too.
+template <sys::Clock Clock>
+class BasicTrackListening final : public AckListening, private LineReader {
+ public:
+  BasicTrackListening(TrackPort& port, Signal& signal, AckLine line, Clock clock = {})
+      : port_(port), signal_(signal), line_(line), clock_(clock) {}
+  ~BasicTrackListening() override {
+    if (heard_ != nullptr) signal_.ReadLineWhileSending(nullptr);
+  }
+  BasicTrackListening(const BasicTrackListening&) = delete;
+  BasicTrackListening& operator=(const BasicTrackListening&) = delete;
+
+  void StartHearing(std::vector<AckSample>& heard) override {
+    heard_ = &heard;
+    signal_.ReadLineWhileSending(this);
+  }
+  void StopHearing() override {
+    signal_.ReadLineWhileSending(nullptr);
+    heard_ = nullptr;
+  }
+  std::int64_t Now() override { return clock_.Now(); }
+
+ private:
+  void ReadLine() override {
+    const bool active = line_.Active(port_.ReadStatus());
+    if (heard_->size() < heard_->capacity()) heard_->push_back({clock_.Now(), active});
+    port_.RecordAck(active);
+  }
+
   TrackPort& port_;
   Signal& signal_;
   AckLine line_;
+  Clock clock_;
+  std::vector<AckSample>* heard_ = nullptr;
 };
+
+using TrackListening = BasicTrackListening<sys::MonotonicClock>;
 
 }  // namespace track

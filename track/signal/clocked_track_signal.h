@@ -71,6 +71,20 @@ inline constexpr std::int64_t kRestEarly = 4'000'000;
 inline constexpr std::int64_t kWakeAhead = 150'000;
 inline constexpr std::int64_t kWakeBeforePacket = 400'000;
 inline constexpr int kZerosAfterRest = 2;
+// A packet whose first zero half a rest may take comes later than
+// kRestEarly (a long preamble, then ones) rests before it that much earlier,
+// and this much more, for the plan's delay and a late wake.
+inline constexpr std::int64_t kRestLookAhead = 1'000'000;
+
+// The acknowledgement line, while someone listens, is read as the signal
+// spins toward an edge at least kReadAhead away: in a zero half once the
+// last reading is kReadEvery old, so at the start of each and on through a
+// stretched one; in a run of ones only once it is kReadEveryInOnes old, at
+// the start of a one half, so that a long preamble hides no more than a
+// third of a millisecond of the line.
+inline constexpr std::int64_t kReadAhead = 20'000;
+inline constexpr std::int64_t kReadEvery = 150'000;
+inline constexpr std::int64_t kReadEveryInOnes = 300'000;
 
 // The time the plan itself takes, between the clock reading it starts from
 // and the spin to its deadline.
@@ -117,6 +131,13 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // comes for long, one of a gap or of a burst's packets with zero-bits after
 // it before any one.
 //
+// Listening. While an AckListening has a reader set (ReadLineWhileSending),
+// the spin toward each edge reads the line too, where that leaves the edge
+// its deadline (kReadAhead), so a decoder's answer is heard through the
+// packets as well as the gaps. Service mode also bounds how long the
+// planner may hold a packet back (LimitPacketDelay), since a decoder that
+// waits 20 ms for a packet leaves service mode.
+//
 // A packet is spoilt when, by the clock readings around its edges, a
 // decoder may reject it: a bit from its start bit to the first half of its
 // end bit out of a decoder's limits, or fewer good ones in a row before the
@@ -154,6 +175,7 @@ class BasicClockedTrackSignal final : public Signal {
   }
 
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
+    delayLeft_ = packetDelayLimit_;
     const dcc::PacketBits bits(preamble, bytes);
     const int needed = PreambleNeeded(bytes);
     critical_.Fill(bits, needed, kOneHalf, kZeroHalf);
@@ -222,6 +244,8 @@ class BasicClockedTrackSignal final : public Signal {
 
   bool NeedsDelayCount() const override { return false; }
   std::int64_t spoiltPackets() const override { return spoilt_; }
+  void ReadLineWhileSending(LineReader* reader) override { reader_ = reader; }
+  void LimitPacketDelay(std::int64_t most) override { packetDelayLimit_ = most; }
   void Finish() override {
     LetProcessorGo();
     pinned_.reset();
@@ -280,12 +304,26 @@ class BasicClockedTrackSignal final : public Signal {
   std::int64_t SpinUntil(std::int64_t deadline) {
     std::int64_t previous = clock_.Now();
     while (previous < deadline) {
+      if (reader_ != nullptr && ReadingDue(previous, deadline)) previous = ReadLine();
       clock_.Pause();
       const std::int64_t now = clock_.Now();
       if (now - previous > StallLearner::kGapAtLeast) learner_.Note(previous, now - previous);
       previous = now;
     }
     return previous;
+  }
+
+  bool ReadingDue(std::int64_t now, std::int64_t deadline) const {
+    const std::int64_t left = deadline - now;
+    return left >= kReadAhead &&
+           now - lastReading_ >= (left > kOneHalf ? kReadEvery : kReadEveryInOnes);
+  }
+
+  // The reading's own time is not taken for a stall.
+  std::int64_t ReadLine() {
+    reader_->ReadLine();
+    lastReading_ = clock_.Now();
+    return lastReading_;
   }
 
   // The end of the zero half before a preamble: the first start from its
@@ -300,14 +338,16 @@ class BasicClockedTrackSignal final : public Signal {
   // forecast without its margin.
   std::int64_t PacketStart(const dcc::PacketBits& bits, int needed) {
     const std::int64_t deadline = HalfDeadline(false);
-    const bool rest = RestDue(breaks_.every.count() - kRestEarly);
+    const bool rest =
+        RestDue(breaks_.every.count() - std::max(kRestEarly, FirstRestIn(bits) + kRestLookAhead));
     if (!planning_) return rest ? RestUntil(deadline, kWakeBeforePacket) : deadline;
     const StallForecast& forecast = learner_.Forecast(clock_.Now());
     const std::int64_t now = clock_.Now();
     const std::int64_t earliest = std::max(
         deadline, now + kPlanningTime + (rest ? breaks_.sleep.count() + kWakeBeforePacket : 0));
-    const std::int64_t most =
-        std::clamp(base_ + kLongestPlannedZeroHalf - earliest, std::int64_t{0}, kMostPacketDelay);
+    const std::int64_t most = std::min(
+        std::clamp(base_ + kLongestPlannedZeroHalf - earliest, std::int64_t{0}, kMostPacketDelay),
+        delayLeft_);
     std::int64_t delay =
         PlanDelay(forecast, critical_.all(), earliest, most, kMostStretchInPacket, true);
     const int preamble = bits.OnesFrom(0);
@@ -324,8 +364,21 @@ class BasicClockedTrackSignal final : public Signal {
       delay = PlanDelay(learner_.tight(), critical_.all(), earliest, most, kMostStretchInPacket);
     }
     delayed_ += earliest + delay - deadline;
+    delayLeft_ -= delay;
     if (rest) RestUntil(earliest + delay, kWakeBeforePacket);
     return earliest + delay;
+  }
+
+  // How far into a packet, at nominal halves, the first zero half comes that
+  // a rest may take (one with two more zero-bits after its own).
+  static std::int64_t FirstRestIn(const dcc::PacketBits& bits) {
+    std::int64_t offset = 0;
+    for (int bit = 0; bit < bits.size(); ++bit) {
+      const bool one = bits.One(bit);
+      if (!one && bits.ZerosFrom(bit) >= kZerosAfterRest + 1) return offset;
+      offset += 2 * (one ? kOneHalf : kZeroHalf);
+    }
+    return offset;
   }
 
   // The end of a zero half before ones inside a packet, planned again for
@@ -341,10 +394,13 @@ class BasicClockedTrackSignal final : public Signal {
     std::int64_t delay = -1;
     if (inBurst && edge == critical_.lastStretchPoint()) {
       tail_.FillBurstTail(critical_, edge);
-      delay = PlanDelay(forecast, tail_.all(), earliest, kMostBurstStretch, 0, true);
+      delay = PlanDelay(forecast, tail_.all(), earliest, std::min(kMostBurstStretch, delayLeft_), 0,
+                        true);
     }
-    if (delay < 0) delay = PlanDelay(forecast, stretch, earliest, kMostStretchInPacket, 0);
+    if (delay < 0)
+      delay = PlanDelay(forecast, stretch, earliest, std::min(kMostStretchInPacket, delayLeft_), 0);
     delayed_ += earliest + delay - deadline;
+    delayLeft_ -= delay;
     return earliest + delay;
   }
 
@@ -425,6 +481,10 @@ class BasicClockedTrackSignal final : public Signal {
   std::optional<RealtimeRun> realtime_;
   RealtimeBreaks breaks_;
   std::int64_t restStart_ = 0;
+  LineReader* reader_ = nullptr;
+  std::int64_t lastReading_ = 0;
+  std::int64_t packetDelayLimit_ = kNoPacketDelayLimit;
+  std::int64_t delayLeft_ = kNoPacketDelayLimit;  // of the packet under way
 };
 
 using ClockedTrackSignal = BasicClockedTrackSignal<sys::MonotonicClock>;

@@ -9,6 +9,7 @@
 // to an operation: it is handed the bits.
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "dcc/cells.h"
@@ -16,6 +17,19 @@
 #include "track/signal/timing.h"
 
 namespace track {
+
+// Who reads the acknowledgement line while the signal sends (track/ack/):
+// the layer calls it between two edges, where a reading keeps the next one
+// on time. It appends to room reserved beforehand and allocates nothing.
+class LineReader {
+ public:
+  virtual void ReadLine() = 0;
+
+ protected:
+  ~LineReader() = default;
+};
+
+inline constexpr std::int64_t kNoPacketDelayLimit = std::numeric_limits<std::int64_t>::max();
 
 // What an operation puts on the track, in the terms of the DCC standard:
 // packets, runs of zero-bits, and plain line values (0 to cut the power).
@@ -52,6 +66,17 @@ class Signal {
 
   // Packets that went out spoilt since Start (SendPacket answered false).
   virtual std::int64_t spoiltPackets() const { return 0; }
+
+  // From now on, `reader` (null: nobody) reads the line while packets and
+  // gaps go out: in every zero half, and in a long run of ones now and
+  // then, as far as the layer can keep its edges on time.
+  virtual void ReadLineWhileSending(LineReader* reader) = 0;
+
+  // The most a layer that plans its packets around the machine's stalls
+  // may delay one packet from now on, in the zero half before it and those
+  // inside it together (kNoPacketDelayLimit: as much as its plans want).
+  // Service mode sets it, for a decoder counts the time between packets.
+  virtual void LimitPacketDelay(std::int64_t most) { (void)most; }
 
   // The run is over, however it ended: what it took of the machine (the
   // processor's real-time priority) goes back. The line is left as it is.

@@ -6,9 +6,12 @@
 namespace track {
 
 void TrackSignal::SendBit(std::int64_t half) {
+  const bool reading = reader_ != nullptr && half == timing_.zeroHalf;
   port_.WriteLines(kSignalLow);
+  if (reading) reader_->ReadLine();
   Delay(half);
   port_.WriteLines(kSignalHigh);
+  if (reading) reader_->ReadLine();
   Delay(half);
 }
 

@@ -20,6 +20,9 @@ class TrackSignal final : public Signal {
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;
   void SendGap(int zeroBits) override;
   void WriteLines(std::uint8_t value) override { port_.WriteLines(value); }
+  // Only in zero halves: a counted half cannot take the reading out of its
+  // wait, so it grows by it, and a one half has no room for that.
+  void ReadLineWhileSending(LineReader* reader) override { reader_ = reader; }
   const Timing& timing() const { return timing_; }
 
   void SendOne() { SendBit(timing_.oneHalf); }
@@ -34,6 +37,7 @@ class TrackSignal final : public Signal {
 
   TrackPort& port_;
   Timing timing_;
+  LineReader* reader_ = nullptr;
 };
 
 }  // namespace track

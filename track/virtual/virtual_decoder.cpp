@@ -52,21 +52,36 @@ void VirtualDecoder::OnPacket(const decode::Packet& packet) {
     return;
   }
   ++goodPackets_;
+  const std::int64_t end = packet.end / kPicosecondsPerNanosecond;
+  if (serviceMode_ && end - lastValid_ > kServiceModeLapse) {
+    LeaveServiceMode();
+    lapsed_ = true;
+  }
   const auto payload = packet.bytes().first(packet.size - 1u);
   if (IsReset(payload)) {
     serviceMode_ = true;
+    lapsed_ = false;
+    lastValid_ = end;
     lastService_.reset();
     return;
   }
-  if (serviceMode_ && IsServicePacket(packet)) return OnServicePacket(packet);
-  serviceMode_ = false;
-  lastService_.reset();
+  if (serviceMode_ && IsServicePacket(packet)) {
+    lastValid_ = end;
+    return OnServicePacket(packet);
+  }
+  if (lapsed_ && IsServicePacket(packet)) ++lateServicePackets_;
+  LeaveServiceMode();
   OnOperationsPacket(payload);
 }
 
-void VirtualDecoder::OnPowerCut(const decode::PowerCut&) {
+void VirtualDecoder::LeaveServiceMode() {
   serviceMode_ = false;
   lastService_.reset();
+}
+
+void VirtualDecoder::OnPowerCut(const decode::PowerCut&) {
+  LeaveServiceMode();
+  lapsed_ = false;
   state_.speedStep = 0;
 }
 
@@ -169,7 +184,13 @@ std::string VirtualDecoder::Describe() const {
     if (state_.functions[static_cast<std::size_t>(function)])
       on += (on.empty() ? "F" : " F") + std::to_string(function);
   }
-  return text + (on.empty() ? "fonctions éteintes" : on + " allumée" + (on.size() > 2 ? "s" : ""));
+  text += on.empty() ? "fonctions éteintes" : on + " allumée" + (on.size() > 2 ? "s" : "");
+  if (lateServicePackets_ == 0) return text;
+  return text + " ; " + std::to_string(lateServicePackets_) +
+         (lateServicePackets_ == 1 ? " paquet de service ignoré, arrivé"
+                                   : " paquets de service ignorés, arrivés") +
+         " plus de 20 ms après le dernier paquet valide, quand le décodeur avait déjà quitté le "
+         "mode service";
 }
 
 }  // namespace track

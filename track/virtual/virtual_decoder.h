@@ -35,7 +35,11 @@ struct LocomotiveState {
 // two identical write packets in a row, and an answer, 6 ms of current
 // beginning 1 ms after the packet (or as soon as it has the packet, if that
 // is later), to every byte or bit verify that matches what it holds and to
-// every write it takes. A write it refuses (CV 7, CV 8) goes unanswered. A
+// every write it takes. A write it refuses (CV 7, CV 8) goes unanswered. As
+// the NMRA's S-9.2.3 says, it leaves service mode once 20 ms have passed
+// since the last valid reset or service-mode packet, each counted at its
+// end bit: a spoilt packet counts for nothing, and a service-mode packet
+// that comes later is no longer one to it, until a reset puts it back. A
 // power cut leaves service mode and stops the locomotive; its CVs stay.
 //
 // The virtual machine stretches some half-bits now and then; the rules are
@@ -62,22 +66,30 @@ class VirtualDecoder final : public decode::DecodeListener {
 
   const LocomotiveState& state() const { return state_; }
   std::uint8_t cv(int number) const { return cvs_.Get(number); }
-  bool inServiceMode() const { return serviceMode_; }
+  // By the time of the newest lines fed: 20 ms without a valid reset or
+  // service-mode packet is out of it, before the next packet shows it.
+  bool inServiceMode() const { return serviceMode_ && latest_ - lastValid_ <= kServiceModeLapse; }
   int answers() const { return answersGiven_; }
   int goodPackets() const { return goodPackets_; }
   int badPackets() const { return badPackets_; }  // received, and refused
 
-  // "loco virtuelle : adresse 5, vitesse 12 sur 28, marche avant, F1"
+  // "loco virtuelle : adresse 5, vitesse 12 sur 28, marche avant, F1", and
+  // how many service-mode packets came after it had left service mode.
   std::string Describe() const;
+  // Service-mode packets that came more than kServiceModeLapse after the
+  // last valid one, and that it took for packets to a locomotive.
+  int lateServicePackets() const { return lateServicePackets_; }
 
   void OnPacket(const decode::Packet& packet) override;
   void OnPowerCut(const decode::PowerCut& cut) override;
 
-  static constexpr std::int64_t kAnswerDelay = 1'000'000;   // ns after the packet
-  static constexpr std::int64_t kAnswerLength = 6'000'000;  // ns
+  static constexpr std::int64_t kAnswerDelay = 1'000'000;        // ns after the packet
+  static constexpr std::int64_t kAnswerLength = 6'000'000;       // ns
+  static constexpr std::int64_t kServiceModeLapse = 20'000'000;  // ns
 
  private:
   void OnServicePacket(const decode::Packet& packet);
+  void LeaveServiceMode();
   using Bytes = std::span<const std::uint8_t>;
   void OnOperationsPacket(Bytes payload);
   Bytes InstructionForMe(Bytes payload) const;
@@ -94,6 +106,9 @@ class VirtualDecoder final : public decode::DecodeListener {
   bool serviceMode_ = false;
   std::optional<std::array<std::uint8_t, 4>> lastService_;  // the last service-mode packet
   int repeats_ = 0;                                         // of it in a row
+  std::int64_t lastValid_ = 0;  // ns: the end of the last reset or service-mode packet
+  bool lapsed_ = false;         // left service mode by the 20 ms rule
+  int lateServicePackets_ = 0;
   std::optional<std::int64_t> answerFrom_;
   std::int64_t latest_ = 0;  // the time of the newest lines fed
   int answersGiven_ = 0;

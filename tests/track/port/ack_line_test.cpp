@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 
@@ -109,7 +110,10 @@ TEST(StatusRead, PpdevFailsNamingTheDeviceWhenTheRegisterCannotBeRead) {
 
 namespace {
 
-TEST(TrackListening, ReadsTheLineOnceInTheHighHalfOfEachZeroBit) {
+// The counted layer cannot take a reading out of a one half's wait, so it
+// reads only after the edges that start zero halves, packets and gaps alike,
+// and only while someone hears.
+TEST(TrackListening, ReadsTheLineAfterEachEdgeThatStartsAZeroHalfWhileHeard) {
   std::vector<std::uint8_t> writes;
   auto driver = std::make_unique<testing_support::RecordingPort>(writes);
   auto& recording = *driver;
@@ -120,15 +124,24 @@ TEST(TrackListening, ReadsTheLineOnceInTheHighHalfOfEachZeroBit) {
   signal.Start(track::Timing::FromQ1(1));
   track::TrackListening listening(port, signal, ack);
   std::vector<track::AckSample> heard;
-  listening.SendGapListening(3, heard);
-  EXPECT_EQ(writes, (std::vector<std::uint8_t>{2, 3, 2, 3, 2, 3}));
-  // After the rising edge of each bit, before the next falling one.
-  EXPECT_EQ(recording.writesBeforeRead, (std::vector<std::size_t>{2, 4, 6}));
-  ASSERT_EQ(heard.size(), 3u);
+  heard.reserve(64);
+  {
+    const track::HearingScope hearing(listening, heard);
+    // 1 1, start bit 0, 1 0000000, end bit 1: two writes a bit.
+    const std::array<dcc::BitCells, 1> bytes{dcc::BitCells{1, 0, 0, 0, 0, 0, 0, 0}};
+    signal.SendPacket(2, bytes);
+  }
+  std::vector<std::size_t> expected{5, 6};
+  for (std::size_t write = 9; write <= 22; ++write) expected.push_back(write);
+  EXPECT_EQ(recording.writesBeforeRead, expected);
+  ASSERT_EQ(heard.size(), expected.size());
   for (const auto& sample : heard) EXPECT_TRUE(sample.active);
   EXPECT_LT(heard[0].time, heard[1].time);
+  signal.SendGap(2);
+  EXPECT_EQ(heard.size(), expected.size()) << "nobody hears any more";
   recording.status = ack.Register(false);
-  listening.SendGapListening(1, heard);
+  track::SendGapListening(signal, listening, 1, heard);
+  ASSERT_EQ(heard.size(), expected.size() + 2);
   EXPECT_FALSE(heard.back().active);
 }
 

@@ -223,3 +223,61 @@ TEST_F(ClockedTrackSignalTest, ARealTimeRunRestsOftenEnoughAndSpoilsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps the model time of each reading of the line.
+class ReadingTimes final : public track::LineReader {
+ public:
+  explicit ReadingTimes(ModelTime& time) : time_(time) {}
+  void ReadLine() override { at.push_back(time_.Read()); }
+  std::vector<std::int64_t> at;
+
+ private:
+  ModelTime& time_;
+};
+
+// While someone listens, the line is read through a service-mode packet
+// and the gap after it, at most a third of a millisecond apart, never
+// within kReadAhead of an edge, and every edge still keeps its deadline;
+// once nobody listens, it is not read at all.
+TEST_F(ClockedTrackSignalTest, ReadsTheLineThroughPacketsAndGapsKeepingEveryEdgeOnTime) {
+  ReadingTimes readings(time);
+  const std::vector<dcc::BitCells> verify{Cells("01110100"), Cells("00000000"), Cells("11111111"),
+                                          Cells("10001011")};
+  signal.SendGap(2);
+  const std::size_t first = writes.size();
+  signal.ReadLineWhileSending(&readings);
+  ASSERT_TRUE(signal.SendPacket(22, verify));
+  signal.SendGap(4);
+  signal.ReadLineWhileSending(nullptr);
+  ASSERT_TRUE(signal.SendPacket(22, verify));
+  // The halves from the gap's last on, each as 0 or 1.
+  std::string halves = "0";
+  const auto bit = [&halves](char one) { halves += std::string(2, one); };
+  for (int i = 0; i < 22; ++i) bit('1');
+  for (const auto& byte : verify) {
+    bit('0');
+    for (const char cell : testing_support::CellText(byte)) bit(cell);
+  }
+  bit('1');
+  halves += std::string(8, '0');
+  const std::size_t heardUpTo = first + halves.size() - 1;
+  ASSERT_GE(readings.at.size(), 40u);
+  EXPECT_LE(readings.at.back(), writes[heardUpTo].first) << "none once nobody listens";
+  for (std::size_t i = 1; i < readings.at.size(); ++i)
+    EXPECT_LE(readings.at[i] - readings.at[i - 1], 360'000) << "reading " << i;
+  std::int64_t nominal = writes[first - 1].first;
+  std::size_t reading = 0;
+  for (std::size_t i = first; i <= heardUpTo; ++i) {
+    nominal += halves[i - first] == '1' ? kOne : kZero;
+    ExpectNear(writes[i].first, nominal, i);
+    while (reading < readings.at.size() && readings.at[reading] < writes[i].first) {
+      EXPECT_LE(readings.at[reading], writes[i].first - track::kReadAhead + kSlack)
+          << "reading " << reading << " too close to edge " << i;
+      ++reading;
+    }
+  }
+}
+
+}  // namespace

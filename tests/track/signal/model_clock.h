@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,9 +80,17 @@ class ModelPort final : public track::Port {
     writes_.emplace_back(time_.now(), value);
   }
   void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
-  std::uint8_t ReadStatus() override { return track::kIdleStatus; }
+  // A read takes the time of one through ppdev.
+  std::uint8_t ReadStatus() override {
+    time_.Advance(kStatusReadCost);
+    return status ? status(time_.now()) : track::kIdleStatus;
+  }
   void Close() override {}
   std::string Name() const override { return "le port modèle"; }
+
+  // The status register at a model time; idle unless a test says otherwise.
+  std::function<std::uint8_t(std::int64_t)> status;
+  static constexpr std::int64_t kStatusReadCost = 1'500;
 
  private:
   ModelTime& time_;

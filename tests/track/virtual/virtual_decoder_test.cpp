@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/virtual/virtual_decoder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -39,6 +40,9 @@ class ModelTrack {
     Bit(true);
     for (int i = 0; i < 6; ++i) Bit(false);
     return end;
+  }
+  void Zeros(int count) {
+    for (int i = 0; i < count; ++i) Bit(false);
   }
   void Reset() { Packet({0x00, 0x00}); }
   std::int64_t Service(std::vector<std::uint8_t> bytes) { return Packet(std::move(bytes), 30); }
@@ -184,7 +188,9 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
 
 namespace {
 
-TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndKeepsItInServiceMode) {
+// Refused packets are no valid packets: the time they take counts toward
+// the 20 ms after which the decoder leaves service mode.
+TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndDoesNotKeepItInServiceMode) {
   VirtualDecoder decoder(3);
   ModelTrack track(decoder);
   track.Reset();
@@ -193,11 +199,58 @@ TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndKeepsItInServiceMod
   track.Packet({kWriteCv1, 0x00, 0x05}, 19);
   EXPECT_EQ(decoder.state().address, 3);
   EXPECT_EQ(decoder.badPackets(), 2);
-  EXPECT_TRUE(decoder.inServiceMode());
+  EXPECT_FALSE(decoder.inServiceMode()) << "20 ms have passed since the reset";
   track.Service({kWriteCv1, 0x00, 0x05});
   track.Service({kWriteCv1, 0x00, 0x05});
-  EXPECT_EQ(decoder.state().address, 5);
+  EXPECT_EQ(decoder.state().address, 3) << "outside service mode, packets to locomotive 124";
+  EXPECT_EQ(decoder.lateServicePackets(), 2);
+  EXPECT_THAT(decoder.Describe(),
+              ::testing::EndsWith("fonctions éteintes ; 2 paquets de service ignorés, arrivés plus "
+                                  "de 20 ms après le dernier paquet valide, quand le décodeur "
+                                  "avait déjà quitté le mode service"));
+  track.Reset();
+  track.Service({kWriteCv1, 0x00, 0x05});
+  track.Service({kWriteCv1, 0x00, 0x05});
+  EXPECT_EQ(decoder.state().address, 5) << "a reset puts it back in service mode";
 }
+
+struct LapseCase {
+  const char* what;
+  int zerosAfterReset;  // zero-bits of 200 µs between the reset and the first write
+  int zerosAfterWrite;  // and between the two writes
+  bool taken;
+};
+
+void PrintTo(const LapseCase& test, std::ostream* out) { *out << test.what; }
+
+class LeavesServiceMode : public ::testing::TestWithParam<LapseCase> {};
+
+// A reset, then two identical writes, each packet after the one before by
+// what the zero-bits between them make it. The decoder holds its clock from
+// end bit to end bit.
+TEST_P(LeavesServiceMode, TwentyMillisecondsAfterTheLastValidPacket) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  const std::int64_t reset = track.Packet({0x00, 0x00});
+  track.Zeros(GetParam().zerosAfterReset);
+  const std::int64_t first = track.Service({kWriteCv1, 0x00, 0x05});
+  track.Zeros(GetParam().zerosAfterWrite);
+  const std::int64_t second = track.Service({kWriteCv1, 0x00, 0x05});
+  const bool within = first - reset <= 20 * kMs && second - first <= 20 * kMs;
+  ASSERT_EQ(within, GetParam().taken) << "the case's own spacing";
+  EXPECT_EQ(decoder.state().address, GetParam().taken ? 5 : 3);
+  EXPECT_EQ(decoder.lateServicePackets(), GetParam().taken ? 0 : 1 + (first - reset > 20 * kMs));
+}
+
+// Here a write packet with its six zero-bits after it lasts 11 ms, so that
+// 45 more zero-bits put two end bits 20 ms apart, less 12 µs.
+INSTANTIATE_TEST_SUITE_P(Spacings, LeavesServiceMode,
+                         ::testing::Values(LapseCase{"close together", 0, 0, true},
+                                           LapseCase{"the writes 19.8 ms apart", 0, 44, true},
+                                           LapseCase{"the writes 20.2 ms apart", 0, 46, false},
+                                           LapseCase{"the first write 20.2 ms after the reset", 46,
+                                                     0, false},
+                                           LapseCase{"both late", 60, 60, false}));
 
 }  // namespace
 
