@@ -10,6 +10,7 @@
 #include "run/print_line.h"
 #include "run/run_timing.h"
 #include "run/spoilt_line.h"
+#include "store/address.h"
 #include "store/address_entry.h"
 #include "track/signal/timing.h"
 
@@ -22,6 +23,7 @@ void Prepare(ProgrammingRun& run) {
   run.signal.Start(run::ReadRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
+  run.storedAddress = store::JoinAddress(run.AddressCells);
   run.FunctionCells = kF1OnCells;
   ComputeFunctionCheckCells(run);
 
@@ -45,6 +47,27 @@ constexpr const char* kVerifying = "la vérification de l'adresse";
                      "sur la voie de programmation, puis recommencez.");
 }
 
+// Whether a decoder that did not confirm the new address still answers to
+// the one loco1.txt held before: then it is on the track and heard, and it
+// did not take the script's write packets.
+bool KeptStoredAddress(ProgrammingRun& run, ServiceTrack& service) {
+  if (!run.storedAddress || *run.storedAddress == run.newAddress) return false;
+  const auto stored = static_cast<std::uint8_t>(*run.storedAddress);
+  return service.Ask(VerifyBytePacket(dcc::kCvShortAddress, stored), kVerifying).heard ==
+         track::Heard::kAnswer;
+}
+
+// A decoder that keeps the service-mode rule of 20 ms between packets never
+// holds two of the script's write packets in a row, which come further
+// apart; quendra-cv writes the address within that rule.
+std::string KeptAddressText(const ProgrammingRun& run) {
+  return "il répond toujours à l'adresse " + std::to_string(*run.storedAddress) +
+         ", il n'a donc pas pris les paquets d'écriture de la programmation (un décodeur qui "
+         "quitte le mode service 20 ms après le dernier paquet ne les prend pas) ; programmez-le "
+         "avec « quendra-cv --ack LIGNE address " +
+         std::to_string(run.newAddress) + " », LIGNE étant celle donnée à --ack";
+}
+
 // The decoder in service mode again, asked whether CV 1 holds the new
 // address, then whether it holds its complement: only a decoder that
 // answers the first and keeps silent at the second has confirmed, since a
@@ -62,8 +85,10 @@ void Confirm(ProgrammingRun& run) {
     hearing.heard = track::Heard::kNoAnswer;
   }
   const std::string notConfirmed = "le décodeur n'a pas confirmé l'adresse " + address + " : ";
-  if (hearing.heard != track::Heard::kAnswer)
+  if (hearing.heard != track::Heard::kAnswer) {
+    if (KeptStoredAddress(run, service)) StopNotConfirmed(run, notConfirmed + KeptAddressText(run));
     StopNotConfirmed(run, notConfirmed + DescribeHearing(hearing, run.limits));
+  }
   const auto notHeld = static_cast<std::uint8_t>(~held);
   const track::Hearing denial =
       service.Ask(VerifyBytePacket(dcc::kCvShortAddress, notHeld), kVerifying);

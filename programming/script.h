@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -52,6 +53,8 @@ struct ProgrammingRun {
   track::Signal& signal;
   const store::DataFolder& folder;
   std::int16_t newAddress = 0;
+  // The address loco1.txt held before the run, when its cells make one.
+  std::optional<std::int16_t> storedAddress;
   BitCells AddressCells{};
   BitCells FunctionCells{};
   BitCells FunctionCheckCells{};

@@ -92,7 +92,8 @@ std::vector<std::pair<long long, long long>> AckPulses(const std::filesystem::pa
 // spoilt packets (each sent again): how many depends on the machine's load,
 // not on the program.
 std::vector<std::string> WithoutSpoiltCount(std::vector<std::string> lines) {
-  if (!lines.empty() && lines.back().find("paquets partis abîmés") != std::string::npos)
+  if (!lines.empty() && (lines.back().find("paquets partis abîmés") != std::string::npos ||
+                         lines.back().find("paquet parti abîmé") != std::string::npos))
     lines.pop_back();
   return lines;
 }
@@ -127,7 +128,11 @@ TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTh
   EXPECT_EQ(WithoutSpoiltCount(run.Lines()),
             (std::vector<std::string>{
                 "vérification de l'adresse 5",
-                "le décodeur n'a pas confirmé l'adresse 5 : " + programming::DescribeHearing({})}));
+                "le décodeur n'a pas confirmé l'adresse 5 : il répond toujours à l'adresse 3, il "
+                "n'a donc pas pris les paquets d'écriture de la programmation (un décodeur qui "
+                "quitte le mode service 20 ms après le dernier paquet ne les prend pas) ; "
+                "programmez-le avec « quendra-cv --ack LIGNE address 5 », LIGNE étant celle "
+                "donnée à --ack"}));
   // Each of the 500 writes, and any sent again for one the machine spoilt.
   EXPECT_THAT(run.Status(), IsAtAddressThreeHavingIgnoredTheWrites());
   EXPECT_EQ(run.station.port().last(), 0);
@@ -148,24 +153,35 @@ TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTh
   }
   run.station.port().WriteOutTrace();
 
-  // The verify went out whole, and nothing answered it.
+  // The verify of 5 went out whole and nothing answered it; the verify of
+  // 3 that followed it was answered.
   track::decode::DecodeOptions tolerant;
   tolerant.samplePeriod = track::decode::Microseconds(20);
   const auto packets = track::decode::DecodePacketsOfFile(run.folder / "trace.vcd", tolerant);
   const std::vector<std::uint8_t> verifyFive{0x74, 0x00, 0x05, 0x71};
+  const std::vector<std::uint8_t> verifyThree{0x74, 0x00, 0x03, 0x77};
   long long firstVerifyEnd = -1;
+  long long verifyThreeStart = -1;
   int verifies = 0;
   for (const auto& packet : packets) {
-    if (packet.ok() &&
-        std::vector<std::uint8_t>(packet.bytes().begin(), packet.bytes().end()) == verifyFive) {
+    const std::vector<std::uint8_t> bytes(packet.bytes().begin(), packet.bytes().end());
+    if (packet.ok() && bytes == verifyFive) {
       ++verifies;
       if (firstVerifyEnd < 0) firstVerifyEnd = packet.end / 1000;
     }
+    // Command1's read asked the same before the script.
+    if (packet.ok() && bytes == verifyThree && firstVerifyEnd >= 0 && verifyThreeStart < 0)
+      verifyThreeStart = packet.start / 1000;
   }
   EXPECT_GE(verifies, 3) << "of the 5 verify packets";
+  ASSERT_GT(verifyThreeStart, firstVerifyEnd);
+  bool threeAnswered = false;
   for (const auto& [rise, fall] : AckPulses(run.folder / "trace.vcd")) {
-    EXPECT_LT(rise, firstVerifyEnd) << "a pulse on the ACK wire after the verify";
+    EXPECT_FALSE(rise > firstVerifyEnd && rise < verifyThreeStart)
+        << "a pulse on the ACK wire after the verify of 5, at " << rise;
+    threeAnswered = threeAnswered || rise > verifyThreeStart;
   }
+  EXPECT_TRUE(threeAnswered) << "the decoder answers at the address it kept";
 }
 
 TEST(ProgrammingInWindow, ADecoderThatDoesNotAnswerIsSaidAndTheTrackEndsAtZero) {

@@ -157,9 +157,12 @@ TEST_P(NotConfirmed, CutsTheTrackSaysWhyAndLeavesTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Silences, NotConfirmed,
-    ::testing::Values(SilenceCase{"a line that never moves", false, 3, "n'a jamais bougé"},
-                      SilenceCase{"a decoder that answered the writes, not the verify", true, 3,
-                                  "aucune réponse du décodeur"}));
+    ::testing::Values(SilenceCase{"a line that never moves", false, 9, "n'a jamais bougé"},
+                      SilenceCase{"a decoder that answered the writes, not the verify", true, 9,
+                                  "aucune réponse du décodeur"},
+                      SilenceCase{"a decoder that kept the stored address", false, 3,
+                                  "le décodeur n'a pas confirmé l'adresse 5 : il répond toujours "
+                                  "à l'adresse 3, il n'a donc pas pris les paquets d'écriture"}));
 
 class DecoderAddress : public programming_test::RunOnRecorders, public ::testing::Test {
  protected:
