@@ -54,7 +54,7 @@ struct ProgrammingRun {
   const store::DataFolder& folder;
   std::int16_t newAddress = 0;
   // The address loco1.txt held before the run, when its cells make one.
-  std::optional<std::int16_t> storedAddress;
+  std::optional<std::int16_t> storedAddress{};
   BitCells AddressCells{};
   BitCells FunctionCells{};
   BitCells FunctionCheckCells{};
