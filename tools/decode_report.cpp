@@ -79,6 +79,10 @@ void TextReport::OnRun(const track::decode::PacketRun& run) {
   out_ << run.meaning;
   if (run.count > 1) out_ << "  ×" << Count(run.count);
   if (!run.first.ok()) out_ << "  — mauvais : " << run.reason;
+  if (track::decode::TakenBySomeDecodersOnly(run.first)) {
+    out_ << "  — pris par certains décodeurs seulement : préambule de " << run.first.preamble
+         << " bits à 1, tous en prennent à partir de " << track::decode::kPreambleEveryDecoderTakes;
+  }
   if (run.acks > 0) {
     out_ << "  — acquitté" << (run.acks > 1 ? " " + Count(run.acks) + " fois" : "") << " ("
          << (run.acks > 1 ? "jusqu'à " : "") << Milliseconds(run.longestAck) << ")";
@@ -106,6 +110,13 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
   if (run.acks > 0)
     out_ << ",\"acks\":" << run.acks
          << ",\"longest_ack_us\":" << Json(ToMicroseconds(run.longestAck));
+  if (run.shortPreambles > 0) {
+    out_ << ",\"remark\":{\"short_preambles\":" << run.shortPreambles
+         << ",\"shortest_preamble\":" << run.shortestPreamble
+         << ",\"station_must_send\":" << track::decode::PreambleNeeded(bytes)
+         << ",\"some_decoders_only\":"
+         << (track::decode::TakenBySomeDecodersOnly(run.first) ? "true" : "false") << '}';
+  }
   out_ << ",\"preamble\":" << run.first.preamble
        << ",\"last_time_us\":" << Json(ToMicroseconds(run.lastStart)) << "}\n";
 }
@@ -134,10 +145,22 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
   out << PadRight("durées en µs", kNameWidth)
       << "     nombre       min   médiane       1 %      99 %       max   hors des limites de la "
          "centrale\n";
-  WriteKindText(out, "demi-bits de un", timing.oneHalves, "55 à 61 µs");
-  WriteKindText(out, "écarts d'un un", timing.oneDifferences, "plus de 3 µs");
+  WriteKindText(out, "demi-bits de bit à 1", timing.oneHalves, "55 à 61 µs");
+  WriteKindText(out, "écarts d'un bit à 1", timing.oneDifferences, "plus de 3 µs");
   WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9\u202f900 µs");
-  out << "demi-bits ni d'un un ni d'un zéro : " << Count(timing.outOfRange) << '\n';
+  out << "demi-bits ni d'un bit à 1 ni d'un zéro : " << Count(timing.outOfRange) << '\n';
+}
+
+void WriteTextPreambles(std::ostream& out, const track::decode::RunGrouper& runs) {
+  out << "préambules plus courts que ce qu'une centrale doit envoyer (14 bits à 1, 20 en mode "
+         "service) : ";
+  if (runs.shortPreambles() == 0) {
+    out << "aucun\n";
+    return;
+  }
+  out << Count(runs.shortPreambles()) << " paquet" << (runs.shortPreambles() > 1 ? "s" : "")
+      << ", le plus court de " << runs.shortestPreamble()
+      << " bits à 1 (faute de la centrale : les décodeurs les prennent)\n";
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
