@@ -205,6 +205,16 @@ TEST_F(DecodeCommand, PreamblesAreJudgedAsADecoderDoesAndTheSendersShortfallIsAR
       << rejected.out;
 }
 
+TEST_F(DecodeCommand, AnEndBitWhoseSecondHalfLasts70UsLosesItsPacket) {
+  SyntheticTrace trace;
+  trace.Zeros(3).Unended(decode_testing::WithErrorByte({0x03, 0x60}), 18).One(58, 70).Zeros(3);
+  const auto outcome = Run({"--sample-period", "0", File("end.vcd", trace.Text())});
+  EXPECT_EQ(outcome.status, tools::kSomeBad);
+  EXPECT_NE(outcome.out.find("paquet défectueux  — mauvais : bit de fin de 58,0 µs et 70,0 µs"),
+            std::string::npos)
+      << outcome.out;
+}
+
 TEST_F(DecodeCommand, SamplePeriodComesFromTheGridUnlessGiven) {
   const std::string file = File("sampled.vcd", decode_testing::Sampled(GoodTrace(), 20, 7));
   const auto fromGrid = Run({file});

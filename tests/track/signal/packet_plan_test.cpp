@@ -79,7 +79,8 @@ TEST(PlanDelay, TheLeastDelayThatTakesEveryEdgeOutOfTheWindows) {
 
 TEST(PlanDelay, KeepsAStallOffTheEdgeThatEndsTheEndBit) {
   const CriticalEdges edges = SpeedPacketEdges();
-  const std::int64_t endBitEnd = kStart + edges.all().back().offset;
+  // 27 one-bits and 19 zero-bits: the end bit ends the packet.
+  const std::int64_t endBitEnd = kStart + 2 * (27 * kOne + 19 * kZero);
   StallForecast forecast;
   forecast.Add({endBitEnd - 5 * kUs, endBitEnd + 25 * kUs});
   const std::int64_t delay = PlanDelay(forecast, edges.all(), kStart, 8'000 * kUs, 0);
