@@ -152,8 +152,9 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
 }
 
 void WriteTextPreambles(std::ostream& out, const track::decode::RunGrouper& runs) {
-  out << "préambules plus courts que ce qu'une centrale doit envoyer (14 bits à 1, 20 en mode "
-         "service) : ";
+  out << "préambules plus courts que ce qu'une centrale doit envoyer ("
+      << track::decode::kPreambleNeeded << " bits à 1, " << track::decode::kLongPreambleNeeded
+      << " en mode service) : ";
   if (runs.shortPreambles() == 0) {
     out << "aucun\n";
     return;
