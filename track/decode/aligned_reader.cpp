@@ -90,7 +90,7 @@ std::optional<Packet> AlignedReader::AfterByte(const HalfBit& first, const HalfB
     return Finish(first.end());
   }
   if (rules_.IsOneHalf(first.length))
-    return Break(first.start, {FaultKind::kEndBit, first.length, second.length});
+    return Break(first.end(), {FaultKind::kEndBit, first.length, second.length});
   return Break(first.start, bit.fault);
 }
 
