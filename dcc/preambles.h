@@ -3,9 +3,10 @@
 
 namespace dcc {
 
-// The one-bits a decoder wants in an unbroken run before a packet's start
-// bit: 14 before an operations-mode packet, and the long preamble, 20 at
-// least, before a packet of service mode.
+// The one-bits a command station must send in an unbroken run before a
+// packet's start bit: 14 before an operations-mode packet, and the long
+// preamble, 20 at least, before a packet of service mode. A decoder takes
+// fewer (track/decode/packet.h).
 inline constexpr int kPreambleNeeded = 14;
 inline constexpr int kLongPreamble = 20;
 

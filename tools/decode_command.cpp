@@ -31,7 +31,8 @@ constexpr std::string_view kUsage =
     "                        chaque limite d'autant (par défaut : d'après la grille des\n"
     "                        instants de changement ; 0 : temps exacts)\n"
     "  --durations           ajoute les durées des demi-bits par sorte : nombre, minimum,\n"
-    "                        médiane, 1er et 99e centiles, maximum, hors limites\n"
+    "                        médiane, 1er et 99e centiles, maximum, hors limites, et les\n"
+    "                        préambules plus courts que ce qu'une centrale doit envoyer\n"
     "                        (--timing, son ancien nom, reste compris)\n"
     "  --json                écrit des lignes JSON au lieu du texte\n"
     "  --help                affiche cette aide\n"
@@ -167,7 +168,10 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
     if (command.durations) WriteJsonTiming(out, result.timing);
   } else {
     WriteTextSummary(out, runs, result);
-    if (command.durations) WriteTextTiming(out, result.timing);
+    if (command.durations) {
+      WriteTextTiming(out, result.timing);
+      WriteTextPreambles(out, runs);
+    }
   }
   out.flush();
   if (runs.packets() == 0) {

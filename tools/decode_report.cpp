@@ -77,6 +77,10 @@ void TextReport::OnRun(const track::decode::PacketRun& run) {
   out_ << run.meaning;
   if (run.count > 1) out_ << "  ×" << Count(run.count);
   if (!run.first.ok()) out_ << "  — mauvais : " << run.reason;
+  if (track::decode::TakenBySomeDecodersOnly(run.first)) {
+    out_ << "  — pris par certains décodeurs seulement : préambule de " << run.first.preamble
+         << " bits à 1, tous en prennent à partir de " << track::decode::kPreambleEveryDecoderTakes;
+  }
   if (run.acks > 0) {
     out_ << "  — acquitté" << (run.acks > 1 ? " " + Count(run.acks) + " fois" : "") << " ("
          << (run.acks > 1 ? "jusqu'à " : "") << Milliseconds(run.longestAck) << ")";
@@ -103,6 +107,14 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
   if (!run.first.ok()) json.Text("reason", run.reason);
   if (run.acks > 0)
     json.Whole("acks", run.acks).Number("longest_ack_us", ToMicroseconds(run.longestAck));
+  if (run.shortPreambles > 0) {
+    store::JsonObject remark;
+    remark.Whole("short_preambles", run.shortPreambles)
+        .Whole("shortest_preamble", run.shortestPreamble)
+        .Whole("station_must_send", track::decode::PreambleNeeded(run.first.bytes()))
+        .Flag("some_decoders_only", track::decode::TakenBySomeDecodersOnly(run.first));
+    json.Raw("remark", remark.Json());
+  }
   json.Whole("preamble", run.first.preamble).Number("last_time_us", ToMicroseconds(run.lastStart));
   out_ << json.Line();
 }
@@ -134,10 +146,23 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
   out << PadRight("durées en µs", kNameWidth)
       << "     nombre       min   médiane       1 %      99 %       max   hors des limites de la "
          "centrale\n";
-  WriteKindText(out, "demi-bits de un", timing.oneHalves, "55 à 61 µs");
-  WriteKindText(out, "écarts d'un un", timing.oneDifferences, "plus de 3 µs");
+  WriteKindText(out, "demi-bits de bit à 1", timing.oneHalves, "55 à 61 µs");
+  WriteKindText(out, "écarts d'un bit à 1", timing.oneDifferences, "plus de 3 µs");
   WriteKindText(out, "demi-bits de zéro", timing.zeroHalves, "95 à 9\u202f900 µs");
-  out << "demi-bits ni d'un un ni d'un zéro : " << Count(timing.outOfRange) << '\n';
+  out << "demi-bits ni d'un bit à 1 ni d'un zéro : " << Count(timing.outOfRange) << '\n';
+}
+
+void WriteTextPreambles(std::ostream& out, const track::decode::RunGrouper& runs) {
+  out << "préambules plus courts que ce qu'une centrale doit envoyer ("
+      << track::decode::kPreambleNeeded << " bits à 1, " << track::decode::kLongPreambleNeeded
+      << " en mode service) : ";
+  if (runs.shortPreambles() == 0) {
+    out << "aucun\n";
+    return;
+  }
+  out << Count(runs.shortPreambles()) << " paquet" << (runs.shortPreambles() > 1 ? "s" : "")
+      << ", le plus court de " << runs.shortestPreamble()
+      << " bits à 1 (faute de la centrale : les décodeurs les prennent)\n";
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {

@@ -35,6 +35,9 @@ class JsonReport final : public track::decode::RunListener {
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
                       const track::decode::DecodeResult& result);
 void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timing);
+// The good packets whose preamble falls short of what a command station
+// must send: the sender's fault, not a lost packet.
+void WriteTextPreambles(std::ostream& out, const track::decode::RunGrouper& runs);
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing);
 
 }  // namespace tools

@@ -86,18 +86,25 @@ void UserLater(std::chrono::milliseconds after, const char* action) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// Good packets are those a decoder takes, end bit included, after as many
+// ones as the program holds its own packets to: each one the signal
+// counted good must be among them. A decoder also takes a packet after 10
+// to 13 ones, which the signal counted spoilt and sent again.
 struct Received {
   std::vector<track::decode::Packet> good;
+  long shortPreamble = 0;
   long bad = 0;
 };
 
 Received Decode(const std::filesystem::path& trace) {
   Received received;
   for (const auto& packet : track::decode::DecodePacketsOfFile(trace)) {
-    if (packet.ok()) {
-      received.good.push_back(packet);
-    } else {
+    if (!packet.ok()) {
       ++received.bad;
+    } else if (track::decode::ShortForAStation(packet)) {
+      ++received.shortPreamble;
+    } else {
+      received.good.push_back(packet);
     }
   }
   return received;
@@ -166,8 +173,10 @@ TEST(ClockTimingInWindow, OperationModeForSecondsReachesADecoderWithNoUnreported
     EXPECT_EQ(run->first.substr(0, 12), "00000011 011") << "forward speed packets";
   }
   EXPECT_EQ(program.window.Control("Label23").property("text").toString().toStdString(), "ON");
-  std::printf("operation mode: %zu good packets, %ld bad for the decoder, %ld reported spoilt\n",
-              received.good.size(), received.bad, spoilt);
+  std::printf(
+      "operation mode: %zu good packets, %ld bad for the decoder, %ld after a short preamble, "
+      "%ld reported spoilt\n",
+      received.good.size(), received.bad, received.shortPreamble, spoilt);
 }
 
 TEST(ClockTimingInWindow, EveryPhaseOfTheProgrammingDeliversItsCountOfGoodPackets) {
@@ -198,8 +207,10 @@ TEST(ClockTimingInWindow, EveryPhaseOfTheProgrammingDeliversItsCountOfGoodPacket
     EXPECT_EQ(runs[phase].first, script[phase].first) << "phase run " << phase;
     EXPECT_GE(runs[phase].second, script[phase].second) << runs[phase].first;
   }
-  std::printf("programming: %zu good packets, %ld bad for the decoder, %ld reported spoilt\n",
-              received.good.size(), received.bad, spoilt);
+  std::printf(
+      "programming: %zu good packets, %ld bad for the decoder, %ld after a short preamble, "
+      "%ld reported spoilt\n",
+      received.good.size(), received.bad, received.shortPreamble, spoilt);
 }
 
 }  // namespace

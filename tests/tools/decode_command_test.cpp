@@ -182,7 +182,7 @@ TEST_F(DecodeCommand, DurationsAddAFigureForEachKindOfHalfBitUnderEitherName) {
   const std::string file = File("good.vcd", GoodTrace());
   const auto text = Run({"--durations", "--sample-period", "0", file});
   EXPECT_EQ(text.status, tools::kAllGood);
-  EXPECT_NE(text.out.find("demi-bits de un"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("demi-bits de bit à 1"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("demi-bits de zéro"), std::string::npos) << text.out;
   EXPECT_EQ(Run({"--timing", "--sample-period", "0", file}).out, text.out) << "the older name";
   const auto json = Run({"--durations", "--json", "--sample-period", "0", file});
@@ -191,6 +191,55 @@ TEST_F(DecodeCommand, DurationsAddAFigureForEachKindOfHalfBitUnderEitherName) {
       << last;
   EXPECT_NE(last.find("\"zero_halves\":{\"count\":"), std::string::npos) << last;
   EXPECT_TRUE(last.ends_with("}}\n")) << last;
+}
+
+// As a decoder judges: 12 ones or more taken by all, 10 or 11 by some,
+// fewer by none; short of the 14 a command station must send is a remark
+// on the sender, in --durations and in JSON, and no bad packet.
+TEST_F(DecodeCommand, PreamblesAreJudgedAsADecoderDoesAndTheSendersShortfallIsARemark) {
+  SyntheticTrace trace;
+  trace.Zeros(3).CheckedPacket({0x03, 0x60}, 13).CheckedPacket({0x03, 0x60}, 13).Zeros(3);
+  trace.CheckedPacket({0x03, 0x61}, 11).Zeros(3);
+  const std::string taken = File("taken.vcd", trace.Text());
+  const auto text = Run({"--durations", "--sample-period", "0", taken});
+  EXPECT_EQ(text.status, tools::kAllGood) << text.out;
+  EXPECT_NE(text.out.find("3 paquets, dont 0 mauvais"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(
+                "01100010  loco 3 : arrêt d'urgence, marche avant  — pris par certains décodeurs "
+                "seulement : préambule de 11 bits à 1, tous en prennent à partir de 12"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("préambules plus courts que ce qu'une centrale doit envoyer (14 bits à "
+                          "1, 20 en mode service) : 3 paquets, le plus court de 11 bits à 1"),
+            std::string::npos)
+      << text.out;
+  const auto json = Run({"--json", "--sample-period", "0", taken});
+  EXPECT_NE(json.out.find("\"count\":2,\"meaning\":\"loco 3 : arrêt, marche avant\","
+                          "\"remark\":{\"short_preambles\":2,\"shortest_preamble\":13,"
+                          "\"station_must_send\":14,\"some_decoders_only\":false},"
+                          "\"preamble\":13"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"some_decoders_only\":true},\"preamble\":11"), std::string::npos)
+      << json.out;
+
+  SyntheticTrace fewer;
+  fewer.Zeros(3).CheckedPacket({0x03, 0x60}, 9).Zeros(3);
+  const auto rejected = Run({"--sample-period", "0", File("fewer.vcd", fewer.Text())});
+  EXPECT_EQ(rejected.status, tools::kSomeBad);
+  EXPECT_NE(rejected.out.find("préambule trop court : 9 bits à 1 au lieu d'au moins 10"),
+            std::string::npos)
+      << rejected.out;
+}
+
+TEST_F(DecodeCommand, AnEndBitWhoseSecondHalfLasts70UsLosesItsPacket) {
+  SyntheticTrace trace;
+  trace.Zeros(3).Unended(decode_testing::WithErrorByte({0x03, 0x60}), 18).One(58, 70).Zeros(3);
+  const auto outcome = Run({"--sample-period", "0", File("end.vcd", trace.Text())});
+  EXPECT_EQ(outcome.status, tools::kSomeBad);
+  EXPECT_NE(outcome.out.find("paquet défectueux  — mauvais : bit de fin de 58,0 µs et 70,0 µs"),
+            std::string::npos)
+      << outcome.out;
 }
 
 TEST_F(DecodeCommand, SamplePeriodComesFromTheGridUnlessGiven) {

@@ -22,7 +22,11 @@ std::optional<Packet> AlignedReader::Feed(const HalfBit& half) {
 
 std::optional<Packet> AlignedReader::Stop(Picoseconds at, FaultKind why) {
   std::optional<Packet> ended;
-  if (state_ == State::kAfterByte && firstHalf_ && rules_.IsOneHalf(firstHalf_->length)) {
+  const bool cutInEndBit =
+      why == FaultKind::kPowerCut && state_ == State::kAfterByte && firstHalf_ &&
+      rules_.Read(firstHalf_->length, at - firstHalf_->end()).value == BitRules::Value::kOne;
+  if (cutInEndBit) {
+    CountOne(*firstHalf_, true);
     ended = Finish(firstHalf_->end());
   } else if (state_ != State::kSeeking) {
     ended = Break(at, {why});
@@ -63,13 +67,15 @@ std::optional<Packet> AlignedReader::OnBit(const HalfBit& first, const HalfBit& 
         state_ = State::kAfterByte;
       }
       return std::nullopt;
-    case State::kAfterByte: return AfterByte(first, bit);
+    case State::kAfterByte: return AfterByte(first, second, bit);
   }
   return std::nullopt;
 }
 
 // Behind a byte: a zero-bit brings another byte, a one-bit ends the packet.
-std::optional<Packet> AlignedReader::AfterByte(const HalfBit& first, const BitRules::Reading& bit) {
+// A bit that begins with a one half and is no good one-bit is a bad end bit.
+std::optional<Packet> AlignedReader::AfterByte(const HalfBit& first, const HalfBit& second,
+                                               const BitRules::Reading& bit) {
   using Value = BitRules::Value;
   if (bit.value == Value::kZero) {
     if (packet_.size == kMaxPacketBytes) return Break(first.start, {FaultKind::kTooManyBytes});
@@ -79,10 +85,12 @@ std::optional<Packet> AlignedReader::AfterByte(const HalfBit& first, const BitRu
     byte_ = 0;
     return std::nullopt;
   }
-  if (bit.value == Value::kOne || rules_.IsOneHalf(first.length)) {
+  if (bit.value == Value::kOne) {
     CountOne(first, true);
     return Finish(first.end());
   }
+  if (rules_.IsOneHalf(first.length))
+    return Break(first.end(), {FaultKind::kEndBit, first.length, second.length});
   return Break(first.start, bit.fault);
 }
 
@@ -113,17 +121,14 @@ std::optional<Packet> AlignedReader::Finish(Picoseconds end) {
   std::uint8_t check = 0;
   for (const auto byte : packet_.bytes()) check ^= byte;
   const bool whole = packet_.size >= kMinBytes;
-  const int needed = PreambleNeeded(packet_.bytes());
   if (shortPreamble_) {
     // Not a packet to a decoder; worth a word only if it is one otherwise.
     if (!whole || check != 0) return std::nullopt;
-    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble, needed};
+    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble, kMinPreamble};
   } else if (!whole) {
     packet_.fault = {FaultKind::kTooFewBytes, 0, 0, packet_.size};
   } else if (check != 0) {
     packet_.fault = {FaultKind::kErrorByte, 0, 0, check ^ packet_.data[packet_.size - 1]};
-  } else if (packet_.preamble < needed) {
-    packet_.fault = {FaultKind::kShortPreamble, 0, 0, packet_.preamble, needed};
   }
   ones_ = 0;  // the next preamble counts from after this end bit
   return packet_;

@@ -17,16 +17,20 @@ namespace track::decode {
 // right when sampling blurs the halves.
 //
 // The packet rules: a preamble of good one-bits in an unbroken run, the
-// start bit, bytes each behind a zero-bit, the end bit; the error byte is
-// the exclusive or of the others. A decoder finds the start bit after 10
-// ones, but takes the packet only if the run held as many as its kind wants
-// (PreambleNeeded: 14, or 20 in service mode), so a bad bit early in a long
-// preamble spoils nothing. The end bit counts from its first half: its
-// second half is where the line rests between packets, and its length is
-// the command station's business. A start bit after fewer than 10 ones
-// begins no packet for a decoder; it is followed all the same, and reported
-// as a packet with a short preamble if it turns out a whole packet with a
-// right error byte.
+// start bit, bytes each behind a zero-bit, the end bit, a one-bit both
+// halves of which are held to a one-bit's limits; the error byte is the
+// exclusive or of the others. A decoder finds the start bit after 10 good
+// ones in a row, and a bad bit earlier in a long preamble spoils nothing.
+// Fewer than what a command station must send (PreambleNeeded) is the
+// sender's fault, not the packet's (ShortForAStation). A start bit after
+// fewer than 10 ones begins no packet for a decoder; it is followed all the
+// same, and reported as a packet with a short preamble if it turns out a
+// whole packet with a right error byte.
+//
+// The end bit's second half ends at the next edge, where what follows
+// begins, or at a power cut, which takes the rails off its level as an
+// edge would. At the end of the trace it has no end, and so the packet is
+// not taken: the trace stops inside it.
 class AlignedReader {
  public:
   AlignedReader(const BitRules& rules, bool startsOnSecondHalf);
@@ -41,14 +45,15 @@ class AlignedReader {
   // The start bit of the packet being read, if one is.
   std::optional<Picoseconds> readingSince() const;
 
-  static constexpr int kMinPreamble = 10;
+  static constexpr int kMinPreamble = kPreambleSomeDecodersTake;
   static constexpr int kMinBytes = 3;
 
  private:
   enum class State { kSeeking, kInByte, kAfterByte };
 
   std::optional<Packet> OnBit(const HalfBit& first, const HalfBit& second);
-  std::optional<Packet> AfterByte(const HalfBit& first, const BitRules::Reading& bit);
+  std::optional<Packet> AfterByte(const HalfBit& first, const HalfBit& second,
+                                  const BitRules::Reading& bit);
   void Begin(Picoseconds startBit);
   void CountOne(const HalfBit& first, bool one);
   std::optional<Packet> Finish(Picoseconds end);

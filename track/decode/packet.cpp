@@ -18,6 +18,10 @@ std::string Binary(int byte) {
   return bits;
 }
 
+std::string OnesText(int count) {
+  return std::to_string(count) + (count > 1 ? " bits à 1" : " bit à 1");
+}
+
 }  // namespace
 
 bool HasServiceModeForm(std::span<const std::uint8_t> bytes) {
@@ -28,23 +32,33 @@ int PreambleNeeded(std::span<const std::uint8_t> bytes) {
   return HasServiceModeForm(bytes) ? kLongPreambleNeeded : kPreambleNeeded;
 }
 
+bool TakenBySomeDecodersOnly(const Packet& packet) {
+  return packet.ok() && packet.preamble < kPreambleEveryDecoderTakes;
+}
+
+bool ShortForAStation(const Packet& packet) {
+  return packet.ok() && packet.preamble < PreambleNeeded(packet.bytes());
+}
+
 std::string DescribeFault(const Fault& fault) {
   switch (fault.kind) {
     case FaultKind::kNone: return "";
     case FaultKind::kErrorByte: return "octet de contrôle faux, il faudrait " + Binary(fault.count);
     case FaultKind::kShortPreamble:
-      return "préambule trop court : " + std::to_string(fault.count) +
-             (fault.count > 1 ? " uns" : " un") + " au lieu d'au moins " +
+      return "préambule trop court : " + OnesText(fault.count) + " au lieu d'au moins " +
              std::to_string(fault.atLeast);
+    case FaultKind::kEndBit:
+      return "bit de fin de " + Us(fault.first) + " et " + Us(fault.second) +
+             ", pas un bit à 1 (deux demi-bits de 52 à 64 µs, 6 µs d'écart au plus)";
     case FaultKind::kHalfOutOfRange:
       return "demi-bit de " + Us(fault.first) +
-             ", ni d'un un (52 à 64 µs) ni d'un zéro (90 à 10\u202f000 µs)";
+             ", ni d'un bit à 1 (52 à 64 µs) ni d'un zéro (90 à 10\u202f000 µs)";
     case FaultKind::kUnequalHalves:
-      return "demi-bits d'un un inégaux : " + Us(fault.first) + " et " + Us(fault.second) +
+      return "demi-bits d'un bit à 1 inégaux : " + Us(fault.first) + " et " + Us(fault.second) +
              " (6 µs d'écart au plus)";
     case FaultKind::kMixedHalves:
       return "demi-bits de " + Us(fault.first) + " et " + Us(fault.second) +
-             " : ni un un ni un zéro";
+             " : ni un bit à 1 ni un zéro";
     case FaultKind::kZeroTooLong:
       return "zéro de " + Us(fault.first) + ", plus long que 12\u202f000 µs";
     case FaultKind::kTooFewBytes:

@@ -18,6 +18,7 @@ enum class FaultKind : std::uint8_t {
   kNone,
   kErrorByte,       // count: the error byte the other bytes call for
   kShortPreamble,   // count: the one-bits before the start bit; atLeast: those wanted
+  kEndBit,          // first, second: the halves of an end bit that is no one-bit
   kHalfOutOfRange,  // first: the half-bit
   kUnequalHalves,   // first, second: the two halves of a one-bit
   kMixedHalves,     // first, second: two halves that make neither bit
@@ -60,15 +61,27 @@ struct Packet {
   std::span<const std::uint8_t> bytes() const { return {data.data(), size}; }
 };
 
-// The one-bits a decoder wants before a packet's start bit, all good and
-// in an unbroken run: 14 for an operations-mode packet, and the long
-// preamble of 20 for a service-mode packet, told by its direct-mode form
-// (four bytes, the first 0111xxxx). An operations-mode packet of four bytes
-// to a locomotive at 112 to 127 has that form too, and is held to 20.
+// The one-bits a command station must send before a packet's start bit,
+// all good and in an unbroken run: 14 for an operations-mode packet, and
+// the long preamble of 20 for a service-mode packet, told by its
+// direct-mode form (four bytes, the first 0111xxxx). An operations-mode
+// packet of four bytes to a locomotive at 112 to 127 has that form too, and
+// is held to 20.
 inline constexpr int kPreambleNeeded = dcc::kPreambleNeeded;
 inline constexpr int kLongPreambleNeeded = dcc::kLongPreamble;
 bool HasServiceModeForm(std::span<const std::uint8_t> bytes);
 int PreambleNeeded(std::span<const std::uint8_t> bytes);
+
+// What a decoder asks of the same run: it must not take a packet after
+// fewer than 10 ones, and may not ask for more than 12. After 12 every
+// decoder takes the packet, after 10 or 11 some do.
+inline constexpr int kPreambleSomeDecodersTake = 10;
+inline constexpr int kPreambleEveryDecoderTakes = 12;
+// A good packet that only some decoders take.
+bool TakenBySomeDecodersOnly(const Packet& packet);
+// A good packet after fewer ones than a command station must send: the
+// sender's fault, though decoders take it.
+bool ShortForAStation(const Packet& packet);
 
 // "00000011 01100000 01100011": bytes as the track carries them.
 std::string FormatBytes(std::span<const std::uint8_t> bytes);

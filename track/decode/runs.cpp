@@ -9,7 +9,12 @@ namespace track::decode {
 namespace {
 
 bool SameReception(const Packet& a, const Packet& b) {
-  return a.fault == b.fault && std::ranges::equal(a.bytes(), b.bytes());
+  return a.fault == b.fault && TakenBySomeDecodersOnly(a) == TakenBySomeDecodersOnly(b) &&
+         std::ranges::equal(a.bytes(), b.bytes());
+}
+
+void NoteShortPreamble(int preamble, int& shortest) {
+  shortest = shortest == 0 ? preamble : std::min(shortest, preamble);
 }
 
 }  // namespace
@@ -17,14 +22,22 @@ bool SameReception(const Packet& a, const Packet& b) {
 void RunGrouper::OnPacket(const Packet& packet) {
   ++packets_;
   if (!packet.ok()) ++badPackets_;
-  std::string meaning = DescribePacket(packet);
-  if (run_ && SameReception(run_->first, packet) && run_->meaning == meaning) {
-    ++run_->count;
-    run_->lastStart = packet.start;
-    return;
+  const bool shortForAStation = ShortForAStation(packet);
+  if (shortForAStation) {
+    ++shortPreambles_;
+    NoteShortPreamble(packet.preamble, shortestPreamble_);
   }
-  Finish();
-  run_ = PacketRun{packet, 1, packet.start, std::move(meaning), DescribeFault(packet.fault)};
+  std::string meaning = DescribePacket(packet);
+  if (!run_ || !SameReception(run_->first, packet) || run_->meaning != meaning) {
+    Finish();
+    run_ = PacketRun{packet, 0, packet.start, std::move(meaning), DescribeFault(packet.fault)};
+  }
+  ++run_->count;
+  run_->lastStart = packet.start;
+  if (shortForAStation) {
+    ++run_->shortPreambles;
+    NoteShortPreamble(packet.preamble, run_->shortestPreamble);
+  }
 }
 
 void RunGrouper::OnPowerCut(const PowerCut& cut) {

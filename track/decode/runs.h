@@ -21,6 +21,10 @@ struct PacketRun {
   std::string reason;  // empty for good packets
   int acks = 0;        // pulses of the acknowledgement line that ended during the run
   Picoseconds longestAck = 0;
+  // Packets of the run after fewer ones than a command station must send
+  // (ShortForAStation), and the fewest.
+  int shortPreambles = 0;
+  int shortestPreamble = 0;
 };
 
 using TrackEvent = std::variant<PacketRun, PowerCut>;
@@ -32,7 +36,9 @@ class RunListener {
   virtual void OnPowerCut(const PowerCut& cut) = 0;
 };
 
-// Groups the packets into runs; a power cut ends a run. Holds one run.
+// Groups the packets into runs; a power cut ends a run. Holds one run. A
+// packet that only some decoders take is received another way than one
+// they all take.
 class RunGrouper final : public DecodeListener {
  public:
   explicit RunGrouper(RunListener& out) : out_(out) {}
@@ -46,12 +52,18 @@ class RunGrouper final : public DecodeListener {
 
   std::uint64_t packets() const { return packets_; }
   std::uint64_t badPackets() const { return badPackets_; }
+  // Good packets after fewer ones than a command station must send, and the
+  // fewest ones before any of them.
+  std::uint64_t shortPreambles() const { return shortPreambles_; }
+  int shortestPreamble() const { return shortestPreamble_; }
 
  private:
   RunListener& out_;
   std::optional<PacketRun> run_;
   std::uint64_t packets_ = 0;
   std::uint64_t badPackets_ = 0;
+  std::uint64_t shortPreambles_ = 0;
+  int shortestPreamble_ = 0;
 };
 
 }  // namespace track::decode

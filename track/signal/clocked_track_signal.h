@@ -139,9 +139,10 @@ inline constexpr std::int64_t kPlanningTime = 5'000;
 // waits 20 ms for a packet leaves service mode.
 //
 // A packet is spoilt when, by the clock readings around its edges, a
-// decoder may reject it: a bit from its start bit to the first half of its
-// end bit out of a decoder's limits, or fewer good ones in a row before the
-// start bit than its kind wants. SendPacket then answers false.
+// decoder may reject it: a bit from its start bit to its end bit, both
+// halves of that one included, out of a decoder's limits, or fewer good
+// ones in a row before the start bit than its kind wants. SendPacket then
+// answers false.
 // Clock is MonotonicClock in the program, the replay's clock on a recorded
 // machine and a model clock in the tests.
 template <sys::SpinClock Clock>
@@ -206,8 +207,6 @@ class BasicClockedTrackSignal final : public Signal {
         goodOnes = OneBitSound(first, second) ? goodOnes + 1 : 0;
       } else if (bit == preamble) {
         sound = goodOnes >= needed && ZeroBitSound(first, second);
-      } else if (bit == size - 1) {
-        sound = sound && EndBitSound(first);
       } else {
         sound = sound && (one ? OneBitSound(first, second) : ZeroBitSound(first, second));
       }

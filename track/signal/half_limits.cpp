@@ -27,8 +27,4 @@ bool ZeroBitSound(HalfSpan first, HalfSpan second) {
          first.longest + second.longest <= L::kZeroBitMax;
 }
 
-bool EndBitSound(HalfSpan first) {
-  return Within(first, HalfLimits::kOneHalfMin, HalfLimits::kOneHalfMax);
-}
-
 }  // namespace track

@@ -43,10 +43,9 @@ struct HalfLimits {
 // Whether a decoder takes the bit whatever the exact edge times within
 // their spans were. A one-bit: both halves 52–64 µs, differing by 6 µs at
 // most. A zero-bit: both halves 90–9,900 µs, 12,000 µs at most together.
+// The packet end bit is a one-bit like the others, both its halves held to
+// the same limits.
 bool OneBitSound(HalfSpan first, HalfSpan second);
 bool ZeroBitSound(HalfSpan first, HalfSpan second);
-// The end bit counts from its first half: its second half is where the
-// line rests before what follows.
-bool EndBitSound(HalfSpan first);
 
 }  // namespace track

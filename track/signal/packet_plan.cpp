@@ -101,9 +101,8 @@ void CriticalEdges::Fill(const dcc::PacketBits& bits, int needed, std::int64_t o
     offset += half;  // the end of its first half
     if (one) Add({2 * bit + 1, offset, false, loose});
     offset += half;  // the end of its second half
-    const bool endBit = bit == size - 1;
-    const bool onesNext = !endBit && bits.One(bit + 1);
-    if (!endBit && (one || onesNext)) Add({2 * bit + 2, offset, !one && bit >= preamble, loose});
+    const bool onesNext = bit + 1 < size && bits.One(bit + 1);
+    if (one || onesNext) Add({2 * bit + 2, offset, !one && bit >= preamble, loose});
   }
   edgeCount_ = 2 * size;
   length_ = offset;
@@ -115,6 +114,8 @@ void CriticalEdges::FillBurstTail(const CriticalEdges& packet, int index) {
   for (const PlannedEdge& edge : packet.StretchFrom(index)) Add({edge.index, edge.offset});
   for (const PlannedEdge& edge : packet.all()) {
     if (edge.stretchPoint) break;
+    // The edge that ends the end bit opens the next copy: it is there already.
+    if (edge.index == 0) continue;
     Add({packet.edgeCount_ + edge.index, packet.length_ + edge.offset, false, edge.loose});
   }
   edgeCount_ = packet.edgeCount_;

@@ -29,10 +29,10 @@ struct PlannedEdge {
 // lengthens the half it ends: that spoils a one half, and a zero half
 // before ones would carry the whole run off its plan. So: the edge that
 // ends each one half, and each edge that ends a zero half before ones, from
-// the first of the `needed` preamble ones a decoder wants to the first half
-// of the end bit, the last one it reads. The preamble ones before those are
-// loose; a stall in a zero half that it leaves before the deadline harms
-// nothing.
+// the first of the `needed` preamble ones a decoder wants to the end of the
+// end bit, whose two halves a decoder reads like any one-bit's. The
+// preamble ones before those are loose; a stall in a zero half that it
+// leaves before the deadline harms nothing.
 //
 // The stretch points cut them into stretches: the first from the packet's
 // first edge to the first stretch point, then one from each stretch point

@@ -39,9 +39,14 @@ class ReplayPort final : public Port {
   std::vector<decode::LevelStep>& steps_;
 };
 
+// Good by a decoder's rules after as many ones as the signal holds its own
+// packets to: a decoder takes a shorter preamble, but the planning is
+// judged by what it aims at.
 struct GoodPackets final : decode::DecodeListener {
   int good = 0;
-  void OnPacket(const decode::Packet& packet) override { good += packet.ok() ? 1 : 0; }
+  void OnPacket(const decode::Packet& packet) override {
+    good += packet.ok() && !decode::ShortForAStation(packet) ? 1 : 0;
+  }
   void OnPowerCut(const decode::PowerCut&) override {}
 };
 

@@ -14,7 +14,7 @@ namespace track {
 
 // What went out on a replayed machine, read with a decoder's rules.
 struct ReplayedLine {
-  int received = 0;          // packets good by a decoder's rules
+  int received = 0;          // packets good by a decoder's rules, whole preambles included
   int reportedSpoilt = 0;    // those the signal itself judged spoilt
   std::int64_t length = 0;   // ns from the first bit to the last
   std::int64_t delayed = 0;  // ns of that the planning added

@@ -11,7 +11,10 @@ namespace track {
 // bit's half in Delay iterations. Between bits nothing is written, so the
 // line holds 3 and whatever the caller does there lengthens the high half of
 // the bit just sent. Inside a packet nothing happens between bits but the
-// test of the next cell.
+// test of the next cell. After a packet that half is its end bit's second
+// one, which a decoder holds to 64 µs like any one half: work of more than
+// a few µs there loses the packet, where the clock-timed signal ends the end
+// bit on its deadline before the caller's work begins.
 class TrackSignal final : public Signal {
  public:
   explicit TrackSignal(TrackPort& port) : port_(port) {}

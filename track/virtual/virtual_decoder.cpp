@@ -8,7 +8,8 @@
 namespace track {
 namespace {
 
-constexpr decode::Picoseconds kToleratedJitter = 20 * decode::kMicrosecond;
+// The port's times are the clock's own: no sampling widens the limits.
+constexpr decode::Picoseconds kExactTimes = 0;
 constexpr std::int64_t kPicosecondsPerNanosecond = 1000;
 
 // The first byte of a long address: 192 + (10239 >> 8) at the most.
@@ -29,7 +30,7 @@ bool IsServicePacket(const decode::Packet& packet) {
 }  // namespace
 
 VirtualDecoder::VirtualDecoder(int address, bool answers)
-    : rules_(kToleratedJitter),
+    : rules_(kExactTimes),
       packets_(rules_, *this),
       splitter_(true, {&packets_}),
       cvs_(address),

@@ -42,10 +42,10 @@ struct LocomotiveState {
 // that comes later is no longer one to it, until a reset puts it back. A
 // power cut leaves service mode and stops the locomotive; its CVs stay.
 //
-// The virtual machine stretches some half-bits now and then; the rules are
-// widened as for a recording sampled every 20 µs, so the decoder, like the
-// tests that read the program's traces, lets most of that through. Wider,
-// the halves of a one-bit and of a short zero-bit would overlap.
+// It holds every half to a decoder's own limits, both halves of the end bit
+// included: a half the machine stretched past them spoils the packet here
+// as it would on the rails, and the clocked signal, which judges its
+// packets by the same limits, sends it again.
 class VirtualDecoder final : public decode::DecodeListener {
  public:
   explicit VirtualDecoder(int address = 3, bool answers = true);

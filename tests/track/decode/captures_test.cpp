@@ -51,30 +51,21 @@ const PacketRun* Find(const std::vector<PacketRun>& runs, const Bytes& bytes) {
   return found == runs.end() ? nullptr : &*found;
 }
 
-// The central unit's packets after its RailCom cutout hold 12 or 13 whole
-// ones before the start bit: a decoder finds them (it syncs on 10), but they
-// fall short of the 14 a command station must send, which is what the
-// decoder's judgment holds every packet to.
-bool ShortOnlyAfterACutout(const PacketRun& run) {
-  const auto& fault = run.first.fault;
-  return fault.kind == FaultKind::kShortPreamble && fault.count >= 12 && fault.atLeast == 14;
-}
-
 // Bad packets other than a first or last one cut by the edges of the
-// recording, and other than those short only by the cutout.
+// recording.
 std::vector<PacketRun> BadInside(const std::vector<PacketRun>& runs) {
   std::vector<PacketRun> bad;
   for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
-    if (!runs[i].first.ok() && !ShortOnlyAfterACutout(runs[i])) bad.push_back(runs[i]);
+    if (!runs[i].first.ok()) bad.push_back(runs[i]);
   }
   return bad;
 }
 
-// Packets of these bytes, good or short only by the cutout.
+// Good packets of these bytes.
 int Received(const std::vector<PacketRun>& runs, const Bytes& bytes) {
   int count = 0;
   for (const auto& run : runs) {
-    if (BytesOf(run) == bytes && (run.first.ok() || ShortOnlyAfterACutout(run))) count += run.count;
+    if (BytesOf(run) == bytes && run.first.ok()) count += run.count;
   }
   return count;
 }
@@ -145,7 +136,8 @@ TEST(Captures, EmergencyStopOfTheCentralUnit) {
 TEST(Captures, TheCentralUnitsRecordingHoldsTwoFaultsOfItsOwn) {
   // Read bit by bit from the file: a function packet to 3203 whose error
   // byte is 00001111 where 11111111 is due, then an idle packet with only
-  // six ones between the RailCom cutout and its start bit.
+  // six ones between the RailCom cutout and its start bit, fewer than any
+  // decoder takes.
   REQUIRE_CAPTURE(file, "TAMS_50kHz_HALT.vcd");
   const auto bad = BadInside(Runs(*file));
   ASSERT_EQ(bad.size(), 2u);
@@ -154,13 +146,33 @@ TEST(Captures, TheCentralUnitsRecordingHoldsTwoFaultsOfItsOwn) {
   EXPECT_EQ(bad[0].first.fault.count, 0xFF);
   EXPECT_EQ(bad[1].first.fault.kind, FaultKind::kShortPreamble);
   EXPECT_EQ(bad[1].first.fault.count, 6);
+  EXPECT_EQ(bad[1].first.fault.atLeast, 10);
   EXPECT_EQ(bad[1].meaning, "repos");
 }
 
-TEST(Captures, TheCentralUnitsPreamblesAfterItsCutoutAreShortOfFourteen) {
+// After its RailCom cutout the central unit sends 12 or 13 whole ones
+// before the start bit: every decoder takes those packets, and the
+// shortfall from the 14 a command station must send is its own.
+TEST(Captures, TheCentralUnitsPacketsAfterItsCutoutAreAllTakenAndItsShortPreamblesNamed) {
   REQUIRE_CAPTURE(file, "TAMS_50kHz_POM_CV1_1.vcd");
   const auto runs = Runs(*file);
-  EXPECT_GT(std::ranges::count_if(runs, ShortOnlyAfterACutout), 0);
+  ASSERT_GE(runs.size(), 2u);
+  int packets = 0;
+  int good = 0;
+  int shortOnes = 0;
+  for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+    packets += runs[i].count;
+    if (runs[i].first.ok()) good += runs[i].count;
+    EXPECT_FALSE(track::decode::TakenBySomeDecodersOnly(runs[i].first));
+    if (runs[i].shortPreambles > 0) {
+      EXPECT_GE(runs[i].shortestPreamble, 12);
+      EXPECT_LT(runs[i].shortestPreamble, 14);
+    }
+    shortOnes += runs[i].shortPreambles;
+  }
+  EXPECT_EQ(packets, 113) << "all but the last, which the recording's end cuts";
+  EXPECT_EQ(good, packets);
+  EXPECT_GT(shortOnes, 0);
 }
 
 TEST(Captures, OperationsModeWritesToShortAndLongAddresses) {

@@ -108,10 +108,13 @@ TEST(PacketMeaning, BadPacketMeansNothingUnlessOnlyItsPreambleWasShort) {
 
 TEST(FaultReason, SaysItsCountsAndTimesInFrench) {
   using track::decode::FaultKind;
-  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 1, 14}),
-            "préambule trop court : 1 un au lieu d'au moins 14");
-  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 19, 20}),
-            "préambule trop court : 19 uns au lieu d'au moins 20");
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 1, 10}),
+            "préambule trop court : 1 bit à 1 au lieu d'au moins 10");
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kShortPreamble, 0, 0, 9, 10}),
+            "préambule trop court : 9 bits à 1 au lieu d'au moins 10");
+  EXPECT_EQ(track::decode::DescribeFault({FaultKind::kEndBit, 58'000'000, 70'500'000}),
+            "bit de fin de 58,0 µs et 70,5 µs, pas un bit à 1 (deux demi-bits de 52 à 64 µs, "
+            "6 µs d'écart au plus)");
   EXPECT_EQ(track::decode::DescribeFault({FaultKind::kZeroTooLong, 12'500'500'000, 0, 0}),
             "zéro de 12\u202f500,5 µs, plus long que 12\u202f000 µs");
 }

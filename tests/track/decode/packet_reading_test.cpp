@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 
 #include "tests/track/decode/synthetic_trace.h"
 
@@ -40,16 +41,18 @@ TEST(PacketReading, GoodPacketWithItsTimesAndPreamble) {
 struct PreambleCase {
   std::vector<std::uint8_t> bytes;  // without the error byte
   int preamble;
-  bool good;
+  bool someDecodersOnly;
+  bool shortForAStation;
 };
 
 class PreambleRun : public ::testing::TestWithParam<PreambleCase> {};
 
-// A decoder finds the start bit after 10 ones, and takes the packet when the
-// run held the 14 ones of an operations-mode packet, or the 20 of service
-// mode.
-TEST_P(PreambleRun, TakesThePacketOnlyAfterTheRunItsKindWants) {
-  const auto& [bytes, preamble, good] = GetParam();
+// A decoder finds the start bit after 10 ones and may not ask for more than
+// 12: after 12 every decoder takes the packet, after 10 or 11 some do. Fewer
+// than the 14 a command station must send, or the 20 of service mode, is
+// the sender's fault, and the packet is still good.
+TEST_P(PreambleRun, TakesThePacketAsADecoderAndNamesTheSendersShortfall) {
+  const auto& [bytes, preamble, someDecodersOnly, shortForAStation] = GetParam();
   std::vector<std::uint8_t> checked = bytes;
   checked.push_back(std::accumulate(bytes.begin(), bytes.end(), std::uint8_t{0},
                                     [](std::uint8_t a, std::uint8_t b) { return a ^ b; }));
@@ -58,22 +61,21 @@ TEST_P(PreambleRun, TakesThePacketOnlyAfterTheRunItsKindWants) {
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].preamble, preamble);
-  if (good) {
-    EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
-    return;
-  }
-  EXPECT_EQ(packets[0].fault.kind, FaultKind::kShortPreamble);
-  EXPECT_EQ(packets[0].fault.count, preamble);
-  EXPECT_EQ(packets[0].fault.atLeast, bytes.size() == 3 ? 20 : 14);
+  EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
+  EXPECT_EQ(track::decode::TakenBySomeDecodersOnly(packets[0]), someDecodersOnly);
+  EXPECT_EQ(track::decode::ShortForAStation(packets[0]), shortForAStation);
 }
 
 INSTANTIATE_TEST_SUITE_P(OperationsAndServiceMode, PreambleRun,
-                         ::testing::Values(PreambleCase{{0xFF, 0x00}, 10, false},
-                                           PreambleCase{{0x03, 0x60}, 13, false},
-                                           PreambleCase{{0x03, 0x60}, 14, true},
-                                           PreambleCase{{0x7C, 0x00, 0x05}, 19, false},
-                                           PreambleCase{{0x7C, 0x00, 0x05}, 20, true},
-                                           PreambleCase{{0x03, 0x3F, 0x05}, 14, true}));
+                         ::testing::Values(PreambleCase{{0xFF, 0x00}, 10, true, true},
+                                           PreambleCase{{0x03, 0x60}, 11, true, true},
+                                           PreambleCase{{0x03, 0x60}, 12, false, true},
+                                           PreambleCase{{0x03, 0x60}, 13, false, true},
+                                           PreambleCase{{0x03, 0x60}, 14, false, false},
+                                           PreambleCase{{0x7C, 0x00, 0x05}, 12, false, true},
+                                           PreambleCase{{0x7C, 0x00, 0x05}, 19, false, true},
+                                           PreambleCase{{0x7C, 0x00, 0x05}, 20, false, false},
+                                           PreambleCase{{0x03, 0x3F, 0x05}, 14, false, false}));
 
 TEST(PacketReading, ABadBitEarlyInALongPreambleSpoilsNothing) {
   // A write packet's 30 ones, the fourth of them held up by the machine:
@@ -94,6 +96,7 @@ TEST(PacketReading, NinePreambleOnesMakeABadPacket) {
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].fault.kind, FaultKind::kShortPreamble);
   EXPECT_EQ(packets[0].fault.count, 9);
+  EXPECT_EQ(packets[0].fault.atLeast, 10);
   EXPECT_EQ(BytesOf(packets[0]), (Bytes{0xFF, 0x00, 0xFF}));
 }
 
@@ -195,18 +198,45 @@ TEST(PacketReading, StretchedZeroIsTakenUpToTwelveMilliseconds) {
   }
 }
 
-TEST(PacketReading, EndBitsSecondHalfMayLastAsLongAsTheStationWants) {
-  // The program polls the keys after each packet, holding the line high.
+struct EndBitCase {
+  std::string name;
+  double first;
+  double second;
+  bool good;
+};
+
+class EndBit : public ::testing::TestWithParam<EndBitCase> {};
+
+// Both halves of the end bit are a one-bit's: its second half ends at the
+// edge where the gap after the packet begins.
+TEST_P(EndBit, IsHeldToAOneBitsLimitsInBothHalves) {
+  const auto& bit = GetParam();
   SyntheticTrace trace;
-  trace.Zeros(3);
-  for (const double rest : {58.0, 150.0, 900.0, 20000.0}) {
-    trace.Unended(decode_testing::WithErrorByte({0x03, 0x60}), 18).One(58, rest).Zeros(30);
-  }
+  trace.Zeros(3).Unended(decode_testing::WithErrorByte({0x03, 0x60}), 18);
+  trace.One(bit.first, bit.second).Zeros(30);
   const auto packets = Packets(trace.Text());
-  ASSERT_EQ(packets.size(), 4u);
-  for (const auto& packet : packets)
-    EXPECT_TRUE(packet.ok()) << track::decode::DescribeFault(packet.fault);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(BytesOf(packets[0]), (Bytes{0x03, 0x60, 0x63}));
+  if (bit.good) {
+    EXPECT_TRUE(packets[0].ok()) << track::decode::DescribeFault(packets[0].fault);
+    return;
+  }
+  EXPECT_EQ(packets[0].fault.kind, FaultKind::kEndBit);
+  EXPECT_EQ(packets[0].fault.first, Microseconds(bit.first));
+  EXPECT_EQ(packets[0].fault.second, Microseconds(bit.second));
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, EndBit,
+                         ::testing::Values(EndBitCase{"Nominal", 58, 58, true},
+                                           EndBitCase{"FiftyTwo", 52, 52, true},
+                                           EndBitCase{"SixtyFour", 64, 64, true},
+                                           EndBitCase{"SecondSeventy", 58, 70, false},
+                                           EndBitCase{"SecondSixtyFive", 60, 65, false},
+                                           EndBitCase{"SecondFiftyOne", 55, 51, false},
+                                           EndBitCase{"SevenApart", 52, 59, false},
+                                           EndBitCase{"HeldHigh", 58, 900, false},
+                                           EndBitCase{"HeldForWork", 58, 20000, false}),
+                         [](const auto& test) { return test.param.name; });
 
 TEST(PacketReading, PacketsBackToBackAndThePreambleCountsFromTheEndBit) {
   SyntheticTrace trace;
@@ -248,12 +278,14 @@ TEST(PacketReading, TraceEndingInsideAPacket) {
   EXPECT_EQ(BytesOf(packets[0]), (Bytes{0x03, 0x60}));
 }
 
-TEST(PacketReading, TraceEndingInTheEndBitKeepsThePacket) {
+TEST(PacketReading, TraceEndingInTheEndBitsSecondHalfLeavesThePacketUnfinished) {
+  // The second half never ends: nothing tells how long it lasted.
   SyntheticTrace trace;
   trace.Zeros(3).Unended(decode_testing::WithErrorByte({0x03, 0x60})).Half(58);
   const auto packets = Packets(trace.Text());
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_TRUE(packets[0].ok());
+  EXPECT_EQ(packets[0].fault.kind, FaultKind::kTraceEnd);
+  EXPECT_EQ(BytesOf(packets[0]), (Bytes{0x03, 0x60, 0x63}));
 }
 
 TEST(PacketReading, SignalWithoutPowerWireCountsWhole) {

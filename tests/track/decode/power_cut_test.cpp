@@ -56,6 +56,22 @@ TEST(PowerCut, RightAfterAnEndBitLeavesThePacketWhole) {
   EXPECT_TRUE(std::get<PowerCut>(events[3]).end > std::get<PowerCut>(events[3]).start);
 }
 
+// A cut takes the rails off the level of the end bit's second half as an
+// edge would: the packet is whole if that half was a one half by then.
+TEST(PowerCut, InsideTheEndBitsSecondHalfEndsItThere) {
+  for (const auto& [held, whole] : {std::pair{58.0, true}, std::pair{53.0, true},
+                                    std::pair{30.0, false}, std::pair{100.0, false}}) {
+    SyntheticTrace trace;
+    trace.Zeros(3).Unended(decode_testing::WithErrorByte({0x03, 0x60}), 18).Half(58).Hold(held);
+    trace.PowerCut(5000).Zeros(3);
+    const auto events = Events(trace.Text());
+    ASSERT_EQ(events.size(), 2u) << held;
+    const auto& packet = std::get<PacketRun>(events[0]).first;
+    EXPECT_EQ(packet.size, 3) << held;
+    EXPECT_EQ(packet.fault.kind, whole ? FaultKind::kNone : FaultKind::kPowerCut) << held;
+  }
+}
+
 TEST(PowerCut, LastingToTheEndOfTheTraceSaysSo) {
   SyntheticTrace trace;
   trace.CheckedPacket({0x03, 0x60}).Zeros(2);

@@ -20,6 +20,11 @@ SyntheticTrace& SyntheticTrace::Half(double us) {
   return *this;
 }
 
+SyntheticTrace& SyntheticTrace::Hold(double us) {
+  nowNs_ += std::llround(us * 1000);
+  return *this;
+}
+
 SyntheticTrace& SyntheticTrace::One(double first, double second) {
   return Half(first).Half(second);
 }

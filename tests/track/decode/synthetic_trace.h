@@ -20,6 +20,7 @@ class SyntheticTrace {
   explicit SyntheticTrace(bool powerWire = true);
 
   SyntheticTrace& Half(double us);  // the level holds that long, then flips
+  SyntheticTrace& Hold(double us);  // the level holds that long, and goes on
   SyntheticTrace& One(double first = 58, double second = 58);
   SyntheticTrace& Zero(double first = 100, double second = 100);
   SyntheticTrace& Ones(int count);

@@ -73,6 +73,7 @@ TEST_F(ClockedTrackSignalTest, WorkAfterAPacketLandsInTheGapsFirstZeroHalf) {
   const std::size_t end = writes.size() - 1;  // the 2 that opened the next bit
   time.Advance(150'000);                      // the poll after the packet
   signal.SendGap(30);
+  ExpectNear(Halves(end - 1)[0], kOne);  // the end bit's second half, whole
   ExpectNear(Halves(end)[0], kZero);
   // Work longer than the half stretches that zero half, and only it.
   time.Advance(2'000'000);
@@ -114,7 +115,8 @@ TEST_F(ClockedTrackSignalTest, ALateEdgeRestartsTheScheduleWithoutShortHalves) {
 
 // Where a stall spoils a packet: on an edge that ends a one half, from the
 // first of the 14 preamble ones a decoder wants (the fifth of 18) to the
-// first half of the end bit. Edge 45 ends a zero half of the address byte,
+// end of the end bit (edge 92), whose second half a decoder holds to a
+// one-bit's limits too. Edge 45 ends a zero half of the address byte,
 // which the stall only lengthens.
 class StallOnAnEdge : public ClockedTrackSignalTest,
                       public ::testing::WithParamInterface<std::pair<int, bool>> {};
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(PreambleAndBody, StallOnAnEdge,
                          ::testing::Values(std::pair{3, false}, std::pair{8, false},
                                            std::pair{9, true}, std::pair{36, true},
                                            std::pair{45, false}, std::pair{51, true},
-                                           std::pair{91, true}, std::pair{92, false}));
+                                           std::pair{91, true}, std::pair{92, true}));
 
 TEST_F(ClockedTrackSignalTest, ACutEndsTheZeroHalfUnderWayWhole) {
   signal.SendGap(1);

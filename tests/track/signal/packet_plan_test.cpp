@@ -38,12 +38,13 @@ bool AnyHeld(const StallForecast& forecast, const CriticalEdges& edges, std::int
   });
 }
 
-TEST(CriticalEdges, FromTheFourteenOnesADecoderWantsToTheFirstHalfOfTheEndBit) {
+TEST(CriticalEdges, FromTheFourteenOnesADecoderWantsToTheEndOfTheEndBit) {
   const CriticalEdges edges = SpeedPacketEdges();
   const auto all = edges.all();
   // 18 preamble ones, 27 bits of body, the end bit.
   ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back().index, 2 * 45 + 1) << "the end of the end bit's first half";
+  EXPECT_EQ(all.back().index, 2 * 46) << "the end of the end bit's second half";
+  EXPECT_EQ(all[all.size() - 2].index, 2 * 45 + 1) << "the end of its first half";
   for (const auto& edge : all) EXPECT_EQ(edge.loose, edge.index <= 2 * 4) << edge.index;
   EXPECT_TRUE(std::ranges::is_sorted(all, {}, &track::PlannedEdge::offset));
   // The body's zero halves before ones: ...0|11 in each byte, 0|11 at the
@@ -74,6 +75,35 @@ TEST(PlanDelay, TheLeastDelayThatTakesEveryEdgeOutOfTheWindows) {
   EXPECT_FALSE(AnyHeld(forecast, edges, kStart + delay));
   for (std::int64_t less = 0; less < delay; less += kUs)
     EXPECT_TRUE(AnyHeld(forecast, edges, kStart + less)) << less;
+}
+
+TEST(PlanDelay, KeepsAStallOffTheEdgeThatEndsTheEndBit) {
+  const CriticalEdges edges = SpeedPacketEdges();
+  // 27 one-bits and 19 zero-bits: the end bit ends the packet.
+  const std::int64_t endBitEnd = kStart + 2 * (27 * kOne + 19 * kZero);
+  StallForecast forecast;
+  forecast.Add({endBitEnd - 5 * kUs, endBitEnd + 25 * kUs});
+  const std::int64_t delay = PlanDelay(forecast, edges.all(), kStart, 8'000 * kUs, 0);
+  EXPECT_GT(delay, 0);
+  EXPECT_FALSE(forecast.Endangers(endBitEnd + delay));
+  EXPECT_FALSE(AnyHeld(forecast, edges, kStart + delay));
+}
+
+// In a burst the edge that ends one copy's end bit opens the next copy's
+// preamble: planned once, and as the end bit's, which a stall must not hold.
+TEST(CriticalEdges, TheTailOfABurstHoldsTheEndBitsEndOnce) {
+  const CriticalEdges edges = SpeedPacketEdges();
+  CriticalEdges tail;
+  tail.FillBurstTail(edges, edges.lastStretchPoint());
+  const auto all = tail.all();
+  const auto endBitEnd = std::ranges::count_if(
+      all, [](const track::PlannedEdge& edge) { return edge.index == 2 * 46; });
+  EXPECT_EQ(endBitEnd, 1);
+  const auto at = std::ranges::find_if(
+      all, [](const track::PlannedEdge& edge) { return edge.index == 2 * 46; });
+  ASSERT_NE(at, all.end());
+  EXPECT_FALSE(at->loose);
+  EXPECT_TRUE(std::ranges::is_sorted(all, {}, &track::PlannedEdge::index));
 }
 
 TEST(PlanDelay, NeverBeyondItsMostAndSaysSoWhenAskedForACleanStartOnly) {

@@ -27,7 +27,8 @@ class ModelTrack {
   }
   // The bytes, error byte added, then six zero-bits; returns the end of the
   // first half of the end bit, where a decoder has the packet.
-  std::int64_t Packet(std::vector<std::uint8_t> bytes, int preamble = 18) {
+  std::int64_t Packet(std::vector<std::uint8_t> bytes, int preamble = 18,
+                      std::int64_t endBitSecondHalf = 58'000) {
     std::uint8_t check = 0;
     for (const auto byte : bytes) check ^= byte;
     bytes.push_back(check);
@@ -37,7 +38,9 @@ class ModelTrack {
       for (int i = 7; i >= 0; --i) Bit(((byte >> i) & 1) != 0);
     }
     const std::int64_t end = now_ + 58'000;
-    Bit(true);
+    decoder_.OnLines(now_, 2);
+    decoder_.OnLines(end, 3);
+    now_ = end + endBitSecondHalf;
     for (int i = 0; i < 6; ++i) Bit(false);
     return end;
   }
@@ -78,6 +81,19 @@ TEST(VirtualDecoder, FollowsSpeedDirectionAndFunctionsAtItsAddressAndBroadcast) 
   EXPECT_TRUE(decoder.state().forward);
   EXPECT_EQ(decoder.Describe(), "loco virtuelle : adresse 3, arrêt, marche avant, F2 allumée");
   EXPECT_EQ(decoder.badPackets(), 0);
+}
+
+// The end bit's second half ends where the first zero-bit after the packet
+// begins: 70 µs is too long for a one half, and the packet is lost.
+TEST(VirtualDecoder, RefusesAPacketWhoseEndBitsSecondHalfIsNoOneHalf) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0x6B}, 18, 70'000);
+  EXPECT_EQ(decoder.state().speedStep, 0);
+  EXPECT_EQ(decoder.badPackets(), 1);
+  track.Packet({0x03, 0x6B}, 18, 63'000);
+  EXPECT_EQ(decoder.state().speedStep, 19);
+  EXPECT_EQ(decoder.goodPackets(), 1);
 }
 
 TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
@@ -189,16 +205,15 @@ TEST(VirtualDecoder, ABadPacketIsRefused) {
 namespace {
 
 // Refused packets are no valid packets: the time they take counts toward
-// the 20 ms after which the decoder leaves service mode.
-TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndDoesNotKeepItInServiceMode) {
+// the 20 ms after which the decoder leaves service mode. A write after 9
+// good ones is refused, as a decoder takes a packet after 10 at least.
+TEST(VirtualDecoder, AWriteWithTooShortAPreambleIsRefusedAndDoesNotKeepItInServiceMode) {
   VirtualDecoder decoder(3);
   ModelTrack track(decoder);
   track.Reset();
-  // 19 good ones before the start bit, where service mode wants 20.
-  track.Packet({kWriteCv1, 0x00, 0x05}, 19);
-  track.Packet({kWriteCv1, 0x00, 0x05}, 19);
+  for (int i = 0; i < 3; ++i) track.Packet({kWriteCv1, 0x00, 0x05}, 9);
   EXPECT_EQ(decoder.state().address, 3);
-  EXPECT_EQ(decoder.badPackets(), 2);
+  EXPECT_EQ(decoder.badPackets(), 3);
   EXPECT_FALSE(decoder.inServiceMode()) << "20 ms have passed since the reset";
   track.Service({kWriteCv1, 0x00, 0x05});
   track.Service({kWriteCv1, 0x00, 0x05});
@@ -212,6 +227,19 @@ TEST(VirtualDecoder, AWriteWithoutTheLongPreambleIsRefusedAndDoesNotKeepItInServ
   track.Service({kWriteCv1, 0x00, 0x05});
   track.Service({kWriteCv1, 0x00, 0x05});
   EXPECT_EQ(decoder.state().address, 5) << "a reset puts it back in service mode";
+}
+
+// A decoder takes a packet after 10 good ones, as some do, and may ask no
+// more than 12: a write short of the 20 a command station must send in
+// service mode still reaches it.
+TEST(VirtualDecoder, TakesAWriteAsADecoderDoesWhateverTheStationOwedItsPreamble) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Reset();
+  track.Packet({kWriteCv1, 0x00, 0x05}, 10);
+  track.Packet({kWriteCv1, 0x00, 0x05}, 12);
+  EXPECT_EQ(decoder.state().address, 5);
+  EXPECT_EQ(decoder.badPackets(), 0);
 }
 
 struct LapseCase {
