@@ -18,7 +18,7 @@
 #include "tests/track/ending/deaths.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -68,7 +68,7 @@ bool EndsAProcessUnhandled(int signal) {
                         std::make_unique<track::Trace>(folder / "t.vcd"));
   const track::StopOnSignals stop(port);
   const track::CutOnFatalEnds crashOrExit(port);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   signal.SendPacket(18, kIdlePacket);
   track_testing::SayGoing(ready);
@@ -119,7 +119,7 @@ TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
     const track::StopOnSignals stop(port);
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);
@@ -144,7 +144,7 @@ TEST(BrokenPipe, ThatFailsTheWriteLetsTheProgramGoOnToReportIt) {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
     const track::StopOnSignals stop(port, track::BrokenPipe::kFailsTheWrite);
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);

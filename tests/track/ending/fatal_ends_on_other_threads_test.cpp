@@ -12,7 +12,7 @@
 #include "tests/track/ending/deaths.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
                           std::make_unique<track::Trace>(folder / "t.vcd"));
     const track::StopOnSignals stop(port);
     const track::CutOnFatalEnds crashOrExit(port);
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);

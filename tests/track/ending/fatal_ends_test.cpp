@@ -14,7 +14,7 @@
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
 #include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -43,7 +43,7 @@ void LeaveNotice() { ::close(::open(noticeFile.c_str(), O_WRONLY | O_CREAT, 0600
   track::TrackPort port(std::move(driver), std::make_unique<track::Trace>(folder / "t.vcd"));
   const track::StopOnSignals stop(port);
   const track::CutOnFatalEnds crashOrExit(port, LeaveNotice);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   signal.SendPacket(18, kIdlePacket);
   track_testing::SayGoing(ready);
@@ -172,7 +172,7 @@ TEST(ExitHookOnceReleased, DoesNothing) {
                           std::make_unique<track::Trace>(folder / "t.vcd"));
     {
       const track::CutOnFatalEnds crashOrExit(port, LeaveNotice);
-      track::TrackSignal signal(port);
+      track::CountedTrackSignal signal(port);
       signal.Start(track::Timing::FromQ1(50));
       signal.SendPacket(18, kIdlePacket);
       port.Release();

@@ -15,7 +15,7 @@
 #include "system/held_signals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -32,7 +32,7 @@ enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(trace));
   track::StopOnSignals stop(port);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   const std::vector<dcc::BitCells> bytes{
       {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
@@ -118,7 +118,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
     std::thread([] {
       for (;;) ::pause();
     }).detach();
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     const std::vector<dcc::BitCells> bytes{
         {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
@@ -148,7 +148,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(folder / "t.vcd"));
   track::StopOnSignals stop(port);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   std::thread writer([&] {
     const sys::HeldStopSignals held;

@@ -12,9 +12,9 @@ namespace track {
 // line holds 3 and whatever the caller does there lengthens the high half of
 // the bit just sent. Inside a packet nothing happens between bits but the
 // test of the next cell.
-class TrackSignal final : public Signal {
+class CountedTrackSignal final : public Signal {
  public:
-  explicit TrackSignal(TrackPort& port) : port_(port) {}
+  explicit CountedTrackSignal(TrackPort& port) : port_(port) {}
 
   void Start(const Timing& timing) override { timing_ = timing; }
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;
