@@ -20,7 +20,7 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  run.signal.Start(run::ReadRunTiming(run.services, run.signal, run.folder));
+  run.signal.Start(run::ReadAndShowRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.storedAddress = store::JoinAddress(run.AddressCells);
