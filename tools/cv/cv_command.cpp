@@ -58,8 +58,8 @@ int RunCvCommands(const CvCommandLine& line, track::Station& station,
   CvTextReport text(out, err);
   CvJsonReport json(out, err);
   CvReport& report = line.json ? static_cast<CvReport&>(json) : text;
-  programming::ServiceTrack service(station.signal(), *station.listening(),
-                                    line.track.answerLimits);
+  service_mode::ServiceTrack service(station.signal(), *station.listening(),
+                                     line.track.answerLimits);
   CvSession session(service, report, folder, SteadySeconds);
   int status = kCvAllConfirmed;
   try {

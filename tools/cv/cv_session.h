@@ -35,7 +35,7 @@ class CvSession {
  public:
   using SecondsClock = std::function<double()>;
 
-  CvSession(programming::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
+  CvSession(service_mode::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
             SecondsClock clock);
 
   // Whether every CV was read or confirmed. Throws track::TimingLost when
@@ -51,11 +51,11 @@ class CvSession {
   bool Dump();
 
   // Whether the run may go on after this failure of a read.
-  bool ReadFailed(const programming::CvResult& result, const std::string& what);
+  bool ReadFailed(const service_mode::CvResult& result, const std::string& what);
   void Done(const std::string& what, int asks);
   void Finish();
 
-  programming::ServiceTrack& service_;
+  service_mode::ServiceTrack& service_;
   CvReport& report_;
   const store::DataFolder& folder_;
   SecondsClock clock_;

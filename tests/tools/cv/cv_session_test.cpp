@@ -84,7 +84,7 @@ class CvSession : public ::testing::Test {
   const store::DataFolder data{folder.path()};
   testing_support::RecordedSignal signal;
   service_mode_test::ModelDecoder decoder{signal};
-  programming::ServiceTrack service{
+  service_mode::ServiceTrack service{
       signal, signal, {track::kShortestAnswer, 8 * track::kMillisecond}};
   std::ostringstream out;
   std::ostringstream err;
