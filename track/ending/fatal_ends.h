@@ -14,7 +14,7 @@ namespace track {
 // fault, an illegal instruction, abort() (which std::terminate, a failed
 // assertion and a fatal error of a library end in), a trap instruction and
 // a system call the kernel refused to run (seccomp).
-inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+inline constexpr int kFatalTraps[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // While this object lives, the program cannot end without cutting the track
 // on the two ways it does not choose itself:
@@ -48,7 +48,7 @@ class CutOnFatalEnds {
 
   std::unique_ptr<char[]> alternateStack_;
   stack_t previousStack_{};
-  struct sigaction previous_[std::size(kFatalSignals)];
+  struct sigaction previous_[std::size(kFatalTraps)];
 };
 
 }  // namespace track

@@ -36,6 +36,6 @@ bool PassToDrivingThread(int signal) noexcept;
 // What a stop signal does in its handler: waits for a data file being
 // written (sys::StopHeldBack), passes the signal to the driving thread, or
 // there says the last words and exits with status 128 plus its number.
-void StopOnSignal(int signal) noexcept;
+void StopOnTrap(int signal) noexcept;
 
 }  // namespace track

@@ -74,7 +74,7 @@ class TrackPort {
 
   // The same from a stop-signal handler, then the trace written out whole:
   // safe at any moment, also in the middle of a write.
-  void CutFromSignal() noexcept;
+  void CutFromTrap() noexcept;
 
   // Brings the trace file up to date (at the end of an operation), waiting
   // for its writer.

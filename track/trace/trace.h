@@ -67,7 +67,7 @@ class Trace {
   // has the writer write everything out and waits for it a bounded time.
   // Safe in a signal handler on any thread (atomics, write(2) and
   // nanosleep); a failure is ignored, as nothing is left to report it to.
-  void FinishFromSignal(std::uint8_t value) noexcept;
+  void FinishFromTrap(std::uint8_t value) noexcept;
 
   const std::filesystem::path& file() const { return file_; }
 

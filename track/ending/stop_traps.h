@@ -20,7 +20,7 @@ namespace track {
 // reports it (SIGPIPE ignored).
 enum class BrokenPipe { kStops, kFailsTheWrite };
 
-// While this object lives, the stop signals (sys::StopSignalSet: SIGINT,
+// While this object lives, the stop signals (sys::StopTrapSet: SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the timers' and the limits' signals and
 // every other one that would end the program unhandled, crashes aside) end
 // the program at once, wherever it is (in the middle of a packet, a burst, a
@@ -33,12 +33,12 @@ enum class BrokenPipe { kStops, kFailsTheWrite };
 // whichever thread they write and whichever thread the signal reaches.
 // SIGKILL cannot be caught; it leaves the lines as they were, possibly
 // powered.
-class StopOnSignals {
+class StopOnTraps {
  public:
-  explicit StopOnSignals(TrackPort& port, BrokenPipe brokenPipe = BrokenPipe::kStops);
-  ~StopOnSignals();
-  StopOnSignals(const StopOnSignals&) = delete;
-  StopOnSignals& operator=(const StopOnSignals&) = delete;
+  explicit StopOnTraps(TrackPort& port, BrokenPipe brokenPipe = BrokenPipe::kStops);
+  ~StopOnTraps();
+  StopOnTraps(const StopOnTraps&) = delete;
+  StopOnTraps& operator=(const StopOnTraps&) = delete;
 
  private:
   sigset_t handled_;

@@ -12,24 +12,24 @@ namespace sys {
 // timers; the limits of processor time and file size; the user's two
 // signals, input ready, a power failure and a coprocessor fault. The
 // program cuts the track and ends on each.
-inline constexpr int kStopSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE,
-                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                                       SIGUSR1, SIGUSR2,   SIGIO,   SIGPWR,  SIGSTKFLT};
+inline constexpr int kStopTraps[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                     SIGUSR1, SIGUSR2,   SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// kStopSignals and the real-time signals, which end a process too; all but
+// kStopTraps and the real-time signals, which end a process too; all but
 // the first one the C library leaves free (SIGRTMIN), which the program keeps
 // for its own use: the ending room holds the driving thread still with it.
-sigset_t StopSignalSet();
+sigset_t StopTrapSet();
 
 // Keeps the stop signals off the calling thread for the life of the object;
 // one that arrives meanwhile goes to another thread, or waits for the mask
 // to be lifted.
-class MaskedStopSignals {
+class MaskedStopTraps {
  public:
-  MaskedStopSignals();
-  ~MaskedStopSignals();
-  MaskedStopSignals(const MaskedStopSignals&) = delete;
-  MaskedStopSignals& operator=(const MaskedStopSignals&) = delete;
+  MaskedStopTraps();
+  ~MaskedStopTraps();
+  MaskedStopTraps(const MaskedStopTraps&) = delete;
+  MaskedStopTraps& operator=(const MaskedStopTraps&) = delete;
 
  private:
   sigset_t previous_;
@@ -39,15 +39,15 @@ class MaskedStopSignals {
 // whichever thread writes it and whichever thread the signal lands on: the
 // handler asks StopHeldBack first, and a stop that came meanwhile is sent
 // again to the process when the last hold goes.
-class HeldStopSignals {
+class HeldStopTraps {
  public:
-  HeldStopSignals();
-  ~HeldStopSignals();
-  HeldStopSignals(const HeldStopSignals&) = delete;
-  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+  HeldStopTraps();
+  ~HeldStopTraps();
+  HeldStopTraps(const HeldStopTraps&) = delete;
+  HeldStopTraps& operator=(const HeldStopTraps&) = delete;
 
  private:
-  MaskedStopSignals masked_;  // the writing thread itself is never interrupted
+  MaskedStopTraps masked_;  // the writing thread itself is never interrupted
 };
 
 // For the stop handler, safe in it: true when a file is being written, and
