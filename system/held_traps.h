@@ -5,7 +5,10 @@
 
 namespace sys {
 
-// The signals that stop the program: every signal that ends a process unless
+// A trap is what POSIX calls a signal, sent to the process (SIGINT, SIGSEGV...);
+// in this program a signal is the track's wave alone.
+
+// The traps that stop the program: every trap that ends a process unless
 // it is handled, but those of a crash (track/ending/fatal_ends.h) and
 // SIGKILL. The terminal's interrupt and quit, a hang-up and the polite kill;
 // a write to a pipe nobody reads any more; the alarm and the profiling

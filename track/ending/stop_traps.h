@@ -2,7 +2,7 @@
 #pragma once
 
 // The ending room (track/ending/): every way the program can end, each one
-// leaving the track unpowered: the stop signals (here), the fatal signals
+// leaving the track unpowered: the stop traps (here), the fatal traps
 // (fatal_ends.h) and the last words written on stderr (last_words.h). It
 // knows the port only to cut its power, and nothing of what was running.
 
@@ -15,12 +15,12 @@
 namespace track {
 
 // What a write to a pipe whose reader has gone does: it stops the program
-// like the other stop signals, or, in a program that checks every write to
+// like the other stop traps, or, in a program that checks every write to
 // its standard output and error, it fails with EPIPE and the program
 // reports it (SIGPIPE ignored).
 enum class BrokenPipe { kStops, kFailsTheWrite };
 
-// While this object lives, the stop signals (sys::StopTrapSet: SIGINT,
+// While this object lives, the stop traps (sys::StopTrapSet: SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the timers' and the limits' signals and
 // every other one that would end the program unhandled, crashes aside) end
 // the program at once, wherever it is (in the middle of a packet, a burst, a

@@ -32,7 +32,7 @@ class Port {
   virtual void Open() = 0;
   // Puts the value on the lines before it returns. Throws PortError.
   virtual void Write(std::uint8_t value) = 0;
-  // The same from a signal handler: no exception, no allocation; a failure
+  // The same from a trap handler: no exception, no allocation; a failure
   // is ignored, as the program is ending and nothing is left to tell.
   virtual void WriteFromTrap(std::uint8_t value) noexcept = 0;
   // The status register, the one after the data register: the input pins

@@ -63,9 +63,9 @@ class Trace {
   // written, or when the recording had to stop.
   void WriteOut();
 
-  // The last words of a program stopped by a signal: records a final value,
+  // The last words of a program stopped by a trap: records a final value,
   // has the writer write everything out and waits for it a bounded time.
-  // Safe in a signal handler on any thread (atomics, write(2) and
+  // Safe in a trap handler on any thread (atomics, write(2) and
   // nanosleep); a failure is ignored, as nothing is left to report it to.
   void FinishFromTrap(std::uint8_t value) noexcept;
 
@@ -91,7 +91,7 @@ class Trace {
       }
     }
     buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
-    // A stop signal may land anywhere in here: an entry counts only once it
+    // A stop trap may land anywhere in here: an entry counts only once it
     // is whole, and the handler's own entry then takes its place.
     head_.store(head + 1, std::memory_order_release);
     last_ = lines;
