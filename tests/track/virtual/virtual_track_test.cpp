@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
 #include "track/ack/listening.h"
@@ -69,9 +68,9 @@ struct VirtualTrack {
     Send({BitCells{}, BitCells{}}, 18, times, service_mode::kServiceMode.zeroBitsAfter);
   }
   void WriteCv1(std::uint8_t value) {
-    Send({programming::WriteInstructionCells, programming::WriteCvCells,
-          service_mode::ByteCells(value)},
-         30, 1, service_mode::kServiceMode.zeroBitsAfter);
+    std::vector<BitCells> packet = service_mode::WriteBytePacket(1, value);
+    packet.pop_back();  // Send adds the check byte
+    Send(packet, 30, 1, service_mode::kServiceMode.zeroBitsAfter);
   }
   const track::VirtualDecoder& decoder() { return virtualPort->decoder(); }
 };
