@@ -53,7 +53,7 @@ std::string Of(const service_mode::CvWrite& write) {
 }  // namespace
 
 CvSession::CvSession(service_mode::ServiceTrack& service, CvReport& report,
-                     const store::DataFolder& folder, SecondsClock clock)
+                     const store::DataFolder& folder, ReadClock clock)
     : service_(service), report_(report), folder_(folder), clock_(std::move(clock)) {}
 
 bool CvSession::Run(std::span<const CvStep> steps) {
@@ -114,7 +114,8 @@ void CvSession::Done(const std::string& what, int asks) {
   const auto asked = service_.asked();
   std::optional<int> secondsLeft;
   if (asked > 0) {
-    const double pace = std::max(0.0, clock_() - start_) / static_cast<double>(asked);
+    const double seconds = static_cast<double>(std::max<std::int64_t>(0, clock_() - start_)) / 1e9;
+    const double pace = seconds / static_cast<double>(asked);
     const int asksLeft = std::max(0, plannedAsks_ - asksDone_);
     secondsLeft = static_cast<int>(std::lround(pace * asksLeft));
   }
