@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "system/background_thread.h"
+#include "system/monotonic_clock.h"
 
 namespace track {
 
@@ -97,11 +98,7 @@ class Trace {
     last_ = lines;
   }
 
-  static std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  static std::int64_t Now() { return sys::MonotonicClock{}.Now(); }
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
     return (static_cast<std::uint64_t>(time) << kPackShift) | lines;
   }
