@@ -13,18 +13,18 @@ namespace sys {
 // SIGKILL. The terminal's interrupt and quit, a hang-up and the polite kill;
 // a write to a pipe nobody reads any more; the alarm and the profiling
 // timers; the limits of processor time and file size; the user's two
-// signals, input ready, a power failure and a coprocessor fault. The
+// traps, input ready, a power failure and a coprocessor fault. The
 // program cuts the track and ends on each.
 inline constexpr int kStopTraps[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE,
                                      SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
                                      SIGUSR1, SIGUSR2,   SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// kStopTraps and the real-time signals, which end a process too; all but
+// kStopTraps and the real-time traps, which end a process too; all but
 // the first one the C library leaves free (SIGRTMIN), which the program keeps
 // for its own use: the ending room holds the driving thread still with it.
 sigset_t StopTrapSet();
 
-// Keeps the stop signals off the calling thread for the life of the object;
+// Keeps the stop traps off the calling thread for the life of the object;
 // one that arrives meanwhile goes to another thread, or waits for the mask
 // to be lifted.
 class MaskedStopTraps {
@@ -39,7 +39,7 @@ class MaskedStopTraps {
 };
 
 // Holds the stop back for the whole process while a file is being written,
-// whichever thread writes it and whichever thread the signal lands on: the
+// whichever thread writes it and whichever thread the trap lands on: the
 // handler asks StopHeldBack first, and a stop that came meanwhile is sent
 // again to the process when the last hold goes.
 class HeldStopTraps {

@@ -21,16 +21,16 @@ namespace track {
 enum class BrokenPipe { kStops, kFailsTheWrite };
 
 // While this object lives, the stop traps (sys::StopTrapSet: SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the timers' and the limits' signals and
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the timers' and the limits' traps and
 // every other one that would end the program unhandled, crashes aside) end
 // the program at once, wherever it is (in the middle of a packet, a burst, a
 // power cut or a calibration measurement): the handler cuts the track if it
 // may be powered, writes the trace out whole and exits with status 128 plus
-// the signal's number. Whichever thread of the program the signal reaches,
+// the trap's number. Whichever thread of the program the trap reaches,
 // the thread that made this object (the one that drives the port) handles
 // it, so that nothing writes after the cut. Data files are never left half
 // written: their writers hold the stop back until the file is in place, on
-// whichever thread they write and whichever thread the signal reaches.
+// whichever thread they write and whichever thread the trap reaches.
 // SIGKILL cannot be caught; it leaves the lines as they were, possibly
 // powered.
 class StopOnTraps {
