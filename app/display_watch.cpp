@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "system/system_error.h"
 
 namespace app {
@@ -67,7 +67,7 @@ WindowDisplayWatch::~WindowDisplayWatch() {
 // Qt's to read.
 void WindowDisplayWatch::Watch(int displayFd, int wakeFd, pthread_t windowThread) {
   // The stop signals are for the window's thread.
-  const sigset_t stop = sys::StopSignalSet();
+  const sigset_t stop = sys::StopTrapSet();
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   pollfd watched[2] = {{displayFd, POLLRDHUP, 0}, {wakeFd, POLLIN, 0}};
   while (::poll(watched, 2, -1) < 0 && errno == EINTR) {

@@ -25,8 +25,8 @@
 #include "dcc/cells.h"
 #include "track/decode/decode.h"
 #include "track/signal/clocked_track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/signal/delay.h"
-#include "track/signal/track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -175,7 +175,7 @@ int main() {
   const std::string counted =
       "count, q1 " + std::to_string(static_cast<long>(q1)) + " measured now";
   Print(counted.c_str(), Drive(file, [q1](track::TrackPort& port) {
-          auto signal = std::make_unique<track::TrackSignal>(port);
+          auto signal = std::make_unique<track::CountedTrackSignal>(port);
           signal->Start(track::Timing::FromQ1(q1));
           return signal;
         }));

@@ -25,8 +25,8 @@
 #include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/port/track_port.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/signal/delay.h"
-#include "track/signal/track_signal.h"
 #include "track/trace/trace.h"
 #include "track/virtual/virtual_port.h"
 
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(trace));
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     bench::NullWindow window;
     operation::RunOperationMode(window, signal, keys, files);
     port.Release();

@@ -42,8 +42,8 @@
 #include "track/decode/half_bits.h"
 #include "track/decode/vcd_reader.h"
 #include "track/signal/clocked_track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/signal/delay.h"
-#include "track/signal/track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -168,7 +168,7 @@ void RunOne(Layer layer, const testing_support::XvfbServer& server,
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(trace));
     track::ClockedTrackSignal clocked(port);
-    track::TrackSignal counted(port);
+    track::CountedTrackSignal counted(port);
     ReferenceSignal reference(port);
     track::Signal& signal = layer == Layer::kClock   ? static_cast<track::Signal&>(clocked)
                             : layer == Layer::kCount ? static_cast<track::Signal&>(counted)

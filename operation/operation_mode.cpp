@@ -181,7 +181,7 @@ class DrivingRun {
 void RunOperationMode(run::WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
-  const track::Timing timing = run::ReadRunTiming(window, signal, folder);
+  const track::Timing timing = run::ReadAndShowRunTiming(window, signal, folder);
   const BitCells addressCells = folder.ReadAddressCells();
   window.ShowAddress(AddressNumber(addressCells, folder));
   signal.Start(timing);

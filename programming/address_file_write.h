@@ -32,7 +32,7 @@ using AddressWriteStart = std::function<std::unique_ptr<PendingAddressWrite>(
 // loco1.txt replaced on a thread of its own (sys::BackgroundThread), so
 // that the track signal goes on while the file is written and synced. The
 // stop signals wait for the file as they do on any thread
-// (sys::HeldStopSignals).
+// (sys::HeldStopTraps).
 class AddressFileWrite final : public PendingAddressWrite {
  public:
   AddressFileWrite(const store::DataFolder& folder, const dcc::BitCells& cells);

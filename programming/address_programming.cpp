@@ -20,7 +20,7 @@ namespace {
 // Everything up to the first bit. Every read and every refusal happens here,
 // so a run that stops early has sent nothing and written no file.
 void Prepare(ProgrammingRun& run) {
-  run.signal.Start(run::ReadRunTiming(run.services, run.signal, run.folder));
+  run.signal.Start(run::ReadAndShowRunTiming(run.services, run.signal, run.folder));
 
   run.AddressCells = run.folder.ReadAddressCells();
   run.storedAddress = store::JoinAddress(run.AddressCells);
@@ -50,11 +50,11 @@ constexpr const char* kVerifying = "la vérification de l'adresse";
 // Whether a decoder that did not confirm the new address still answers to
 // the one loco1.txt held before: then it is on the track and heard, and it
 // did not take the script's write packets.
-bool KeptStoredAddress(ProgrammingRun& run, ServiceTrack& service) {
+bool KeptStoredAddress(ProgrammingRun& run, service_mode::ServiceTrack& service) {
   if (!run.storedAddress || *run.storedAddress == run.newAddress) return false;
   const auto stored = static_cast<std::uint8_t>(*run.storedAddress);
-  return service.Ask(VerifyBytePacket(dcc::kCvShortAddress, stored), kVerifying).heard ==
-         track::Heard::kAnswer;
+  return service.Ask(service_mode::VerifyBytePacket(dcc::kCvShortAddress, stored), kVerifying)
+             .heard == track::Heard::kAnswer;
 }
 
 // A decoder that keeps the service-mode rule of 20 ms between packets never
@@ -78,22 +78,23 @@ void Confirm(ProgrammingRun& run) {
   const std::string address = std::to_string(run.newAddress);
   run.services.ClearTextArea();
   run.services.PrintLine("vérification de l'adresse " + address);
-  ServiceTrack service(run.signal, *run.listening, run.limits);
+  service_mode::ServiceTrack service(run.signal, *run.listening, run.limits);
   const auto held = static_cast<std::uint8_t>(run.newAddress);
-  track::Hearing hearing = service.Ask(VerifyBytePacket(dcc::kCvShortAddress, held), kVerifying);
+  track::Hearing hearing =
+      service.Ask(service_mode::VerifyBytePacket(dcc::kCvShortAddress, held), kVerifying);
   if (hearing.heard == track::Heard::kLineNeverMoved && run.lineMovedWhileWriting) {
     hearing.heard = track::Heard::kNoAnswer;
   }
   const std::string notConfirmed = "le décodeur n'a pas confirmé l'adresse " + address + " : ";
   if (hearing.heard != track::Heard::kAnswer) {
     if (KeptStoredAddress(run, service)) StopNotConfirmed(run, notConfirmed + KeptAddressText(run));
-    StopNotConfirmed(run, notConfirmed + DescribeHearing(hearing, run.limits));
+    StopNotConfirmed(run, notConfirmed + service_mode::DescribeHearing(hearing, run.limits));
   }
   const auto notHeld = static_cast<std::uint8_t>(~held);
   const track::Hearing denial =
-      service.Ask(VerifyBytePacket(dcc::kCvShortAddress, notHeld), kVerifying);
+      service.Ask(service_mode::VerifyBytePacket(dcc::kCvShortAddress, notHeld), kVerifying);
   if (denial.heard == track::Heard::kLineStuck)
-    StopNotConfirmed(run, notConfirmed + DescribeHearing(denial, run.limits));
+    StopNotConfirmed(run, notConfirmed + service_mode::DescribeHearing(denial, run.limits));
   if (denial.heard == track::Heard::kAnswer) {
     StopNotConfirmed(run, "la ligne d'acquittement répond à toutes les questions, à l'adresse " +
                               address + " comme à " + std::to_string(notHeld) +

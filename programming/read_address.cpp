@@ -17,24 +17,25 @@ void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));
   signal.Start(run::RunTiming(signal, folder));
   const track::RunEnd end(signal);
-  ServiceTrack service(signal, listening, limits);
+  service_mode::ServiceTrack service(signal, listening, limits);
   service.PowerOn();
-  const CvResult reading = ReadCv(service, dcc::kCvShortAddress);
+  const service_mode::CvResult reading = service_mode::ReadCv(service, dcc::kCvShortAddress);
   signal.WriteLines(kPowerOff);
   switch (reading.verdict) {
-    case CvVerdict::kLineStuck:
-      return services.PrintLine("lecture du CV 1 impossible : " + DescribeFailure(reading, limits));
-    case CvVerdict::kConfirmed:
+    case service_mode::CvVerdict::kLineStuck:
+      return services.PrintLine("lecture du CV 1 impossible : " +
+                                service_mode::DescribeFailure(reading, limits));
+    case service_mode::CvVerdict::kConfirmed:
       return services.PrintLine("adresse du décodeur : " + std::to_string(reading.value) +
                                 " (adresse enregistrée : " + stored + ")");
-    case CvVerdict::kNoAnswer:
-    case CvVerdict::kFalseAnswer:
-    case CvVerdict::kNotConfirmed: break;
+    case service_mode::CvVerdict::kNoAnswer:
+    case service_mode::CvVerdict::kFalseAnswer:
+    case service_mode::CvVerdict::kNotConfirmed: break;
   }
   // Silence is said as what the line did; the decoder is the one asked.
-  const std::string why = reading.verdict == CvVerdict::kNoAnswer
-                              ? DescribeHearing(reading.hearing, limits)
-                              : DescribeFailure(reading, limits);
+  const std::string why = reading.verdict == service_mode::CvVerdict::kNoAnswer
+                              ? service_mode::DescribeHearing(reading.hearing, limits)
+                              : service_mode::DescribeFailure(reading, limits);
   services.PrintLine("le décodeur n'a pas donné son adresse : " + why +
                      " (adresse enregistrée : " + stored + ")");
 }

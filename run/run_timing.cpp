@@ -10,8 +10,8 @@ track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& fo
   return track::Timing::FromQ1(folder.ReadDelayCount());
 }
 
-track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
-                            const store::DataFolder& folder) {
+track::Timing ReadAndShowRunTiming(WindowServices& window, const track::Signal& signal,
+                                   const store::DataFolder& folder) {
   const track::Timing timing = RunTiming(signal, folder);
   if (signal.NeedsDelayCount()) {
     window.PrintLine(Line("q1=", timing.q1));

@@ -16,7 +16,7 @@ track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& fo
 
 // The same timing, shown in the text area as the run starts: "q1= 2300", or
 // the line that says the clock times the halves.
-track::Timing ReadRunTiming(WindowServices& window, const track::Signal& signal,
-                            const store::DataFolder& folder);
+track::Timing ReadAndShowRunTiming(WindowServices& window, const track::Signal& signal,
+                                   const store::DataFolder& folder);
 
 }  // namespace run

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 
 namespace store {
 namespace {
@@ -166,7 +166,7 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
 }
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
-  const sys::HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
+  const sys::HeldStopTraps held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path target = FollowLinks(path);
   const mode_t mode = ReplacedMode(path, target, readOnly);
   std::string temporary = TemporaryBeside(target);
@@ -187,7 +187,7 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadO
 }
 
 void CheckReplaceable(const std::filesystem::path& path) {
-  const sys::HeldStopSignals held;  // the trial file goes whatever comes
+  const sys::HeldStopTraps held;  // the trial file goes whatever comes
   const std::filesystem::path target = FollowLinks(path);
   ReplacedMode(path, target, ReadOnly::kRefuse);
   std::string temporary = TemporaryBeside(target);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "system/system_error.h"
 
 namespace sys {
@@ -17,7 +17,7 @@ BackgroundThread::BackgroundThread(std::function<void()> work) : work_(std::move
   pthread_attr_setstacksize(&attributes, kStackSize);
   int error = 0;
   {
-    const sys::MaskedStopSignals masked;  // inherited by the new thread
+    const sys::MaskedStopTraps masked;  // inherited by the new thread
     error = pthread_create(&thread_, &attributes, &BackgroundThread::Run, this);
   }
   pthread_attr_destroy(&attributes);

@@ -3,7 +3,7 @@
 
 #include "store/data_files.h"
 #include "track/signal/clocked_track_signal.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 
 namespace track {
 namespace {
@@ -18,7 +18,7 @@ std::unique_ptr<Trace> OpenTrace(const TrackOptions& options) {
 }
 
 std::unique_ptr<Signal> MakeSignal(SignalTiming timing, TrackPort& port) {
-  if (timing == SignalTiming::kCount) return std::make_unique<TrackSignal>(port);
+  if (timing == SignalTiming::kCount) return std::make_unique<CountedTrackSignal>(port);
   return std::make_unique<ClockedTrackSignal>(port);
 }
 

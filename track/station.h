@@ -6,7 +6,7 @@
 
 #include "track/ack/listening.h"
 #include "track/ending/fatal_ends.h"
-#include "track/ending/stop_signals.h"
+#include "track/ending/stop_traps.h"
 #include "track/port/track_port.h"
 #include "track/signal/signal.h"
 #include "track/track_options.h"
@@ -55,7 +55,7 @@ class Station {
   std::unique_ptr<Signal> signal_;
   std::optional<TrackListening> listening_;
   AnswerLimits answerLimits_;
-  StopOnSignals stop_;
+  StopOnTraps stop_;
   CutOnFatalEnds crashOrExit_;
 };
 

@@ -3,7 +3,7 @@
 
 #include "dcc/cv_numbers.h"
 
-namespace programming {
+namespace service_mode {
 
 std::vector<CvWrite> AddressWrites(int address) {
   if (address < kLowestAddress || address > dcc::kHighestLongAddress) return {};
@@ -17,4 +17,4 @@ std::vector<CvWrite> AddressWrites(int address) {
       {dcc::kCvConfiguration, 1, dcc::kConfigLongAddress}};
 }
 
-}  // namespace programming
+}  // namespace service_mode

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace programming {
+namespace service_mode {
 
 // One write of the CVs that make an address: a whole byte, or one bit.
 struct CvWrite {
@@ -29,4 +29,4 @@ std::vector<CvWrite> AddressWrites(int address);
 
 inline constexpr int kLowestAddress = 1;
 
-}  // namespace programming
+}  // namespace service_mode

@@ -5,7 +5,7 @@
 
 #include "programming/service_mode/service_packets.h"
 
-namespace programming {
+namespace service_mode {
 namespace {
 
 constexpr int kTries = 3;
@@ -160,4 +160,4 @@ std::string DescribeFailure(const CvResult& result, const track::AnswerLimits& l
   return {};
 }
 
-}  // namespace programming
+}  // namespace service_mode

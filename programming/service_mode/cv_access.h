@@ -7,7 +7,7 @@
 #include "programming/service_mode/service_track.h"
 #include "track/ack/acknowledgement.h"
 
-namespace programming {
+namespace service_mode {
 
 // What became of a read or a write of one CV.
 enum class CvVerdict : std::uint8_t {
@@ -54,4 +54,4 @@ inline constexpr int kAsksPerWrite = 3;
 // "…: aucun décodeur n'a répondu (…)".
 std::string DescribeFailure(const CvResult& result, const track::AnswerLimits& limits);
 
-}  // namespace programming
+}  // namespace service_mode

@@ -3,7 +3,7 @@
 
 #include "dcc/cells.h"
 
-namespace programming {
+namespace service_mode {
 namespace {
 
 constexpr std::uint8_t kDirectMode = 0x70;
@@ -43,4 +43,4 @@ std::vector<BitCells> WriteBitPacket(int cv, int position, bool value) {
   return DirectModePacket(DirectMode::kBitManipulation, cv, BitData(position, value, true));
 }
 
-}  // namespace programming
+}  // namespace service_mode

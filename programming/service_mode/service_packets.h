@@ -7,7 +7,7 @@
 
 #include "dcc/bit_cells.h"
 
-namespace programming {
+namespace service_mode {
 
 using dcc::BitCells;
 
@@ -45,4 +45,4 @@ std::vector<BitCells> WriteBytePacket(int cv, std::uint8_t value);
 std::vector<BitCells> VerifyBitPacket(int cv, int position, bool value);
 std::vector<BitCells> WriteBitPacket(int cv, int position, bool value);
 
-}  // namespace programming
+}  // namespace service_mode

@@ -10,7 +10,7 @@
 #include "track/port/port.h"
 #include "track/signal/good_packets.h"
 
-namespace programming {
+namespace service_mode {
 namespace {
 
 // Room for every reading of one attempt at a question: a reading every
@@ -166,4 +166,4 @@ std::string DescribeHearing(const track::Hearing& hearing, const track::AnswerLi
   return {};
 }
 
-}  // namespace programming
+}  // namespace service_mode

@@ -23,7 +23,7 @@
 // of the data files, so the window's programming and quendra-cv share it
 // and the tests run it on recorders.
 
-namespace programming {
+namespace service_mode {
 
 using dcc::BitCells;
 
@@ -135,4 +135,4 @@ std::string DescribeHearing(const track::Hearing& hearing, const track::AnswerLi
 // "6,0 ms"
 std::string Milliseconds(std::int64_t nanoseconds);
 
-}  // namespace programming
+}  // namespace service_mode

@@ -14,7 +14,7 @@
 #include "store/number_text.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 #include "window/frm_main.h"
 
@@ -48,7 +48,7 @@ TEST(CalibrationInWindow, SetsTheFrequencyStoresTheCountThenTheRateTestPrintsDtA
   const testing_support::WorkingDirectory here(folder.path());
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(folder / "trace.vcd"));
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   const store::DataFolder files;
   std::vector<std::string> messages;
   window::FrmMain window(

@@ -74,7 +74,7 @@ TEST_P(CrashEndToEnd, CutsTheTrackThenDiesOfTheSameSignal) {
       << program->errorOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, CrashEndToEnd,
+INSTANTIATE_TEST_SUITE_P(TrapsAndMoments, CrashEndToEnd,
                          ::testing::Values(CrashCase{SIGSEGV, Busy::kOperationMode, 700ms},
                                            CrashCase{SIGABRT, Busy::kOperationMode, 1100ms},
                                            CrashCase{SIGSEGV, Busy::kProgramming, 1500ms},

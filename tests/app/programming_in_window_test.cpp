@@ -140,7 +140,7 @@ TEST(ProgrammingInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTh
   // F1 still at the old address, not at the new one.
   auto& signal = run.station.signal();
   for (const int address : {5, 3}) {
-    const auto cells = programming::ByteCells(static_cast<std::uint8_t>(address));
+    const auto cells = service_mode::ByteCells(static_cast<std::uint8_t>(address));
     const std::array bytes{cells, programming::kF1OnCells,
                            dcc::XorCells({cells, programming::kF1OnCells})};
     for (int i = 0; i < 5; ++i) {

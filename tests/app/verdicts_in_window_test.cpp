@@ -39,7 +39,7 @@ class FirstWriteNoted final : public track::Port {
     port_.Write(value);
     if (first_ == 0) first_ = SteadyNow();
   }
-  void WriteFromSignal(std::uint8_t value) noexcept override { port_.WriteFromSignal(value); }
+  void WriteFromTrap(std::uint8_t value) noexcept override { port_.WriteFromTrap(value); }
   std::uint8_t ReadStatus() override { return port_.ReadStatus(); }
   void Close() override { port_.Close(); }
   std::string Name() const override { return port_.Name(); }

@@ -13,14 +13,15 @@
 
 #include "check/report_json.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/tick_profile.h"
 
 namespace {
 
 using check::Advice;
 using testing::HasSubstr;
 
-constexpr std::int64_t kUs = 1'000;
-constexpr std::int64_t kMs = 1'000'000;
+using testing_support::kMs;
+using testing_support::kUs;
 
 check::MachineReport ReportByHand() {
   check::MachineReport report;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/recorded_machines.h"
+#include "tests/support/tick_profile.h"
 
 namespace track {
 
@@ -22,28 +23,22 @@ using testing::Contains;
 using testing::Field;
 using testing::Ge;
 using testing::Le;
+using testing_support::AddStalls;
+using testing_support::kMs;
+using testing_support::kUs;
 using testing_support::SharedProfile;
 using track::StallSource;
-
-constexpr std::int64_t kUs = 1'000;
-constexpr std::int64_t kMs = 1'000'000;
 
 // A 4 ms tick of 30 µs at 1 ms into its period for two seconds, and among
 // its stalls a few that keep no period: short ones that spoil nothing,
 // and long ones, one of them the processor taken away.
 track::StallProfile TickAndStrays() {
-  track::StallProfile profile;
-  profile.duration = 2'000 * kMs;
-  for (std::int64_t tick = 1 * kMs; tick < profile.duration; tick += 4 * kMs) {
-    profile.stalls.push_back({tick, 30 * kUs});
-    if (tick % (100 * kMs) == 49 * kMs) profile.stalls.push_back({tick + 1'300 * kUs, 3 * kUs});
-  }
-  for (const track::Stall stray :
-       {track::Stall{2'500 * kUs, 40 * kUs},  // before any forecast
-        track::Stall{777'700 * kUs, 1'500 * kUs}, track::Stall{1'502'300 * kUs, 80 * kUs}}) {
-    profile.stalls.push_back(stray);
-  }
-  std::ranges::sort(profile.stalls, {}, &track::Stall::start);
+  auto profile = testing_support::TickProfile(1 * kMs, [](std::int64_t) { return 30 * kUs; });
+  AddStalls(profile, testing_support::PeriodicStalls(100 * kMs, 50'300 * kUs,
+                                                     [](std::int64_t) { return 3 * kUs; }));
+  AddStalls(profile,
+            {track::Stall{2'500 * kUs, 40 * kUs},  // before any forecast
+             track::Stall{777'700 * kUs, 1'500 * kUs}, track::Stall{1'502'300 * kUs, 80 * kUs}});
   return profile;
 }
 

@@ -13,7 +13,7 @@
 #include "tests/support/scripted_key_state.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace operation_testing {
@@ -33,7 +33,7 @@ SentTrack DriveOnTheWire(testing_support::ScriptedKeyState& keys) {
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "trace.vcd"));
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     testing_support::RecordedWindow window;
     operation::RunOperationMode(window, signal, keys, files);
   }

@@ -6,7 +6,7 @@
 #include "tests/support/recorded_window.h"
 #include "tests/support/temp_folder.h"
 #include "track/port/track_port.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(AddressProgrammingOnTheTrack, WritesTwoValuesABitThenTheCutAndEndsAtZero) {
   auto driver = std::make_unique<track::VirtualPort>();
   const track::VirtualPort& lines = *driver;
   track::TrackPort port(std::move(driver));
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
 
   programming::RunAddressProgramming(window, signal, store::DataFolder(folder.path()), nullptr,
                                      track::kDecoderAnswerLimits,

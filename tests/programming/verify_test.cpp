@@ -181,7 +181,7 @@ TEST_F(DecoderAddress, IsReadBitByBitAndShownBesideTheStoredOne) {
   for (const auto& packet : signal.packets()) {
     bitVerifies += testing_support::CellText(packet.bytes[0]) == "01111000" ? 1 : 0;
   }
-  EXPECT_EQ(bitVerifies, 9 * programming::kServiceMode.commands) << "each bit as 0, bit 7 as 1";
+  EXPECT_EQ(bitVerifies, 9 * service_mode::kServiceMode.commands) << "each bit as 0, bit 7 as 1";
 }
 
 // Without freq.txt in clock timing, as the address programming itself runs.
@@ -208,7 +208,7 @@ TEST_F(DecoderAddress, InCountTimingStartsFromTheQ1OfFreqTxt) {
 TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
   HoldingCv1 decoder(signal, 9);
   // "bit 1 = 0?" goes unheard the first time: that reading finds 11.
-  decoder.deafTo = programming::kServiceMode.commands;
+  decoder.deafTo = service_mode::kServiceMode.commands;
   Read();
   EXPECT_EQ(window.lines,
             std::vector<std::string>{"adresse du décodeur : 9 (adresse enregistrée : 3)"});
@@ -216,7 +216,7 @@ TEST_F(DecoderAddress, AValueTheDecoderDeniesIsReadOnceMore) {
   for (const auto& packet : signal.packets()) {
     byteVerifies += testing_support::CellText(packet.bytes[0]) == "01110100" ? 1 : 0;
   }
-  EXPECT_EQ(byteVerifies, 4 * programming::kServiceMode.commands)
+  EXPECT_EQ(byteVerifies, 4 * service_mode::kServiceMode.commands)
       << "of 11 and its complement, denied, then of 9 and its complement";
 }
 
@@ -240,7 +240,7 @@ TEST_F(DecoderAddress, AStuckLineStopsTheReadAtOnce) {
   ASSERT_EQ(window.lines.size(), 1u);
   EXPECT_NE(window.lines[0].find("restée active"), std::string::npos) << window.lines[0];
   EXPECT_EQ(static_cast<int>(signal.packets().size()),
-            programming::kServiceMode.powerOnPackets + programming::kServiceMode.packetsPerAsk());
+            service_mode::kServiceMode.powerOnPackets + service_mode::kServiceMode.packetsPerAsk());
   EXPECT_EQ(signal.level(), 0);
 }
 

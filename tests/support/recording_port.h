@@ -16,7 +16,7 @@ class RecordingPort final : public track::Port {
 
   void Open() override;
   void Write(std::uint8_t value) override { writes_.push_back(value); }
-  void WriteFromSignal(std::uint8_t value) noexcept override { writes_.push_back(value); }
+  void WriteFromTrap(std::uint8_t value) noexcept override { writes_.push_back(value); }
   // The status register a test sets; an idle port's until then.
   std::uint8_t ReadStatus() override {
     writesBeforeRead.push_back(writes_.size());

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "track/ending/fatal_ends.h"
 
 namespace track_testing {
@@ -25,11 +25,11 @@ TEST(BackgroundThread, RunsWithTheStopSignalsMaskedAndLeavesTheCallerAsItWas) {
   sigset_t inHelper;
   sys::BackgroundThread([&inHelper] { inHelper = MaskOfThisThread(); }).Join();
   const sigset_t after = MaskOfThisThread();
-  for (const int signal : sys::kStopSignals) {
+  for (const int signal : sys::kStopTraps) {
     EXPECT_TRUE(sigismember(&inHelper, signal)) << "signal " << signal << " reaches the helper";
     EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << "signal " << signal;
   }
-  for (const int signal : track::kFatalSignals) {
+  for (const int signal : track::kFatalTraps) {
     EXPECT_FALSE(sigismember(&inHelper, signal)) << "a crash on the helper is handled";
   }
 }

@@ -151,7 +151,7 @@ class BreakingPort final : public track::Port {
   void Write(std::uint8_t) override {
     if (broken) throw track::PortError("essai", EIO, "Impossible d'écrire sur le port d'essai.");
   }
-  void WriteFromSignal(std::uint8_t) noexcept override {}
+  void WriteFromTrap(std::uint8_t) noexcept override {}
   std::uint8_t ReadStatus() override { return track::kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "le port d'essai"; }

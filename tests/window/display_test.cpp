@@ -153,11 +153,31 @@ TEST_F(WindowFixture, LevelMeterStartsAtZeroAndStaysWithinItsRange) {
   EXPECT_EQ(frm->levelMeter().level(), 0);
 }
 
-TEST(LevelMeter, HasTheSettingsOfTheSpeedScale) {
-  EXPECT_EQ(LevelMeter::kMaxLevel, 28);
-  EXPECT_EQ(LevelMeter::kMidLevel, 14);
-  EXPECT_EQ(LevelMeter::kHiLevel, 25);
-  EXPECT_EQ(QColor(LevelMeter::kMidColor), QColor(0, 255, 0));
+// A speed step lights as many segments as it counts, on a scale of 28 that
+// turns green at the 14th and red at the 25th.
+TEST(LevelMeter, ShowsEachSpeedStepAsThatManyLitSegments) {
+  struct Shown {
+    int speedStep;
+    QColor top;  // of the highest lit segment
+  };
+  const QColor blue(0, 128, 255), green(0, 255, 0), red(255, 0, 0);
+  LevelMeter meter;
+  meter.resize(25, 89);
+  for (const Shown shown : {Shown{1, blue}, Shown{13, blue}, Shown{14, green}, Shown{24, green},
+                            Shown{25, red}, Shown{28, red}}) {
+    meter.setLevel(shown.speedStep);
+    const QImage image = meter.grab().toImage();
+    int lit = 0;
+    QColor top;
+    for (int step = 1; step <= 28; ++step) {
+      const QColor colour = image.pixelColor(meter.StepRect(step).center());
+      if (colour == QColor(LevelMeter::kUnlitColor)) continue;
+      ++lit;
+      top = colour;
+    }
+    EXPECT_EQ(lit, shown.speedStep);
+    EXPECT_EQ(top, shown.top) << "speed step " << shown.speedStep;
+  }
 }
 
 TEST(LevelMeter, LightsTheStepsUpToTheLevelInTheirColours) {

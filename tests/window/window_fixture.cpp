@@ -26,7 +26,7 @@ WindowFixture::~WindowFixture() {
 }
 
 window::Operations WindowFixture::ProgramOperations() {
-  signal = std::make_unique<track::TrackSignal>(*port);
+  signal = std::make_unique<track::CountedTrackSignal>(*port);
   return app::MakeOperations(*port, *signal, dataFiles);
 }
 

@@ -14,7 +14,7 @@
 #include "tests/support/recording_port.h"
 #include "tests/support/temp_folder.h"
 #include "track/port/track_port.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "window/frm_main.h"
 
 namespace window_test {
@@ -57,7 +57,7 @@ class WindowFixture : public ::testing::Test {
   std::vector<std::uint8_t> writes;
   testing_support::RecordingPort* driver = nullptr;
   std::unique_ptr<track::TrackPort> port;
-  std::unique_ptr<track::TrackSignal> signal;
+  std::unique_ptr<track::CountedTrackSignal> signal;
   std::vector<std::string> messages;
   std::unique_ptr<window::FrmMain> frm;
 };

@@ -31,8 +31,6 @@ void ExplainUnplannedExit() {
   if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) return;
 }
 
-double SteadySeconds() { return static_cast<double>(sys::MonotonicClock{}.Now()) / 1e9; }
-
 void SaySpoiltPackets(std::ostream& err, std::int64_t spoilt) {
   if (spoilt == 0) return;
   err << kProgram << sys::FrenchWhole(spoilt)
@@ -58,9 +56,10 @@ int RunCvCommands(const CvCommandLine& line, track::Station& station,
   CvTextReport text(out, err);
   CvJsonReport json(out, err);
   CvReport& report = line.json ? static_cast<CvReport&>(json) : text;
-  programming::ServiceTrack service(station.signal(), *station.listening(),
-                                    line.track.answerLimits);
-  CvSession session(service, report, folder, SteadySeconds);
+  service_mode::ServiceTrack service(station.signal(), *station.listening(),
+                                     line.track.answerLimits);
+  sys::MonotonicClock clock;
+  CvSession session(service, report, folder, clock);
   int status = kCvAllConfirmed;
   try {
     status = session.Run(line.steps) ? kCvAllConfirmed : kCvDecoderFailed;

@@ -16,7 +16,7 @@ constexpr const char* kProgram = "quendra-cv : ";
 
 std::string Bits(std::uint8_t value) { return BinaryOf(value).substr(2); }
 
-std::string DescribeWrite(const programming::CvWrite& write) {
+std::string DescribeWrite(const service_mode::CvWrite& write) {
   if (write.bit < 0) return "CV " + std::to_string(write.cv) + " = " + std::to_string(write.value);
   return "bit " + std::to_string(write.bit) + " du CV " + std::to_string(write.cv) + " = " +
          std::to_string(write.value);
@@ -45,7 +45,7 @@ void CvTextReport::CvWritten(int cv, std::uint8_t value) {
   out_ << "CV " << cv << " = " << int{value} << " (" << BinaryOf(value) << ") écrit et confirmé\n";
 }
 
-void CvTextReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes) {
+void CvTextReport::AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) {
   out_ << "adresse " << address << " programmée"
        << (address > dcc::kHighestShortAddress ? " (longue)" : " (courte)") << " :";
   for (std::size_t i = 0; i < writes.size(); ++i)
@@ -104,8 +104,8 @@ void CvJsonReport::CvWritten(int cv, std::uint8_t value) {
   out_ << JsonObject().Whole("cv", cv).Whole("written", value).Line();
 }
 
-void CvJsonReport::AddressSet(int address, const std::vector<programming::CvWrite>& writes) {
-  const std::string written = store::JsonList(writes, [](const programming::CvWrite& write) {
+void CvJsonReport::AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) {
+  const std::string written = store::JsonList(writes, [](const service_mode::CvWrite& write) {
     JsonObject json;
     json.Whole("cv", write.cv);
     if (write.bit >= 0) json.Whole("bit", write.bit);

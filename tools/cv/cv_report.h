@@ -29,7 +29,7 @@ class CvReport {
 
   virtual void CvRead(int cv, std::uint8_t value) = 0;
   virtual void CvWritten(int cv, std::uint8_t value) = 0;
-  virtual void AddressSet(int address, const std::vector<programming::CvWrite>& writes) = 0;
+  virtual void AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) = 0;
   // Once the track is cut, what became of loco1.txt for the last address.
   virtual void LocoFileDone(int address, LocoFile outcome) = 0;
   // The CVs of dump that were read; those in `unread` could not be.
@@ -50,7 +50,7 @@ class CvTextReport final : public CvReport {
 
   void CvRead(int cv, std::uint8_t value) override;
   void CvWritten(int cv, std::uint8_t value) override;
-  void AddressSet(int address, const std::vector<programming::CvWrite>& writes) override;
+  void AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) override;
   void LocoFileDone(int address, LocoFile outcome) override;
   void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) override;
   void Failed(int cv, const std::string& what, const std::string& why) override;
@@ -70,7 +70,7 @@ class CvJsonReport final : public CvReport {
 
   void CvRead(int cv, std::uint8_t value) override;
   void CvWritten(int cv, std::uint8_t value) override;
-  void AddressSet(int address, const std::vector<programming::CvWrite>& writes) override;
+  void AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) override;
   void LocoFileDone(int address, LocoFile outcome) override;
   void Dumped(const DecoderCvs& cvs, const std::vector<int>& unread) override;
   void Failed(int cv, const std::string& what, const std::string& why) override;

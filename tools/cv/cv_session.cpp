@@ -12,8 +12,8 @@
 namespace tools {
 namespace {
 
-using programming::CvResult;
-using programming::CvVerdict;
+using service_mode::CvResult;
+using service_mode::CvVerdict;
 
 // Address 0 speaks to every decoder at once: none is given it.
 constexpr int kLowestWindowAddress = 1;
@@ -27,15 +27,15 @@ struct Weight {
 
 Weight WeightOf(const CvStep& step) {
   switch (step.kind) {
-    case CvStep::Kind::kRead: return {programming::kAsksPerRead, 1};
-    case CvStep::Kind::kWrite: return {programming::kAsksPerWrite, 1};
+    case CvStep::Kind::kRead: return {service_mode::kAsksPerRead, 1};
+    case CvStep::Kind::kWrite: return {service_mode::kAsksPerWrite, 1};
     case CvStep::Kind::kAddress: {
-      const int writes = static_cast<int>(programming::AddressWrites(step.address).size());
-      return {writes * programming::kAsksPerWrite, writes};
+      const int writes = static_cast<int>(service_mode::AddressWrites(step.address).size());
+      return {writes * service_mode::kAsksPerWrite, writes};
     }
     case CvStep::Kind::kDump: {
       const int cvs = static_cast<int>(kDumpCvs.size());
-      return {cvs * programming::kAsksPerRead, cvs};
+      return {cvs * service_mode::kAsksPerRead, cvs};
     }
   }
   return {};
@@ -44,7 +44,7 @@ Weight WeightOf(const CvStep& step) {
 std::string Cv(int cv) { return "CV " + std::to_string(cv); }
 
 // "du CV 17 = 196", "du bit 5 du CV 29 = 1"
-std::string Of(const programming::CvWrite& write) {
+std::string Of(const service_mode::CvWrite& write) {
   const std::string value = " = " + std::to_string(write.value);
   if (write.bit < 0) return "du " + Cv(write.cv) + value;
   return "du bit " + std::to_string(write.bit) + " du " + Cv(write.cv) + value;
@@ -52,8 +52,8 @@ std::string Of(const programming::CvWrite& write) {
 
 }  // namespace
 
-CvSession::CvSession(programming::ServiceTrack& service, CvReport& report,
-                     const store::DataFolder& folder, SecondsClock clock)
+CvSession::CvSession(service_mode::ServiceTrack& service, CvReport& report,
+                     const store::DataFolder& folder, ReadClock clock)
     : service_(service), report_(report), folder_(folder), clock_(std::move(clock)) {}
 
 bool CvSession::Run(std::span<const CvStep> steps) {
@@ -114,7 +114,8 @@ void CvSession::Done(const std::string& what, int asks) {
   const auto asked = service_.asked();
   std::optional<int> secondsLeft;
   if (asked > 0) {
-    const double pace = std::max(0.0, clock_() - start_) / static_cast<double>(asked);
+    const double seconds = static_cast<double>(std::max<std::int64_t>(0, clock_() - start_)) / 1e9;
+    const double pace = seconds / static_cast<double>(asked);
     const int asksLeft = std::max(0, plannedAsks_ - asksDone_);
     secondsLeft = static_cast<int>(std::lround(pace * asksLeft));
   }
@@ -123,7 +124,7 @@ void CvSession::Done(const std::string& what, int asks) {
 
 bool CvSession::ReadFailed(const CvResult& result, const std::string& what) {
   allConfirmed_ = false;
-  report_.Failed(result.cv, what, programming::DescribeFailure(result, service_.limits()));
+  report_.Failed(result.cv, what, service_mode::DescribeFailure(result, service_.limits()));
   const bool lineAtFault =
       result.verdict == CvVerdict::kLineStuck || result.verdict == CvVerdict::kFalseAnswer;
   const bool nobodyThere = result.verdict == CvVerdict::kNoAnswer && !anyAnswer_;
@@ -131,8 +132,8 @@ bool CvSession::ReadFailed(const CvResult& result, const std::string& what) {
 }
 
 bool CvSession::Read(int cv) {
-  const CvResult result = programming::ReadCv(service_, cv);
-  Done(Cv(cv) + " lu", programming::kAsksPerRead);
+  const CvResult result = service_mode::ReadCv(service_, cv);
+  Done(Cv(cv) + " lu", service_mode::kAsksPerRead);
   if (!result.ok()) return ReadFailed(result, "lecture du " + Cv(cv));
   anyAnswer_ = true;
   report_.CvRead(cv, result.value);
@@ -140,12 +141,12 @@ bool CvSession::Read(int cv) {
 }
 
 bool CvSession::Write(int cv, std::uint8_t value) {
-  const CvResult result = programming::WriteCv(service_, cv, value);
-  Done(Cv(cv) + " écrit", programming::kAsksPerWrite);
+  const CvResult result = service_mode::WriteCv(service_, cv, value);
+  Done(Cv(cv) + " écrit", service_mode::kAsksPerWrite);
   if (!result.ok()) {
     allConfirmed_ = false;
     report_.Failed(cv, "écriture du " + Cv(cv) + " = " + std::to_string(value),
-                   programming::DescribeFailure(result, service_.limits()));
+                   service_mode::DescribeFailure(result, service_.limits()));
     return false;
   }
   anyAnswer_ = true;
@@ -156,18 +157,18 @@ bool CvSession::Write(int cv, std::uint8_t value) {
 bool CvSession::Address(int address) {
   // Unsure from the first write on, should any fail or the track fail.
   lastAddress_ = GivenAddress{address, false};
-  const auto writes = programming::AddressWrites(address);
+  const auto writes = service_mode::AddressWrites(address);
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    const programming::CvWrite& write = writes[i];
+    const service_mode::CvWrite& write = writes[i];
     const CvResult result =
-        write.bit < 0 ? programming::WriteCv(service_, write.cv, write.value)
-                      : programming::WriteCvBit(service_, write.cv, write.bit, write.value != 0);
-    Done(Cv(write.cv) + " écrit", programming::kAsksPerWrite);
+        write.bit < 0 ? service_mode::WriteCv(service_, write.cv, write.value)
+                      : service_mode::WriteCvBit(service_, write.cv, write.bit, write.value != 0);
+    Done(Cv(write.cv) + " écrit", service_mode::kAsksPerWrite);
     if (!result.ok()) {
       allConfirmed_ = false;
       const bool more = i + 1 < writes.size();
       report_.Failed(write.cv, "adresse " + std::to_string(address) + " : écriture " + Of(write),
-                     programming::DescribeFailure(result, service_.limits()) +
+                     service_mode::DescribeFailure(result, service_.limits()) +
                          (more ? " ; la suite n'a pas été écrite" : ""));
       return false;
     }
@@ -187,8 +188,8 @@ bool CvSession::Dump() {
       unread.push_back(cv);
       continue;
     }
-    const CvResult result = programming::ReadCv(service_, cv);
-    Done(Cv(cv) + " lu", programming::kAsksPerRead);
+    const CvResult result = service_mode::ReadCv(service_, cv);
+    Done(Cv(cv) + " lu", service_mode::kAsksPerRead);
     if (result.ok()) {
       anyAnswer_ = true;
       cvs.Set(cv, result.value);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include "programming/service_mode/cv_access.h"
 #include "programming/service_mode/service_track.h"
 #include "store/data_files.h"
+#include "system/clock.h"
 #include "tools/cv/cv_command_line.h"
 #include "tools/cv/cv_report.h"
 
@@ -33,10 +35,11 @@ namespace tools {
 // was not confirmed to its last write. The report says which.
 class CvSession {
  public:
-  using SecondsClock = std::function<double()>;
-
-  CvSession(programming::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
-            SecondsClock clock);
+  // `clock` times the questions, for the time left; it outlives the session.
+  template <sys::Clock C>
+  CvSession(service_mode::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
+            C& clock)
+      : CvSession(service, report, folder, ReadClock([&clock] { return clock.Now(); })) {}
 
   // Whether every CV was read or confirmed. Throws track::TimingLost when
   // the machine spoilt too many packets, sys::FileError when loco1.txt
@@ -44,6 +47,10 @@ class CvSession {
   bool Run(std::span<const CvStep> steps);
 
  private:
+  using ReadClock = std::function<std::int64_t()>;
+  CvSession(service_mode::ServiceTrack& service, CvReport& report, const store::DataFolder& folder,
+            ReadClock clock);
+
   bool RunStep(const CvStep& step);
   bool Read(int cv);
   bool Write(int cv, std::uint8_t value);
@@ -51,15 +58,15 @@ class CvSession {
   bool Dump();
 
   // Whether the run may go on after this failure of a read.
-  bool ReadFailed(const programming::CvResult& result, const std::string& what);
+  bool ReadFailed(const service_mode::CvResult& result, const std::string& what);
   void Done(const std::string& what, int asks);
   void Finish();
 
-  programming::ServiceTrack& service_;
+  service_mode::ServiceTrack& service_;
   CvReport& report_;
   const store::DataFolder& folder_;
-  SecondsClock clock_;
-  double start_ = 0;
+  ReadClock clock_;
+  std::int64_t start_ = 0;
   int plannedAsks_ = 0;
   int asksDone_ = 0;
   int plannedCvs_ = 0;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "system/program_name.h"
 #include "system/system_error.h"
 #include "track/ending/last_words.h"
@@ -35,7 +35,7 @@ void WriteError(const char* text) noexcept {
   }
 }
 
-void EndOnFatalSignal(int signal) {
+void EndOnFatalTrap(int signal) {
   SayLastWords();
   const char* name = sigabbrev_np(signal);
   WriteError(sys::ProgramName());
@@ -52,7 +52,7 @@ void CutOnExit() {
   if (!exitHookArmed.exchange(false)) return;
   // A stop signal waits until the last words are said, then ends the
   // program with its own status.
-  const sys::HeldStopSignals held;
+  const sys::HeldStopTraps held;
   SayLastWords();
   if (const CutOnFatalEnds::ExitNotice notice = exitNotice.load()) notice();
 }
@@ -77,12 +77,12 @@ CutOnFatalEnds::CutOnFatalEnds(TrackPort& port, ExitNotice onExit) {
   SetUpAlternateStack();
   SetLastWordsPort(&port);
   struct sigaction action {};
-  action.sa_handler = EndOnFatalSignal;
+  action.sa_handler = EndOnFatalTrap;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-  action.sa_mask = sys::StopSignalSet();
-  for (const int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = sys::StopTrapSet();
+  for (const int signal : kFatalTraps) sigaddset(&action.sa_mask, signal);
   std::size_t i = 0;
-  for (const int signal : kFatalSignals) sigaction(signal, &action, &previous_[i++]);
+  for (const int signal : kFatalTraps) sigaction(signal, &action, &previous_[i++]);
   exitNotice.store(onExit);
   exitHookArmed.store(true);
   RegisterExitHookOnce();
@@ -92,7 +92,7 @@ CutOnFatalEnds::~CutOnFatalEnds() {
   exitHookArmed.store(false);
   exitNotice.store(nullptr);
   std::size_t i = 0;
-  for (const int signal : kFatalSignals) sigaction(signal, &previous_[i++], nullptr);
+  for (const int signal : kFatalTraps) sigaction(signal, &previous_[i++], nullptr);
   sigaltstack(&previousStack_, nullptr);
   SetLastWordsPort(nullptr);
 }

@@ -10,17 +10,17 @@
 
 namespace track {
 
-// The signals of a crash: a bad memory access, a bus error, an arithmetic
+// The traps of a crash: a bad memory access, a bus error, an arithmetic
 // fault, an illegal instruction, abort() (which std::terminate, a failed
 // assertion and a fatal error of a library end in), a trap instruction and
 // a system call the kernel refused to run (seccomp).
-inline constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+inline constexpr int kFatalTraps[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // While this object lives, the program cannot end without cutting the track
 // on the two ways it does not choose itself:
 //
 // - A crash. The handler cuts the track, writes the trace out whole and a
-//   line on standard error, then lets the signal take its default course, so
+//   line on standard error, then lets the trap take its default course, so
 //   the exit status and any core dump are those of the crash. It runs on a
 //   stack of its own, set up here for the thread that makes this object, so
 //   an overflow of that thread's stack is covered too. A second fault inside
@@ -48,7 +48,7 @@ class CutOnFatalEnds {
 
   std::unique_ptr<char[]> alternateStack_;
   stack_t previousStack_{};
-  struct sigaction previous_[std::size(kFatalSignals)];
+  struct sigaction previous_[std::size(kFatalTraps)];
 };
 
 }  // namespace track

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "system/monotonic_clock.h"
 
 namespace track {
@@ -25,14 +25,14 @@ std::atomic<pid_t> drivingThreadId{0};
 std::atomic<pid_t> speakingThreadId{0};
 std::atomic<bool> drivingThreadParked{false};
 
-int ParkingSignal() { return SIGRTMIN; }
+int ParkingTrap() { return SIGRTMIN; }
 
 // Runs on the driving thread, wherever it was, and holds it there until the
 // program ends: it writes to the port no more. The same signal sent from
 // outside, with nobody saying the last words, is a stop like the others.
 void Park(int signal) {
   if (speakingThreadId.load() == 0) {
-    StopOnSignal(signal);
+    StopOnTrap(signal);
     return;
   }
   drivingThreadParked.store(true);
@@ -44,13 +44,13 @@ void InstallParking() {
   action.sa_handler = Park;
   action.sa_flags = SA_ONSTACK;
   sigfillset(&action.sa_mask);
-  sigaction(ParkingSignal(), &action, nullptr);
+  sigaction(ParkingTrap(), &action, nullptr);
 }
 
 // From another thread, the cut must come after the driving thread's last
 // write, never before it.
 void ParkDrivingThread() {
-  if (pthread_kill(drivingThread, ParkingSignal()) != 0) return;
+  if (pthread_kill(drivingThread, ParkingTrap()) != 0) return;
   const std::int64_t deadline = sys::MonotonicClock{}.Now() + kParkingWaitNs;
   while (!drivingThreadParked.load() && sys::MonotonicClock{}.Now() < deadline) {
   }
@@ -78,7 +78,7 @@ void SayLastWords() noexcept {
   if (port == nullptr) return;
   const pid_t driving = drivingThreadId.load();
   if (driving != 0 && driving != self) ParkDrivingThread();
-  port->CutFromSignal();
+  port->CutFromTrap();
 }
 
 bool PassToDrivingThread(int signal) noexcept {
@@ -88,7 +88,7 @@ bool PassToDrivingThread(int signal) noexcept {
   return true;
 }
 
-void StopOnSignal(int signal) noexcept {
+void StopOnTrap(int signal) noexcept {
   // A data file being written is finished first; the stop comes back then.
   if (sys::StopHeldBack(signal)) return;
   if (PassToDrivingThread(signal)) return;

@@ -6,11 +6,11 @@
 namespace track {
 
 // The program's last words on a way of ending it did not choose (a stop
-// signal, a crash, exit() called from somewhere): the track cut if it may be
-// powered and the trace written out whole. Safe in a signal handler and at
+// trap, a crash, exit() called from somewhere): the track cut if it may be
+// powered and the trace written out whole. Safe in a trap handler and at
 // any moment, also in the middle of a write.
 //
-// The port is the one piece of global state of the program: a signal
+// The port is the one piece of global state of the program: a trap
 // handler or an exit hook has no other way to find it. The guards that
 // handle the ways of ending set it while they live; the program gives them
 // all its one port, from the thread that drives it.
@@ -18,24 +18,24 @@ void SetLastWordsPort(TrackPort* port) noexcept;
 
 // Says the last words for the port set, once per process. On a thread
 // other than the driving one (a crash or an exit() there), the driving
-// thread is first held still by a signal of its own, so that no write of
+// thread is first held still by a trap of its own, so that no write of
 // its follows the cut. A second call on the same thread (a crash inside the
 // first) returns at once, so nothing loops; a call on another thread waits
 // for the first one to end the program.
 void SayLastWords() noexcept;
 
-// A signal sent to the whole program may be handled on any of its threads,
+// A trap sent to the whole program may be handled on any of its threads,
 // and another thread always gets it while the driving one holds it back
 // (around a file being replaced). Cut from there, the driving thread could
 // power the track again right after the cut, or leave a file half written.
-// So a handler on another thread passes the signal on to the thread that
-// set the port (which takes it once it lets such signals through again) and
+// So a handler on another thread passes the trap on to the thread that
+// set the port (which takes it once it lets such traps through again) and
 // returns true; on that thread, or with no port set, it returns false.
 bool PassToDrivingThread(int signal) noexcept;
 
-// What a stop signal does in its handler: waits for a data file being
-// written (sys::StopHeldBack), passes the signal to the driving thread, or
+// What a stop trap does in its handler: waits for a data file being
+// written (sys::StopHeldBack), passes the trap to the driving thread, or
 // there says the last words and exits with status 128 plus its number.
-void StopOnSignal(int signal) noexcept;
+void StopOnTrap(int signal) noexcept;
 
 }  // namespace track

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -196,9 +197,14 @@ std::vector<int> AllowedProcessors() {
   return set.Processors();
 }
 
-std::optional<int> QuietProcessor(const std::vector<int>& allowed,
-                                  const std::filesystem::path& cpuFolder) {
-  for (const char* list : {"isolated", "nohz_full"}) {
+namespace {
+
+// The first processor of `allowed` found in the kernel's lists, in the order
+// of `lists`, each a file of `cpuFolder`.
+std::optional<int> FirstListed(std::initializer_list<const char*> lists,
+                               const std::vector<int>& allowed,
+                               const std::filesystem::path& cpuFolder) {
+  for (const char* list : lists) {
     for (const int processor : ReadProcessorList(cpuFolder / list)) {
       if (std::ranges::find(allowed, processor) != allowed.end()) return processor;
     }
@@ -206,12 +212,15 @@ std::optional<int> QuietProcessor(const std::vector<int>& allowed,
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<int> QuietProcessor(const std::vector<int>& allowed,
+                                  const std::filesystem::path& cpuFolder) {
+  return FirstListed({"isolated", "nohz_full"}, allowed, cpuFolder);
+}
+
 std::optional<int> SignalProcessor(const std::filesystem::path& cpuFolder) {
-  const std::vector<int> allowed = AllowedProcessors();
-  for (const int processor : ReadProcessorList(cpuFolder / "isolated")) {
-    if (std::ranges::find(allowed, processor) != allowed.end()) return processor;
-  }
-  return std::nullopt;
+  return FirstListed({"isolated"}, AllowedProcessors(), cpuFolder);
 }
 
 PinnedRun::PinnedRun(std::optional<int> processor) {

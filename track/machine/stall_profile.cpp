@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "system/file_error.h"
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 
 namespace track {
 namespace {
@@ -233,7 +233,7 @@ StallProfile ReadStallProfile(const std::filesystem::path& file) {
 }
 
 void WriteStallProfile(const std::filesystem::path& file, const StallProfile& profile) {
-  const sys::HeldStopSignals held;  // no stray temporary file left behind by Ctrl+C
+  const sys::HeldStopTraps held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());

@@ -15,7 +15,7 @@ class DirectIoPort final : public Port {
 
   void Open() override;
   void Write(std::uint8_t value) override;
-  void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
+  void WriteFromTrap(std::uint8_t value) noexcept override { Write(value); }
   std::uint8_t ReadStatus() override;
   void Close() override;
   std::string Name() const override;

@@ -32,9 +32,9 @@ class Port {
   virtual void Open() = 0;
   // Puts the value on the lines before it returns. Throws PortError.
   virtual void Write(std::uint8_t value) = 0;
-  // The same from a signal handler: no exception, no allocation; a failure
+  // The same from a trap handler: no exception, no allocation; a failure
   // is ignored, as the program is ending and nothing is left to tell.
-  virtual void WriteFromSignal(std::uint8_t value) noexcept = 0;
+  virtual void WriteFromTrap(std::uint8_t value) noexcept = 0;
   // The status register, the one after the data register: the input pins
   // 10 to 13 and 15 as the port reads them (busy, pin 11, inverted). Read
   // only where a decoder's answer is listened for, never on the timing

@@ -91,7 +91,7 @@ void PpdevPort::Write(std::uint8_t value) {
   if (::ioctl(fd_, PPWDATA, &byte) != 0) ThrowPortErrno(Name(), "d'écrire sur", errno);
 }
 
-void PpdevPort::WriteFromSignal(std::uint8_t value) noexcept {
+void PpdevPort::WriteFromTrap(std::uint8_t value) noexcept {
   unsigned char byte = value;
   ::ioctl(fd_, PPWDATA, &byte);
 }

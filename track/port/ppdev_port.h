@@ -19,7 +19,7 @@ class PpdevPort final : public Port {
 
   void Open() override;
   void Write(std::uint8_t value) override;
-  void WriteFromSignal(std::uint8_t value) noexcept override;
+  void WriteFromTrap(std::uint8_t value) noexcept override;
   std::uint8_t ReadStatus() override;
   void Close() override;
   std::string Name() const override;

@@ -30,10 +30,10 @@ void TrackPort::CutTrackPower() {
   if (MustCut()) WriteLines(kPowerOff);
 }
 
-void TrackPort::CutFromSignal() noexcept {
+void TrackPort::CutFromTrap() noexcept {
   const bool cut = MustCut();
-  if (cut) driver_->WriteFromSignal(kPowerOff);
-  if (trace_) trace_->FinishFromSignal(cut ? std::uint8_t{kPowerOff} : last_);
+  if (cut) driver_->WriteFromTrap(kPowerOff);
+  if (trace_) trace_->FinishFromTrap(cut ? std::uint8_t{kPowerOff} : last_);
 }
 
 void TrackPort::WriteOutTrace() {

@@ -30,7 +30,7 @@ class TrackPort {
   void WriteLines(std::uint8_t value) {
     if (!open_) [[unlikely]]
       Open();
-    // The value is noted before it goes out, so a stop signal that lands in
+    // The value is noted before it goes out, so a stop trap that lands in
     // between still knows the track may be powered.
     last_ = value;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -72,9 +72,9 @@ class TrackPort {
   // the lines are not where the user left them.
   void CutTrackPower();
 
-  // The same from a stop-signal handler, then the trace written out whole:
+  // The same from a stop-trap handler, then the trace written out whole:
   // safe at any moment, also in the middle of a write.
-  void CutFromSignal() noexcept;
+  void CutFromTrap() noexcept;
 
   // Brings the trace file up to date (at the end of an operation), waiting
   // for its writer.

@@ -29,7 +29,7 @@ class ReplayPort final : public Port {
     time_.Advance(ReplayTime::kWriteCost);
     steps_.push_back({time_.now() * kPicosecondsPerNanosecond, value});
   }
-  void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
+  void WriteFromTrap(std::uint8_t value) noexcept override { Write(value); }
   std::uint8_t ReadStatus() override { return kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "le port rejoué"; }

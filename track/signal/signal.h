@@ -34,7 +34,7 @@ inline constexpr std::int64_t kNoPacketDelayLimit = std::numeric_limits<std::int
 // What an operation puts on the track, in the terms of the DCC standard:
 // packets, runs of zero-bits, and plain line values (0 to cut the power).
 // Operations say what to send and know nothing of how bits become a
-// waveform; ClockedTrackSignal (halves timed by the clock) or TrackSignal
+// waveform; ClockedTrackSignal (halves timed by the clock) or CountedTrackSignal
 // (halves counted in Delay iterations) turns it into port writes and timed
 // waits, and the tests put a recorder in its place to check every packet an
 // operation sends.

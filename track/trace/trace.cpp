@@ -128,7 +128,7 @@ void Trace::WriteOut() {
   }
 }
 
-void Trace::FinishFromSignal(std::uint8_t value) noexcept {
+void Trace::FinishFromTrap(std::uint8_t value) noexcept {
   // A fault on the writer thread itself: nobody is left to write.
   if (writerTid_.load() == ::gettid()) return;
   Record(value);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "system/background_thread.h"
+#include "system/monotonic_clock.h"
 
 namespace track {
 
@@ -63,11 +64,11 @@ class Trace {
   // written, or when the recording had to stop.
   void WriteOut();
 
-  // The last words of a program stopped by a signal: records a final value,
+  // The last words of a program stopped by a trap: records a final value,
   // has the writer write everything out and waits for it a bounded time.
-  // Safe in a signal handler on any thread (atomics, write(2) and
+  // Safe in a trap handler on any thread (atomics, write(2) and
   // nanosleep); a failure is ignored, as nothing is left to report it to.
-  void FinishFromSignal(std::uint8_t value) noexcept;
+  void FinishFromTrap(std::uint8_t value) noexcept;
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -91,17 +92,13 @@ class Trace {
       }
     }
     buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
-    // A stop signal may land anywhere in here: an entry counts only once it
+    // A stop trap may land anywhere in here: an entry counts only once it
     // is whole, and the handler's own entry then takes its place.
     head_.store(head + 1, std::memory_order_release);
     last_ = lines;
   }
 
-  static std::int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  static std::int64_t Now() { return sys::MonotonicClock{}.Now(); }
   static std::uint64_t Pack(std::int64_t time, std::uint8_t lines) {
     return (static_cast<std::uint64_t>(time) << kPackShift) | lines;
   }

@@ -40,7 +40,7 @@ class VirtualPort final : public Port {
     ++writes_;
     Note(value);
   }
-  void WriteFromSignal(std::uint8_t value) noexcept override {
+  void WriteFromTrap(std::uint8_t value) noexcept override {
     last_ = value;
     ++writes_;
   }

@@ -14,28 +14,28 @@
 #include "system/file_error.h"
 #include "tests/support/recorded_machines.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tick_profile.h"
 
 namespace {
 
 using check::PictureLayout;
 using check::Verdict;
+using testing_support::AddStalls;
+using testing_support::kMs;
+using testing_support::kUs;
 using testing_support::SharedProfile;
-
-constexpr std::int64_t kUs = 1'000;
-constexpr std::int64_t kMs = 1'000'000;
 
 // Two seconds of a 4 ms tick at 1 ms into its period, a 10 ms source at
 // 2.5 ms, and stalls that keep no period, spread over the cycle.
 track::StallProfile TwoSources() {
-  track::StallProfile profile;
-  profile.duration = 2'000 * kMs;
-  for (std::int64_t t = 0; t < profile.duration; t += 4 * kMs)
-    profile.stalls.push_back({t + 1 * kMs, (20 + t / kMs % 30) * kUs});
-  for (std::int64_t t = 0; t < profile.duration; t += 10 * kMs)
-    profile.stalls.push_back({t + 2'500 * kUs, (30 + t / (10 * kMs) % 25) * kUs});
-  for (std::int64_t i = 0; i < 600; ++i)
-    profile.stalls.push_back({i * 3'271 * kUs + 1'700 * kUs, (3 + i % 90) * kUs});
-  std::ranges::sort(profile.stalls, {}, &track::Stall::start);
+  auto profile =
+      testing_support::TickProfile(1 * kMs, [](std::int64_t i) { return (20 + 4 * i % 30) * kUs; });
+  AddStalls(profile, testing_support::PeriodicStalls(10 * kMs, 2'500 * kUs, [](std::int64_t i) {
+              return (30 + i % 25) * kUs;
+            }));
+  AddStalls(profile, testing_support::PeriodicStalls(
+                         3'271 * kUs, 1'700 * kUs,
+                         [](std::int64_t i) { return (3 + i % 90) * kUs; }, 600 * 3'271 * kUs));
   return profile;
 }
 

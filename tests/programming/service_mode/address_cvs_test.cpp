@@ -3,18 +3,18 @@
 
 #include <gtest/gtest.h>
 
-namespace programming {
+namespace service_mode {
 
 void PrintTo(const CvWrite& write, std::ostream* out) {
   *out << "CV " << write.cv << (write.bit < 0 ? "" : " bit " + std::to_string(write.bit)) << " = "
        << int{write.value};
 }
 
-}  // namespace programming
+}  // namespace service_mode
 
 namespace {
 
-using programming::CvWrite;
+using service_mode::CvWrite;
 
 struct AddressCase {
   int address;
@@ -25,7 +25,7 @@ void PrintTo(const AddressCase& test, std::ostream* out) { *out << "address " <<
 class AddressWrites : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressWrites, SetTheAddressCvsBeforeCv29ChoosesBetweenThem) {
-  EXPECT_EQ(programming::AddressWrites(GetParam().address), GetParam().writes);
+  EXPECT_EQ(service_mode::AddressWrites(GetParam().address), GetParam().writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressWrites,

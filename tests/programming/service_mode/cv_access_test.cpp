@@ -9,7 +9,7 @@
 
 namespace {
 
-using programming::CvVerdict;
+using service_mode::CvVerdict;
 using service_mode_test::ByteOf;
 using service_mode_test::ModelDecoder;
 using ::testing::HasSubstr;
@@ -43,12 +43,12 @@ class CvAccess : public ::testing::Test {
  protected:
   testing_support::RecordedSignal signal;
   ModelDecoder decoder{signal};
-  programming::ServiceTrack service{signal, signal};
+  service_mode::ServiceTrack service{signal, signal};
 };
 
 TEST_F(CvAccess, AReadVerifiesEachBitAsZeroBit7AsOneThenTheByteAndItsComplement) {
   decoder.cv(29) = 6;
-  const auto result = programming::ReadCv(service, 29);
+  const auto result = service_mode::ReadCv(service, 29);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   EXPECT_EQ(result.value, 6);
   EXPECT_EQ(Questions(signal),
@@ -61,7 +61,7 @@ TEST_F(CvAccess, AReadVerifiesEachBitAsZeroBit7AsOneThenTheByteAndItsComplement)
     }
   }
   EXPECT_EQ(static_cast<int>(signal.packets().size()),
-            programming::kAsksPerRead * programming::kServiceMode.packetsPerAsk());
+            service_mode::kAsksPerRead * service_mode::kServiceMode.packetsPerAsk());
 }
 
 class ReadsOfValues : public CvAccess, public ::testing::WithParamInterface<int> {};
@@ -69,7 +69,7 @@ class ReadsOfValues : public CvAccess, public ::testing::WithParamInterface<int>
 // 0 answers every bit as 0 and not bit 7 as 1; 255 the other way round.
 TEST_P(ReadsOfValues, ComeOutAsTheDecoderHoldsThem) {
   decoder.cv(1024) = static_cast<std::uint8_t>(GetParam());
-  const auto result = programming::ReadCv(service, 1024);
+  const auto result = service_mode::ReadCv(service, 1024);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   EXPECT_EQ(result.value, GetParam());
 }
@@ -78,27 +78,27 @@ INSTANTIATE_TEST_SUITE_P(Values, ReadsOfValues, ::testing::Values(0, 255, 128, 1
 
 TEST_F(CvAccess, ADecoderThatNeverAnswersIsNotRead255AndNotAskedForConfirmation) {
   decoder.answers = false;
-  const auto result = programming::ReadCv(service, 8);
+  const auto result = service_mode::ReadCv(service, 8);
   EXPECT_EQ(result.verdict, CvVerdict::kNoAnswer);
   EXPECT_EQ(Questions(signal).size(), 9u) << "only once through the bits";
-  EXPECT_THAT(programming::DescribeFailure(result, {}),
+  EXPECT_THAT(service_mode::DescribeFailure(result, {}),
               HasSubstr("aucun décodeur n'a répondu : la ligne d'acquittement n'a jamais bougé"));
 }
 
 TEST_F(CvAccess, ALineThatAnswersEverythingIsCaughtByTheByteConfirmation) {
   decoder.answersEverything = true;
   decoder.cv(3) = 40;
-  const auto result = programming::ReadCv(service, 3);
+  const auto result = service_mode::ReadCv(service, 3);
   EXPECT_EQ(result.verdict, CvVerdict::kFalseAnswer);
   EXPECT_EQ(Questions(signal).size(), 11u) << "no second reading";
-  EXPECT_THAT(programming::DescribeFailure(result, {}), HasSubstr("a répondu à tout"));
+  EXPECT_THAT(service_mode::DescribeFailure(result, {}), HasSubstr("a répondu à tout"));
 }
 
 TEST_F(CvAccess, AReadingTheDecoderDeniesIsMadeAgain) {
   decoder.cv(2) = 9;  // 00001001
   // "bit 1 = 0?" goes unheard once: the first reading finds 11.
-  decoder.deafTo = programming::kServiceMode.commands;
-  const auto result = programming::ReadCv(service, 2);
+  decoder.deafTo = service_mode::kServiceMode.commands;
+  const auto result = service_mode::ReadCv(service, 2);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   EXPECT_EQ(result.value, 9);
   const auto asked = Questions(signal);
@@ -108,15 +108,15 @@ TEST_F(CvAccess, AReadingTheDecoderDeniesIsMadeAgain) {
 
 TEST_F(CvAccess, AStuckLineStopsTheReadAtTheFirstQuestion) {
   signal.ackLine = [](std::int64_t) { return true; };
-  const auto result = programming::ReadCv(service, 29);
+  const auto result = service_mode::ReadCv(service, 29);
   EXPECT_EQ(result.verdict, CvVerdict::kLineStuck);
-  EXPECT_EQ(static_cast<int>(signal.packets().size()), programming::kServiceMode.packetsPerAsk());
-  EXPECT_THAT(programming::DescribeFailure(result, {}), HasSubstr("restée active"));
+  EXPECT_EQ(static_cast<int>(signal.packets().size()), service_mode::kServiceMode.packetsPerAsk());
+  EXPECT_THAT(service_mode::DescribeFailure(result, {}), HasSubstr("restée active"));
 }
 
 TEST_F(CvAccess, AWriteIsConfirmedByAByteVerifyOfTheValueAndNotOfItsComplement) {
   decoder.cv(29) = 6;
-  const auto result = programming::WriteCv(service, 29, 34);
+  const auto result = service_mode::WriteCv(service, 29, 34);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   EXPECT_EQ(decoder.cv(29), 34);
   EXPECT_EQ(Questions(signal), (std::vector<std::string>{"write 34", "byte 34?", "byte 221?"}));
@@ -124,7 +124,7 @@ TEST_F(CvAccess, AWriteIsConfirmedByAByteVerifyOfTheValueAndNotOfItsComplement) 
 
 TEST_F(CvAccess, ABitWriteIsConfirmedByBothVerifiesOfTheBit) {
   decoder.cv(29) = 6;
-  const auto result = programming::WriteCvBit(service, 29, 5, true);
+  const auto result = service_mode::WriteCvBit(service, 29, 5, true);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   EXPECT_EQ(decoder.cv(29), 38);
   EXPECT_EQ(Questions(signal),
@@ -132,8 +132,8 @@ TEST_F(CvAccess, ABitWriteIsConfirmedByBothVerifiesOfTheBit) {
 }
 
 TEST_F(CvAccess, AWriteWhoseConfirmationGoesUnheardIsMadeAgain) {
-  decoder.deafTo = programming::kServiceMode.commands;  // the first "byte 100?"
-  const auto result = programming::WriteCv(service, 5, 100);
+  decoder.deafTo = service_mode::kServiceMode.commands;  // the first "byte 100?"
+  const auto result = service_mode::WriteCv(service, 5, 100);
   EXPECT_EQ(result.verdict, CvVerdict::kConfirmed);
   const auto asked = Questions(signal);
   EXPECT_EQ(asked, (std::vector<std::string>{"write 100", "byte 100?", "byte 155?", "write 100",
@@ -141,32 +141,32 @@ TEST_F(CvAccess, AWriteWhoseConfirmationGoesUnheardIsMadeAgain) {
 }
 
 TEST_F(CvAccess, AWriteConfirmedNoTimeOfThreeIsSaid) {
-  decoder.deafTo = 3 * programming::kServiceMode.commands;
-  const auto result = programming::WriteCv(service, 5, 100);
+  decoder.deafTo = 3 * service_mode::kServiceMode.commands;
+  const auto result = service_mode::WriteCv(service, 5, 100);
   EXPECT_EQ(result.verdict, CvVerdict::kNotConfirmed);
-  EXPECT_THAT(programming::DescribeFailure(result, {}),
+  EXPECT_THAT(service_mode::DescribeFailure(result, {}),
               HasSubstr("n'a pas confirmé la valeur 100 en 3 essais"));
 }
 
 TEST_F(CvAccess, AWriteNothingAnswersIsNotMadeAgain) {
   decoder.cv(5) = 200;
   decoder.takesWrites = false;
-  const auto result = programming::WriteCv(service, 5, 100);
+  const auto result = service_mode::WriteCv(service, 5, 100);
   EXPECT_EQ(result.verdict, CvVerdict::kNoAnswer);
   EXPECT_EQ(Questions(signal), (std::vector<std::string>{"write 100", "byte 100?", "byte 155?"}));
-  EXPECT_THAT(programming::DescribeFailure(result, {}),
+  EXPECT_THAT(service_mode::DescribeFailure(result, {}),
               HasSubstr("un CV qu'il n'a pas, ou qu'il ne laisse pas écrire"));
 }
 
 TEST_F(CvAccess, ABitWriteNotTakenLeavesTheOldBitAnsweredAndIsNoFalseAnswer) {
   decoder.takesWrites = false;
-  const auto result = programming::WriteCvBit(service, 29, 5, true);
+  const auto result = service_mode::WriteCvBit(service, 29, 5, true);
   EXPECT_EQ(result.verdict, CvVerdict::kNotConfirmed);
 }
 
 TEST_F(CvAccess, AWriteOnALineThatAnswersEverythingIsCaught) {
   decoder.answersEverything = true;
-  const auto result = programming::WriteCv(service, 29, 34);
+  const auto result = service_mode::WriteCv(service, 29, 34);
   EXPECT_EQ(result.verdict, CvVerdict::kFalseAnswer);
 }
 
@@ -175,10 +175,10 @@ TEST_F(CvAccess, AWriteOnALineThatAnswersEverythingIsCaught) {
 TEST_F(CvAccess, AMachineThatSpoilsEveryPacketIsSaidWithTheCvBeingReadOrWritten) {
   signal.spoils = [](long) { return true; };
   EXPECT_THAT(
-      [&] { programming::ReadCv(service, 29); },
+      [&] { service_mode::ReadCv(service, 29); },
       ::testing::ThrowsMessage<track::TimingLost>(HasSubstr("pendant la lecture du CV 29,")));
   EXPECT_THAT(
-      [&] { programming::WriteCv(service, 3, 10); },
+      [&] { service_mode::WriteCv(service, 3, 10); },
       ::testing::ThrowsMessage<track::TimingLost>(HasSubstr("pendant l'écriture du CV 3,")));
 }
 

@@ -30,10 +30,10 @@ TEST_P(DirectModePackets, CarryTheInstructionTheCvNumberAndTheData) {
   EXPECT_EQ(Text(GetParam().make()), GetParam().bits);
 }
 
-using programming::VerifyBitPacket;
-using programming::VerifyBytePacket;
-using programming::WriteBitPacket;
-using programming::WriteBytePacket;
+using service_mode::VerifyBitPacket;
+using service_mode::VerifyBytePacket;
+using service_mode::WriteBitPacket;
+using service_mode::WriteBytePacket;
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, DirectModePackets,
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "01111100 00010000 11000100 10101000"}));
 
 TEST(ServicePackets, ResetIsThreeBytesOfZeros) {
-  EXPECT_EQ(Text({programming::kResetPacket.begin(), programming::kResetPacket.end()}),
+  EXPECT_EQ(Text({service_mode::kResetPacket.begin(), service_mode::kResetPacket.end()}),
             "00000000 00000000 00000000");
 }
 

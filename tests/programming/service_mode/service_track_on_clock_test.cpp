@@ -61,13 +61,13 @@ struct ClockedServiceTrack {
   // places.
   void Start() {
     signal->Start({});
-    programming::ServiceTrack(*signal, *timed).PowerOn();
+    service_mode::ServiceTrack(*signal, *timed).PowerOn();
   }
 
   // One question of a verify; the clock readings of the service track.
   track::Hearing Ask() {
-    programming::ServiceTrack service(*signal, *timed, {4 * kMillisecond, 8 * kMillisecond});
-    const auto hearing = service.Ask(programming::VerifyBytePacket(1, 0), "la vérification");
+    service_mode::ServiceTrack service(*signal, *timed, {4 * kMillisecond, 8 * kMillisecond});
+    const auto hearing = service.Ask(service_mode::VerifyBytePacket(1, 0), "la vérification");
     resent = service.resent();
     return hearing;
   }
@@ -162,7 +162,7 @@ TEST_P(PacketsOfAnExchange, EndWithin19MsOfEachOtherAndRestsComeWithin15Ms) {
     ASSERT_EQ(track.timed->readings.size(), 15u) << ::testing::PrintToString(track.timed->readings);
     for (std::size_t i = 1; i + 1 < track.timed->readings.size(); ++i) {
       EXPECT_LE(track.timed->readings[i] - track.timed->readings[i - 1],
-                programming::kMostPacketSpacing)
+                service_mode::kMostPacketSpacing)
           << "packet " << i + 1 << " of question " << question;
     }
   }

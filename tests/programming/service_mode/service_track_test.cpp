@@ -28,8 +28,8 @@ TEST(ServiceTrack, AsksWithResetsThenTheCommandThenResetsTheLineReadAllAlong) {
   signal.onEvent = [&signal, &ends](const SignalEvent& event) {
     if (event.kind == SignalEvent::Kind::kPacket) ends.push_back(signal.now());
   };
-  programming::ServiceTrack service(signal, signal);
-  service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
+  service_mode::ServiceTrack service(signal, signal);
+  service.Ask(service_mode::VerifyBytePacket(1, 5), "la vérification");
   EXPECT_EQ(Steps(signal.events()),
             (std::vector<Step>{{kReset, 3}, {kVerifyFive, 5}, {kReset, 6}}));
   ASSERT_EQ(ends.size(), 14u);
@@ -47,7 +47,7 @@ TEST(ServiceTrack, AsksWithResetsThenTheCommandThenResetsTheLineReadAllAlong) {
 
 TEST(ServiceTrack, PowersOnWithTwentyResetPacketsThatNobodyListensTo) {
   testing_support::RecordedSignal signal;
-  programming::ServiceTrack service(signal, signal);
+  service_mode::ServiceTrack service(signal, signal);
   service.PowerOn();
   EXPECT_EQ(Steps(signal.events()),
             (std::vector<Step>{{"packet 22 00000000 00000000 00000000 + gap 4", 20}}));
@@ -59,8 +59,8 @@ TEST(ServiceTrack, PowersOnWithTwentyResetPacketsThatNobodyListensTo) {
 TEST(ServiceTrack, ASpoiltPacketStartsTheExchangeOverFromItsResets) {
   testing_support::RecordedSignal signal;
   signal.spoils = [](long packet) { return packet == 2 || packet == 9; };
-  programming::ServiceTrack service(signal, signal);
-  service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
+  service_mode::ServiceTrack service(signal, signal);
+  service.Ask(service_mode::VerifyBytePacket(1, 5), "la vérification");
   EXPECT_EQ(Steps(signal.events()), (std::vector<Step>{{kReset, 1},
                                                        {kResetBytes + kSpoilt, 1},
                                                        {kReset, 3},
@@ -84,8 +84,8 @@ TEST(ServiceTrack, AnAnswerHeardInAnExchangeThatBrokeOffIsForgotten) {
     decoder.answers = false;
     return true;
   };
-  programming::ServiceTrack service(signal, signal);
-  const auto hearing = service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
+  service_mode::ServiceTrack service(signal, signal);
+  const auto hearing = service.Ask(service_mode::VerifyBytePacket(1, 5), "la vérification");
   EXPECT_EQ(hearing.heard, track::Heard::kLineNeverMoved);
   EXPECT_EQ(signal.packets().size(), 12u + 14u);
 }
@@ -98,8 +98,8 @@ TEST(ServiceTrack, APacketThatEndsTooLongAfterTheOneBeforeStartsTheExchangeOver)
     if (packet == 7) signal.Delay(6 * track::kMillisecond);
     return false;
   };
-  programming::ServiceTrack service(signal, signal);
-  service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
+  service_mode::ServiceTrack service(signal, signal);
+  service.Ask(service_mode::VerifyBytePacket(1, 5), "la vérification");
   EXPECT_EQ(Steps(signal.events()),
             (std::vector<Step>{
                 {kReset, 3}, {kVerifyFive, 4}, {kReset, 3}, {kVerifyFive, 5}, {kReset, 6}}));
@@ -111,10 +111,10 @@ TEST(ServiceTrack, APacketThatEndsTooLongAfterTheOneBeforeStartsTheExchangeOver)
 // message says why.
 TEST(ServiceTrack, PacketsTooFarApartStopTheQuestionWithTheTrackCut) {
   testing_support::RecordedSignal signal;
-  programming::ServiceModeFrame wide = programming::kServiceMode;
+  service_mode::ServiceModeFrame wide = service_mode::kServiceMode;
   wide.zeroBitsAfter = 30;
-  programming::ServiceTrack service(signal, signal, {}, wide);
-  EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
+  service_mode::ServiceTrack service(signal, signal, {}, wide);
+  EXPECT_THAT([&] { service.Ask(service_mode::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
               ::testing::ThrowsMessage<track::TimingLost>(::testing::AllOf(
                   ::testing::HasSubstr("pendant la lecture du CV 29, aucun des "),
                   ::testing::HasSubstr("essais n'a fait passer ses 14 paquets à la suite, chacun "
@@ -124,14 +124,14 @@ TEST(ServiceTrack, PacketsTooFarApartStopTheQuestionWithTheTrackCut) {
   EXPECT_EQ(signal.level(), 0);
   const auto packets = signal.packets().size();
   EXPECT_EQ(packets % 2, 0u) << "each attempt stops at its second packet";
-  EXPECT_LE(packets, programming::kSendingsPerAskPacket * 14u);
+  EXPECT_LE(packets, service_mode::kSendingsPerAskPacket * 14u);
 }
 
 TEST(ServiceTrack, AMachineThatSpoilsEveryPacketStopsTheExchangeWithTheTrackCut) {
   testing_support::RecordedSignal signal;
   signal.spoils = [](long) { return true; };
-  programming::ServiceTrack service(signal, signal);
-  EXPECT_THAT([&] { service.Ask(programming::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
+  service_mode::ServiceTrack service(signal, signal);
+  EXPECT_THAT([&] { service.Ask(service_mode::VerifyBytePacket(29, 6), "la lecture du CV 29"); },
               ::testing::ThrowsMessage<track::TimingLost>(
                   ::testing::AllOf(::testing::HasSubstr("pendant la lecture du CV 29"),
                                    ::testing::HasSubstr("paquets abîmés par la machine sur "))));
@@ -142,12 +142,12 @@ TEST(ServiceTrack, HearsADecoderThatHoldsTheValueAndOnlyThen) {
   testing_support::RecordedSignal signal;
   service_mode_test::ModelDecoder decoder(signal);
   decoder.cv(1) = 5;
-  programming::ServiceTrack service(signal, signal);
-  const auto yes = service.Ask(programming::VerifyBytePacket(1, 5), "la vérification");
+  service_mode::ServiceTrack service(signal, signal);
+  const auto yes = service.Ask(service_mode::VerifyBytePacket(1, 5), "la vérification");
   EXPECT_EQ(yes.heard, track::Heard::kAnswer);
   EXPECT_GE(yes.longest, 5 * track::kMillisecond);
   decoder.pulseFrom.reset();
-  const auto no = service.Ask(programming::VerifyBytePacket(1, 3), "la vérification");
+  const auto no = service.Ask(service_mode::VerifyBytePacket(1, 3), "la vérification");
   EXPECT_EQ(no.heard, track::Heard::kLineNeverMoved);
 }
 
@@ -156,11 +156,11 @@ TEST(ServiceTrack, AnAnswerLongerThanTheLimitsAllowIsNone) {
   service_mode_test::ModelDecoder decoder(signal);
   decoder.pulseLength = 12 * track::kMillisecond;
   const track::AnswerLimits upTo8Ms{4 * track::kMillisecond, 8 * track::kMillisecond};
-  programming::ServiceTrack service(signal, signal, upTo8Ms);
-  const auto hearing = service.Ask(programming::VerifyBytePacket(1, 0), "la vérification");
+  service_mode::ServiceTrack service(signal, signal, upTo8Ms);
+  const auto hearing = service.Ask(service_mode::VerifyBytePacket(1, 0), "la vérification");
   EXPECT_EQ(hearing.heard, track::Heard::kTooLong);
   EXPECT_THAT(
-      programming::DescribeHearing(hearing, upTo8Ms),
+      service_mode::DescribeHearing(hearing, upTo8Ms),
       ::testing::AllOf(::testing::HasSubstr("trop longues"), ::testing::HasSubstr("au plus 8,0 ms"),
                        ::testing::HasSubstr("--ack-max")));
 }

@@ -165,8 +165,8 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
     auto& signal = station.signal();
     const auto drive = [&](std::vector<std::uint8_t> address, std::uint8_t speed) {
       std::vector<dcc::BitCells> bytes;
-      for (const auto byte : address) bytes.push_back(programming::ByteCells(byte));
-      bytes.push_back(programming::ByteCells(speed));
+      for (const auto byte : address) bytes.push_back(service_mode::ByteCells(byte));
+      bytes.push_back(service_mode::ByteCells(speed));
       dcc::BitCells check{};
       for (const auto& byte : bytes) check = dcc::XorCells({check, byte});
       bytes.push_back(check);

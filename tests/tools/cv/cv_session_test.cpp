@@ -33,6 +33,12 @@ CvStep Address(int address) {
   return step;
 }
 
+// A clock the tests move on, in ns.
+struct ModelClock {
+  std::int64_t now = 0;
+  std::int64_t Now() const { return now; }
+};
+
 class CvSession : public ::testing::Test {
  protected:
   CvSession() {
@@ -57,7 +63,7 @@ class CvSession : public ::testing::Test {
     tools::CvTextReport text(out, err);
     tools::CvJsonReport jsonReport(out, err);
     tools::CvReport& report = json ? static_cast<tools::CvReport&>(jsonReport) : text;
-    tools::CvSession session(service, report, data, [this] { return seconds; });
+    tools::CvSession session(service, report, data, clock);
     return session.Run(steps);
   }
 
@@ -84,11 +90,11 @@ class CvSession : public ::testing::Test {
   const store::DataFolder data{folder.path()};
   testing_support::RecordedSignal signal;
   service_mode_test::ModelDecoder decoder{signal};
-  programming::ServiceTrack service{
+  service_mode::ServiceTrack service{
       signal, signal, {track::kShortestAnswer, 8 * track::kMillisecond}};
   std::ostringstream out;
   std::ostringstream err;
-  double seconds = 0;
+  ModelClock clock;
 };
 
 TEST_F(CvSession, AWriteThenAReadOfItOnOnePowerUpEndingWithTheTrackCut) {
@@ -112,7 +118,8 @@ TEST_F(CvSession, AWriteThenAReadOfItOnOnePowerUpEndingWithTheTrackCut) {
 TEST_F(CvSession, SaysTheTimeLeftAfterEachCv) {
   signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
     modelled(event);
-    if (event.kind == SignalEvent::Kind::kPacket) seconds += 0.02;  // with its gap
+    if (event.kind == SignalEvent::Kind::kPacket)
+      clock.now += 20 * track::kMillisecond;  // with its gap
   };
   EXPECT_TRUE(Run({{Kind::kWrite, 2, 10}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
   const std::string progress = err.str();
@@ -130,7 +137,7 @@ TEST_F(CvSession, SaysTheTimeLeftAfterEachCv) {
 TEST_F(CvSession, TheTimeLeftAfterACvReadAgainKeepsThePaceOfEachQuestion) {
   signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
     modelled(event);
-    if (event.kind == SignalEvent::Kind::kPacket) seconds += 0.02;
+    if (event.kind == SignalEvent::Kind::kPacket) clock.now += 20 * track::kMillisecond;
   };
   decoder.deafTo = 5;
   EXPECT_TRUE(Run({{Kind::kRead, 1}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
@@ -143,7 +150,7 @@ TEST_F(CvSession, TheTimeLeftAfterACvReadAgainKeepsThePaceOfEachQuestion) {
 TEST_F(CvSession, ATimeLeftOfAThousandSecondsOrMoreIsWrittenInGroupsOfThree) {
   signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
     modelled(event);
-    if (event.kind == SignalEvent::Kind::kPacket) seconds += 3;
+    if (event.kind == SignalEvent::Kind::kPacket) clock.now += 3'000 * track::kMillisecond;
   };
   EXPECT_TRUE(Run({{Kind::kWrite, 2, 10}, {Kind::kRead, 2}, {Kind::kRead, 3}}));
   EXPECT_THAT(err.str(), HasSubstr("(1 sur 3) ; reste environ 1\u202f364 s\n"));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder reading the program's own bit layer: packets sent through
-// TrackSignal on the virtual port, recorded by the trace with real times.
+// CountedTrackSignal on the virtual port, recorded by the trace with real times.
 // The machine is shared and noisy: a timer tick of the virtual machine
 // stretches a half-bit by some 10 µs every millisecond or so, under load by
 // 20 to 40 µs now and then, and the processor's clock may change between
@@ -19,7 +19,7 @@
 #include "tests/support/temp_folder.h"
 #include "track/decode/decode.h"
 #include "track/port/track_port.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST(OwnSignal, PacketsSentByTheBitLayerReadBackFromTheTrace) {
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(file));
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(testing_support::MeasuredHalfBitCount()));
     const std::vector<dcc::BitCells> speedPacket{address, speed, dcc::XorCells({address, speed})};
     const std::vector<dcc::BitCells> functionPacket{address, function,

@@ -11,8 +11,8 @@
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
 #include "track/ending/fatal_ends.h"
-#include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/ending/stop_traps.h"
+#include "track/signal/counted_track_signal.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class SharedLatchPort final : public track::Port {
   explicit SharedLatchPort(volatile std::uint8_t* latch) : latch_(latch) {}
   void Open() override {}
   void Write(std::uint8_t value) override { *latch_ = value; }
-  void WriteFromSignal(std::uint8_t value) noexcept override { *latch_ = value; }
+  void WriteFromTrap(std::uint8_t value) noexcept override { *latch_ = value; }
   std::uint8_t ReadStatus() override { return track::kIdleStatus; }
   void Close() override {}
   std::string Name() const override { return "un verrou partagé"; }
@@ -64,9 +64,9 @@ TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
     ::dup2(errors, STDERR_FILENO);
     track::TrackPort port(std::make_unique<SharedLatchPort>(latch),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnSignals stop(port);
+    const track::StopOnTraps stop(port);
     const track::CutOnFatalEnds crashOrExit(port);
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);

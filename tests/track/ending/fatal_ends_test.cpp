@@ -13,8 +13,8 @@
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
-#include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/ending/stop_traps.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -41,9 +41,9 @@ void LeaveNotice() { ::close(::open(noticeFile.c_str(), O_WRONLY | O_CREAT, 0600
   ::dup2(errors, STDERR_FILENO);
   noticeFile = folder / "notice";
   track::TrackPort port(std::move(driver), std::make_unique<track::Trace>(folder / "t.vcd"));
-  const track::StopOnSignals stop(port);
+  const track::StopOnTraps stop(port);
   const track::CutOnFatalEnds crashOrExit(port, LeaveNotice);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   signal.SendPacket(18, kIdlePacket);
   track_testing::SayGoing(ready);
@@ -142,7 +142,7 @@ class FaultingPort final : public track::Port {
  public:
   void Open() override {}
   void Write(std::uint8_t) override {}
-  void WriteFromSignal(std::uint8_t value) noexcept override {
+  void WriteFromTrap(std::uint8_t value) noexcept override {
     volatile std::uint8_t* volatile nowhere = nullptr;
     *nowhere = value;
   }
@@ -172,7 +172,7 @@ TEST(ExitHookOnceReleased, DoesNothing) {
                           std::make_unique<track::Trace>(folder / "t.vcd"));
     {
       const track::CutOnFatalEnds crashOrExit(port, LeaveNotice);
-      track::TrackSignal signal(port);
+      track::CountedTrackSignal signal(port);
       signal.Start(track::Timing::FromQ1(50));
       signal.SendPacket(18, kIdlePacket);
       port.Release();

@@ -6,16 +6,17 @@
 
 #include <cstdlib>
 
+#include "tests/support/tick_profile.h"
+
 namespace {
 
 using testing::AllOf;
 using testing::Contains;
 using testing::Field;
+using testing_support::kMs;
+using testing_support::kUs;
 using track::StallLearner;
 using track::StallSource;
-
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kUs = 1'000;
 
 std::int64_t Jitter(std::int64_t i, std::int64_t most) { return (i * 7'919) % most; }
 
@@ -84,11 +85,11 @@ TEST(StallLearner, ForgetsASourceThatStopped) {
 TEST(StallLearner, AProcessorTakenAwayAtATickIsNoPartOfTheTicksWindow) {
   StallLearner learner;
   learner.Restart(0);
-  for (std::int64_t t = 0; t < 2'000 * kMs; t += 4 * kMs) {
-    // One tick in four the scheduler runs another program for 5 ms.
-    learner.Note(t + 600 * kUs, t % (16 * kMs) == 0 ? 5 * kMs : 25 * kUs);
-  }
-  const auto windows = learner.Forecast(2'000 * kMs).windows();
+  // One tick in four the scheduler runs another program for 5 ms.
+  const auto profile = testing_support::TickProfile(
+      600 * kUs, [](std::int64_t i) { return i % 4 == 0 ? 5 * kMs : 25 * kUs; });
+  for (const auto& stall : profile.stalls) learner.Note(stall.start, stall.length);
+  const auto windows = learner.Forecast(profile.duration).windows();
   ASSERT_EQ(windows.size(), 5u);
   for (const auto& window : windows) EXPECT_LT(window.to - window.from, 100 * kUs);
 }

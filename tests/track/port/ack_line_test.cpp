@@ -13,7 +13,7 @@
 #include "track/port/port_error.h"
 #include "track/port/ppdev_port.h"
 #include "track/port/track_port.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST(TrackListening, ReadsTheLineAfterEachEdgeThatStartsAZeroHalfWhileHeard) {
   const AckLine ack = *track::ParseAckLine("!busy");
   recording.status = ack.Register(true);
   track::TrackPort port(std::move(driver));
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(1));
   track::TrackListening listening(port, signal, ack);
   std::vector<track::AckSample> heard;

@@ -23,7 +23,7 @@
 #include "track/port/port_error.h"
 #include "track/port/ppdev_port.h"
 #include "track/port/track_port.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(ClosedDevice, StopsOperationModeBeforeItsFirstBitAndTheNextClickTriesAgai
   folder.Write("loco1.txt", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n1\r\n");
   folder.Write("freq.txt", "2300\r\n");
   track::TrackPort port(std::make_unique<track::PpdevPort>(device));
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   const store::DataFolder files(folder.path());
   for (int click = 1; click <= 2; ++click) {
     testing_support::RecordedWindow window;

@@ -79,7 +79,7 @@ class ModelPort final : public track::Port {
     time_.Advance(ModelTime::kWriteCost);
     writes_.emplace_back(time_.now(), value);
   }
-  void WriteFromSignal(std::uint8_t value) noexcept override { Write(value); }
+  void WriteFromTrap(std::uint8_t value) noexcept override { Write(value); }
   // A read takes the time of one through ppdev.
   std::uint8_t ReadStatus() override {
     time_.Advance(kStatusReadCost);

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "programming/packets.h"
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
 #include "track/ack/listening.h"
@@ -65,13 +64,13 @@ struct VirtualTrack {
   // Service mode as a decoder that leaves it after 20 ms without a packet
   // wants it: packets close together, none held back long.
   void Reset(int times = 3) {
-    signal.LimitPacketDelay(programming::kMostServicePacketDelay);
-    Send({BitCells{}, BitCells{}}, 18, times, programming::kServiceMode.zeroBitsAfter);
+    signal.LimitPacketDelay(service_mode::kMostServicePacketDelay);
+    Send({BitCells{}, BitCells{}}, 18, times, service_mode::kServiceMode.zeroBitsAfter);
   }
   void WriteCv1(std::uint8_t value) {
-    Send({programming::WriteInstructionCells, programming::WriteCvCells,
-          programming::ByteCells(value)},
-         30, 1, programming::kServiceMode.zeroBitsAfter);
+    std::vector<BitCells> packet = service_mode::WriteBytePacket(1, value);
+    packet.pop_back();  // Send adds the check byte
+    Send(packet, 30, 1, service_mode::kServiceMode.zeroBitsAfter);
   }
   const track::VirtualDecoder& decoder() { return virtualPort->decoder(); }
 };
@@ -79,9 +78,9 @@ struct VirtualTrack {
 TEST(VirtualTrack, TheDecoderFollowsSpeedAndFunctionsSentByTheBitLayer) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     VirtualTrack track;
-    track.Send({programming::ByteCells(3), programming::ByteCells(0x6B)}, 18, 3);
-    track.Send({programming::ByteCells(3), programming::ByteCells(0x92)}, 18, 3);
-    track.Send({programming::ByteCells(4), programming::ByteCells(0x80)}, 18, 3);
+    track.Send({service_mode::ByteCells(3), service_mode::ByteCells(0x6B)}, 18, 3);
+    track.Send({service_mode::ByteCells(3), service_mode::ByteCells(0x92)}, 18, 3);
+    track.Send({service_mode::ByteCells(4), service_mode::ByteCells(0x80)}, 18, 3);
     track.signal.WriteLines(0);
     // Each packet goes out three times: one whole copy of each is enough.
     const track::LocomotiveState expected{3, 19, true, {true, false, true}};
@@ -121,17 +120,17 @@ TEST(VirtualTrack, Cv1TakesTheAddressOnlyAfterTwoIdenticalWritePackets) {
 TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     VirtualTrack track;
-    programming::ServiceTrack service(track.signal, track.listening);
+    service_mode::ServiceTrack service(track.signal, track.listening);
     const auto ask = [&service](const std::vector<BitCells>& packet) {
       return service.Ask(packet, "la vérification");
     };
-    const auto five = ask(programming::VerifyBytePacket(1, 5));
-    const auto three = ask(programming::VerifyBytePacket(1, 3));
-    const auto bitZero = ask(programming::VerifyBitPacket(1, 0, true));
-    const auto bitTwo = ask(programming::VerifyBitPacket(1, 2, true));
-    const auto cv29 = ask(programming::VerifyBytePacket(29, 6));
+    const auto five = ask(service_mode::VerifyBytePacket(1, 5));
+    const auto three = ask(service_mode::VerifyBytePacket(1, 3));
+    const auto bitZero = ask(service_mode::VerifyBitPacket(1, 0, true));
+    const auto bitTwo = ask(service_mode::VerifyBitPacket(1, 2, true));
+    const auto cv29 = ask(service_mode::VerifyBytePacket(29, 6));
     track.signal.WriteLines(0);
-    const int sent = 5 * programming::kServiceMode.packetsPerAsk();
+    const int sent = 5 * service_mode::kServiceMode.packetsPerAsk();
     if (track.decoder().goodPackets() != sent && attempt < kAttempts) {
       PauseBeforeAnotherAttempt();
       continue;
@@ -150,8 +149,8 @@ TEST(VirtualTrack, OnlyAMatchingVerifyIsAnsweredOnTheAckLine) {
 
 TEST(VirtualTrack, ADecoderToldNotToAnswerLeavesTheLineAtRest) {
   VirtualTrack track("!busy", false);
-  programming::ServiceTrack service(track.signal, track.listening);
-  const auto three = service.Ask(programming::VerifyBytePacket(1, 3), "la vérification");
+  service_mode::ServiceTrack service(track.signal, track.listening);
+  const auto three = service.Ask(service_mode::VerifyBytePacket(1, 3), "la vérification");
   EXPECT_EQ(three.heard, track::Heard::kLineNeverMoved);
   EXPECT_EQ(track.decoder().answers(), 0);
 }
@@ -201,9 +200,9 @@ TEST(VirtualPortFeed, EachStatusReadEmptiesTheBufferForTheNextPacket) {
     signal.Start({});
     SquareWaveOffTheRails(*virtualPort);
     const auto send = [&signal](std::uint8_t instruction) {
-      const std::vector<BitCells> bytes = {programming::ByteCells(3),
-                                           programming::ByteCells(instruction),
-                                           programming::ByteCells(3 ^ instruction)};
+      const std::vector<BitCells> bytes = {service_mode::ByteCells(3),
+                                           service_mode::ByteCells(instruction),
+                                           service_mode::ByteCells(3 ^ instruction)};
       const bool whole = signal.SendPacket(18, bytes);
       signal.SendGap(4);
       return whole;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 
 #include "track/signal/delay.h"
 
 namespace track {
 
-void TrackSignal::SendBit(std::int64_t half) {
+void CountedTrackSignal::SendBit(std::int64_t half) {
   const bool reading = reader_ != nullptr && half == timing_.zeroHalf;
   port_.WriteLines(kSignalLow);
   if (reading) reader_->ReadLine();
@@ -15,7 +15,7 @@ void TrackSignal::SendBit(std::int64_t half) {
   Delay(half);
 }
 
-bool TrackSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
+bool CountedTrackSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes) {
   for (int i = 0; i < preamble; ++i) SendOne();
   for (const dcc::BitCells& byte : bytes) {
     SendZero();
@@ -26,7 +26,7 @@ bool TrackSignal::SendPacket(int preamble, std::span<const dcc::BitCells> bytes)
   return true;
 }
 
-void TrackSignal::SendGap(int zeroBits) {
+void CountedTrackSignal::SendGap(int zeroBits) {
   for (int i = 0; i < zeroBits; ++i) SendZero();
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/ending/stop_signals.h"
+#include "track/ending/stop_traps.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -31,8 +31,8 @@ enum class Moment { kInAPacket, kInAPowerCut, kIdleAtTestLevel };
 [[noreturn]] void RunUntilStopped(const std::filesystem::path& trace, Moment moment, int ready) {
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(trace));
-  track::StopOnSignals stop(port);
-  track::TrackSignal signal(port);
+  track::StopOnTraps stop(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   const std::vector<dcc::BitCells> bytes{
       {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
@@ -85,9 +85,9 @@ void PrintTo(const StopCase& test, std::ostream* out) {
   *out << strsignal(test.signal) << " at moment " << static_cast<int>(test.moment);
 }
 
-class StopSignal : public ::testing::TestWithParam<StopCase> {};
+class StopTrap : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(StopSignal, CutsTheTrackFinishesTheTraceAndExitsNonZero) {
+TEST_P(StopTrap, CutsTheTrackFinishesTheTraceAndExitsNonZero) {
   const auto [signalNumber, moment, levelsAtEnd] = GetParam();
   const Stopped stopped = StopWith(signalNumber, moment);
   ASSERT_TRUE(WIFEXITED(stopped.status)) << "killed instead of stopping cleanly";
@@ -98,7 +98,7 @@ TEST_P(StopSignal, CutsTheTrackFinishesTheTraceAndExitsNonZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SignalsAndMoments, StopSignal,
+    TrapsAndMoments, StopTrap,
     ::testing::Values(StopCase{SIGINT, Moment::kInAPacket, "00"},
                       StopCase{SIGTERM, Moment::kInAPacket, "00"},
                       StopCase{SIGHUP, Moment::kInAPacket, "00"},
@@ -109,21 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The signal is sent to the whole program while the driving thread holds
 // it back, so the kernel hands it to the other thread.
-TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
+TEST(StopTrap, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   TempFolder folder;
   const auto child = track_testing::Fork([&](int ready) {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnSignals stop(port);
+    const track::StopOnTraps stop(port);
     std::thread([] {
       for (;;) ::pause();
     }).detach();
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     const std::vector<dcc::BitCells> bytes{
         {0, 0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 1, 1}};
     {
-      const sys::HeldStopSignals held;
+      const sys::HeldStopTraps held;
       track_testing::SayGoing(ready);
       signal.SendPacket(18, bytes);
       ::usleep(200'000);
@@ -147,11 +147,11 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
 [[noreturn]] void SendWhileAFileIsWritten(const std::filesystem::path& folder, int ready) {
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(folder / "t.vcd"));
-  track::StopOnSignals stop(port);
-  track::TrackSignal signal(port);
+  track::StopOnTraps stop(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   std::thread writer([&] {
-    const sys::HeldStopSignals held;
+    const sys::HeldStopTraps held;
     const char byte = 1;
     // The parent reads the byte or tells that the child never got going.
     if (::write(ready, &byte, 1) != 1) return;
@@ -162,7 +162,7 @@ TEST(StopSignal, CaughtOnAnotherThreadWaitsForTheDrivingThreadToLetItThrough) {
   for (;;) signal.SendPacket(18, bytes);
 }
 
-TEST(StopSignalWhileAFileIsWritten, WaitsForTheFileWhicheverThreadWritesIt) {
+TEST(StopTrapWhileAFileIsWritten, WaitsForTheFileWhicheverThreadWritesIt) {
   TempFolder folder;
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);

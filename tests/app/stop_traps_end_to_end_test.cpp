@@ -26,9 +26,9 @@ void PrintTo(const StopCase& test, std::ostream* out) {
        << " ms";
 }
 
-class StopSignalEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<StopCase> {};
+class StopTrapEndToEnd : public EndToEndTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
+TEST_P(StopTrapEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
   const auto [signalNumber, busy, after] = GetParam();
   Start(*program, busy);
   std::this_thread::sleep_for(after);
@@ -48,7 +48,7 @@ TEST_P(StopSignalEndToEnd, CutsTheTrackAndLeavesATraceTheDecoderReads) {
   EXPECT_EQ(folder.Read("loco1.txt"), AddressFile(3)) << "no file half written";
 }
 
-INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, StopSignalEndToEnd,
+INSTANTIATE_TEST_SUITE_P(TrapsAndMoments, StopTrapEndToEnd,
                          ::testing::Values(StopCase{SIGINT, Busy::kOperationMode, 400ms},
                                            StopCase{SIGTERM, Busy::kOperationMode, 900ms},
                                            StopCase{SIGHUP, Busy::kOperationMode, 1300ms},

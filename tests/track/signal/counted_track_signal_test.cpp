@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/signal/track_signal.h"
+#include "track/signal/counted_track_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class TrackSignalTest : public ::testing::Test {
  protected:
   std::vector<std::uint8_t> writes;
   track::TrackPort port{std::make_unique<RecordingPort>(writes)};
-  track::TrackSignal signal{port};
+  track::CountedTrackSignal signal{port};
 };
 
 TEST_F(TrackSignalTest, EveryBitIsLowThenHighAndTheLineStaysHigh) {
@@ -73,7 +73,7 @@ std::vector<std::int64_t> HalfLengths(const track::Timing& timing, const std::st
   {
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    track::TrackSignal signal(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(timing);
     for (const char bit : bits) bit == '1' ? signal.SendOne() : signal.SendZero();
     port.WriteLines(0);

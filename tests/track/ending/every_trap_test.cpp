@@ -12,13 +12,13 @@
 #include <csignal>
 #include <string>
 
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
 #include "track/ending/fatal_ends.h"
-#include "track/ending/stop_signals.h"
-#include "track/signal/track_signal.h"
+#include "track/ending/stop_traps.h"
+#include "track/signal/counted_track_signal.h"
 #include "track/virtual/virtual_port.h"
 
 namespace {
@@ -66,18 +66,18 @@ bool EndsAProcessUnhandled(int signal) {
   ::dup2(errors, STDERR_FILENO);
   track::TrackPort port(std::make_unique<track::VirtualPort>(),
                         std::make_unique<track::Trace>(folder / "t.vcd"));
-  const track::StopOnSignals stop(port);
+  const track::StopOnTraps stop(port);
   const track::CutOnFatalEnds crashOrExit(port);
-  track::TrackSignal signal(port);
+  track::CountedTrackSignal signal(port);
   signal.Start(track::Timing::FromQ1(50));
   signal.SendPacket(18, kIdlePacket);
   track_testing::SayGoing(ready);
   for (;;) signal.SendPacket(18, kIdlePacket);
 }
 
-class EverySignal : public ::testing::TestWithParam<int> {};
+class EveryTrap : public ::testing::TestWithParam<int> {};
 
-TEST_P(EverySignal, ThatWouldEndTheProgramCutsTheTrackFirst) {
+TEST_P(EveryTrap, ThatWouldEndTheProgramCutsTheTrackFirst) {
   const int signalNumber = GetParam();
   if (signalNumber == SIGKILL) GTEST_SKIP() << "SIGKILL cannot be caught";
   if (!EndsAProcessUnhandled(signalNumber)) GTEST_SKIP() << "it does not end a process";
@@ -101,13 +101,13 @@ TEST_P(EverySignal, ThatWouldEndTheProgramCutsTheTrackFirst) {
   EXPECT_TRUE(end.timeLineLast) << "the trace was not written out whole";
 }
 
-std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+std::string TrapName(const ::testing::TestParamInfo<int>& info) {
   const char* name = sigabbrev_np(info.param);
   if (name == nullptr || info.param >= SIGRTMIN) return "Signal" + std::to_string(info.param);
   return std::string("SIG") + name;
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByOne, EverySignal, ::testing::Range(1, NSIG), SignalName);
+INSTANTIATE_TEST_SUITE_P(OneByOne, EveryTrap, ::testing::Range(1, NSIG), TrapName);
 
 // The pipe's reader has gone; the driving thread writes to it.
 TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
@@ -118,8 +118,8 @@ TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
     ::close(ends[0]);
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnSignals stop(port);
-    track::TrackSignal signal(port);
+    const track::StopOnTraps stop(port);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);
@@ -143,8 +143,8 @@ TEST(BrokenPipe, ThatFailsTheWriteLetsTheProgramGoOnToReportIt) {
     ::close(ends[0]);
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnSignals stop(port, track::BrokenPipe::kFailsTheWrite);
-    track::TrackSignal signal(port);
+    const track::StopOnTraps stop(port, track::BrokenPipe::kFailsTheWrite);
+    track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);
@@ -164,7 +164,7 @@ TEST(BrokenPipe, IsLeftAsItWasOnceTheGuardIsGone) {
   struct sigaction before {};
   ::sigaction(SIGPIPE, nullptr, &before);
   track::TrackPort port(std::make_unique<track::VirtualPort>());
-  { const track::StopOnSignals stop(port, track::BrokenPipe::kFailsTheWrite); }
+  { const track::StopOnTraps stop(port, track::BrokenPipe::kFailsTheWrite); }
   struct sigaction after {};
   ::sigaction(SIGPIPE, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);

@@ -15,9 +15,9 @@ namespace track {
 // one, which a decoder holds to 64 µs like any one half: work of more than
 // a few µs there loses the packet, where the clock-timed signal ends the end
 // bit on its deadline before the caller's work begins.
-class TrackSignal final : public Signal {
+class CountedTrackSignal final : public Signal {
  public:
-  explicit TrackSignal(TrackPort& port) : port_(port) {}
+  explicit CountedTrackSignal(TrackPort& port) : port_(port) {}
 
   void Start(const Timing& timing) override { timing_ = timing; }
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;

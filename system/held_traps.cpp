@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/held_signals.h"
+#include "system/held_traps.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -16,37 +16,37 @@ namespace {
 std::atomic<std::uint32_t> holdState{0};
 
 constexpr std::uint32_t kHoldMask = 0xffff;
-constexpr int kSignalShift = 16;
+constexpr int kTrapShift = 16;
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "used in a signal handler");
 
 }  // namespace
 
-sigset_t StopSignalSet() {
+sigset_t StopTrapSet() {
   sigset_t stop;
   sigemptyset(&stop);
-  for (const int signal : kStopSignals) sigaddset(&stop, signal);
+  for (const int signal : kStopTraps) sigaddset(&stop, signal);
   for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal) sigaddset(&stop, signal);
   return stop;
 }
 
-MaskedStopSignals::MaskedStopSignals() {
-  const sigset_t stop = StopSignalSet();
+MaskedStopTraps::MaskedStopTraps() {
+  const sigset_t stop = StopTrapSet();
   pthread_sigmask(SIG_BLOCK, &stop, &previous_);
 }
 
-MaskedStopSignals::~MaskedStopSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+MaskedStopTraps::~MaskedStopTraps() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-HeldStopSignals::HeldStopSignals() { holdState.fetch_add(1); }
+HeldStopTraps::HeldStopTraps() { holdState.fetch_add(1); }
 
-HeldStopSignals::~HeldStopSignals() {
+HeldStopTraps::~HeldStopTraps() {
   std::uint32_t state = holdState.load();
   std::uint32_t next = 0;
   do {
     const std::uint32_t holds = (state & kHoldMask) - 1;
     next = holds == 0 ? 0 : (state & ~kHoldMask) | holds;
   } while (!holdState.compare_exchange_weak(state, next));
-  const int waiting = static_cast<int>(state >> kSignalShift);
+  const int waiting = static_cast<int>(state >> kTrapShift);
   if ((next & kHoldMask) == 0 && waiting != 0) ::kill(::getpid(), waiting);
 }
 
@@ -55,7 +55,7 @@ bool StopHeldBack(int signal) noexcept {
   do {
     if ((state & kHoldMask) == 0) return false;
   } while (!holdState.compare_exchange_weak(
-      state, (state & kHoldMask) | (static_cast<std::uint32_t>(signal) << kSignalShift)));
+      state, (state & kHoldMask) | (static_cast<std::uint32_t>(signal) << kTrapShift)));
   return true;
 }
 
