@@ -2,7 +2,7 @@
 #include "check/prediction.h"
 
 #include "track/machine/stall_forecast.h"
-#include "track/signal/replay.h"
+#include "check/replay/replay.h"
 
 namespace check {
 namespace {

@@ -16,7 +16,7 @@
 #include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 #include "track/machine/stall_profile.h"
-#include "track/signal/replay.h"
+#include "check/replay/replay.h"
 
 namespace {
 

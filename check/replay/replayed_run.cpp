@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programming/replayed_run.h"
+#include "check/replay/replayed_run.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "programming/packets.h"
 #include "programming/script.h"
 #include "track/signal/good_packets.h"
-#include "track/signal/replay.h"
+#include "check/replay/replay.h"
 
 namespace programming {
 namespace {

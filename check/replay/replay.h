@@ -7,7 +7,7 @@
 
 #include "track/machine/realtime.h"
 #include "track/machine/stall_profile.h"
-#include "track/signal/replay_clock.h"
+#include "check/replay/replay_clock.h"
 #include "track/signal/signal.h"
 
 namespace track {
