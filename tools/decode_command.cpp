@@ -94,7 +94,8 @@ void CheckTimingWord(store::CommandWords& words) {
                   "quendra-decode lit une trace déjà faite, et son option --durations (ou "
                   "--timing, sans valeur) ajoute les durées des demi-bits.");
   }
-  if (joined) store::Refuse("l'option " + std::string(kDurationsNames) + " ne prend pas de valeur.");
+  if (joined)
+    store::Refuse("l'option " + std::string(kDurationsNames) + " ne prend pas de valeur.");
 }
 
 // The options of quendra-decode, each said once; --help and --version only

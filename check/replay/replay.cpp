@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "check/replay/replay_clock.h"
 #include "dcc/preambles.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
 #include "track/signal/clocked_track_signal.h"
-#include "check/replay/replay_clock.h"
 
 namespace track {
 namespace {

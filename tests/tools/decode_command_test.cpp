@@ -306,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SamplePeriodTwice",
                   {"--sample-period", "0", "--sample-period", "20", "TRACE"},
                   "l'option --sample-period est donnée deux fois."},
-        UsageCase{"JsonTwice", {"--json", "TRACE", "--json"}, "l'option --json est donnée deux fois."},
+        UsageCase{
+            "JsonTwice", {"--json", "TRACE", "--json"}, "l'option --json est donnée deux fois."},
         UsageCase{"DurationsUnderBothNames",
                   {"--durations", "--timing", "TRACE"},
                   "l'option --durations (ou --timing) est donnée deux fois."}),
