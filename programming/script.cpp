@@ -132,15 +132,20 @@ void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
 std::span<const Phase> Script() { return kScript; }
 
 std::optional<PhasePacket> PacketOf(Sends sends, const PacketCells& cells) {
+  // The function and reset packets: two bytes and their check; the write
+  // packet: the instruction, the CV, the value and their check.
+  constexpr std::size_t kShortPacketBytes = 3;
+  constexpr std::size_t kWritePacketBytes = 4;
   switch (sends) {
     case Sends::kFunctionPacket:
-      return PhasePacket{kFunctionFrame, {cells.address, cells.function, cells.functionCheck}, 3};
+      return PhasePacket{
+          kFunctionFrame, {cells.address, cells.function, cells.functionCheck}, kShortPacketBytes};
     case Sends::kResetPacket:
-      return PhasePacket{kResetFrame, {kResetCells, kResetCells, kResetCells}, 3};
+      return PhasePacket{kResetFrame, {kResetCells, kResetCells, kResetCells}, kShortPacketBytes};
     case Sends::kWritePacket:
       return PhasePacket{kWriteFrame,
                          {WriteInstructionCells, WriteCvCells, cells.newAddress, cells.writeCheck},
-                         4};
+                         kWritePacketBytes};
     case Sends::kPowerCut: break;
   }
   return std::nullopt;
