@@ -12,16 +12,14 @@ constexpr std::string_view kPicture = "--picture";
 constexpr std::string_view kProfile = "--profile";
 constexpr std::string_view kJson = "--json";
 
+using store::Once;
+
 // A whole number of seconds within the bounds; nothing for any other text.
 std::optional<int> Seconds(std::string_view text) {
   const auto value = store::WholeNumber(text);
   if (!value || *value < CheckOptions::kFewestSeconds || *value > CheckOptions::kMostSeconds)
     return std::nullopt;
   return value;
-}
-
-void Once(bool given, std::string_view option) {
-  if (given) throw sys::InputError("l'option " + std::string(option) + " est donnée deux fois.");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ const store::OptionRow<ProgramWords> ProgramWords::kOptions[] = {
 };
 
 void ProgramWords::TakeTiming(store::CommandWords& words) {
-  if (timingNamed_) throw sys::InputError("l'option --timing est donnée deux fois.");
+  store::Once(timingNamed_, kTiming);
   const auto value = words.Value(kTiming);
   const auto timing = value ? TimingFor(*value) : std::nullopt;
   if (!timing) {

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "programming/replayed_run.h"
+#include "check/replay/replay.h"
+#include "check/replay/replayed_run.h"
 #include "track/machine/stall_profile.h"
-#include "track/signal/replay.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/prediction.h"
 
+#include "check/replay/replay.h"
 #include "track/machine/stall_forecast.h"
-#include "track/signal/replay.h"
 
 namespace check {
 namespace {

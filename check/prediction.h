@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programming/replayed_run.h"
+#include "check/replay/replayed_run.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_profile.h"
 

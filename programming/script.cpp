@@ -60,19 +60,16 @@ void ReadBackAddress(ProgrammingRun& run, const Phase& phase) {
   }
 }
 
-// One packet with its run of zero-bits; whether it went out whole.
-bool SendOne(ProgrammingRun& run, const Frame& frame, std::span<const BitCells> bytes) {
-  const bool whole = run.signal.SendPacket(frame.preamble, bytes);
-  run.signal.SendGap(frame.zeroBitsAfter);
-  return whole;
+PacketCells CellsOf(const ProgrammingRun& run) {
+  return {run.AddressCells, run.FunctionCells, run.FunctionCheckCells, run.NewAddressCells,
+          run.WriteCheckCells};
 }
 
 // Each packet goes out with its run of zero-bits; a spoilt one is sent
 // again, so the phase delivers its count of good ones.
-void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
-                    std::span<const BitCells> bytes) {
+void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const PhasePacket& packet) {
   track::SendGoodPackets(run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times,
-                         run.resent, [&] { return SendOne(run, frame, bytes); });
+                         run.resent, [&] { return SendPacketWithGap(run.signal, packet); });
 }
 
 // With a current sensor, the line is read in the zero-bits after each write
@@ -80,17 +77,15 @@ void SendRepeatedly(ProgrammingRun& run, const Phase& phase, const Frame& frame,
 // verify. A zero-bit is read once in each half, or more often in a half the
 // signal stretches.
 constexpr int kReadingsPerZeroBit = 4;
-void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
-  const std::array bytes{WriteInstructionCells, WriteCvCells, run.NewAddressCells,
-                         run.WriteCheckCells};
-  if (run.listening == nullptr) return SendRepeatedly(run, phase, kWriteFrame, bytes);
+void SendWritePackets(ProgrammingRun& run, const Phase& phase, const PhasePacket& packet) {
+  if (run.listening == nullptr) return SendRepeatedly(run, phase, packet);
   std::vector<track::AckSample> heard;
-  heard.reserve(kReadingsPerZeroBit * kWriteFrame.zeroBitsAfter);
+  heard.reserve(kReadingsPerZeroBit * packet.frame.zeroBitsAfter);
   track::SendGoodPackets(
       run.signal, "l'étape « " + std::string(phase.name) + " »", phase.times, run.resent, [&] {
-        const bool whole = run.signal.SendPacket(kWriteFrame.preamble, bytes);
+        const bool whole = run.signal.SendPacket(packet.frame.preamble, packet.bytes());
         heard.clear();
-        track::SendGapListening(run.signal, *run.listening, kWriteFrame.zeroBitsAfter, heard);
+        track::SendGapListening(run.signal, *run.listening, packet.frame.zeroBitsAfter, heard);
         for (const auto& sample : heard)
           run.lineMovedWhileWriting = run.lineMovedWhileWriting || sample.active;
         return whole;
@@ -98,25 +93,14 @@ void SendWritePackets(ProgrammingRun& run, const Phase& phase) {
 }
 
 void Send(ProgrammingRun& run, const Phase& phase) {
-  switch (phase.sends) {
-    case Sends::kFunctionPacket: {
-      const std::array bytes{run.AddressCells, run.FunctionCells, run.FunctionCheckCells};
-      return SendRepeatedly(run, phase, kFunctionFrame, bytes);
-    }
-    case Sends::kResetPacket: {
-      constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
-      return SendRepeatedly(run, phase, kResetFrame, bytes);
-    }
-    case Sends::kWritePacket: return SendWritePackets(run, phase);
-    case Sends::kPowerCut:
-      for (int i = 0; i < phase.times; ++i) run.signal.WriteLines(kPowerOff);
-      return;
-  }
+  const auto packet = PacketOf(phase.sends, CellsOf(run));
+  if (!packet) return SendPowerCut(run.signal, phase);
+  if (phase.sends == Sends::kWritePacket) return SendWritePackets(run, phase, *packet);
+  SendRepeatedly(run, phase, *packet);
 }
 
 void ShowPhase(ProgrammingRun& run, const Phase& phase) {
-  if (phase.function == F1::kOn) run.FunctionCells = kF1OnCells;
-  if (phase.function == F1::kOff) run.FunctionCells = kF1OffCells;
+  run.FunctionCells = FunctionFor(phase, run.FunctionCells);
   // Either may have changed: the address read back, or the function.
   ComputeFunctionCheckCells(run);
   if (!phase.announce.empty()) {
@@ -134,8 +118,8 @@ void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
   const auto storing = run.startAddressWrite(run.folder, run.NewAddressCells);
   ShowPhase(run, phase);
   Send(run, phase);
-  constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
-  while (!storing->Ended()) SendOne(run, kResetFrame, bytes);
+  const auto reset = PacketOf(Sends::kResetPacket, CellsOf(run));
+  while (!storing->Ended()) SendPacketWithGap(run.signal, *reset);
   try {
     storing->Finish();
   } catch (const sys::FileError& error) {
@@ -146,6 +130,45 @@ void StoreWhileSending(ProgrammingRun& run, const Phase& phase) {
 }  // namespace
 
 std::span<const Phase> Script() { return kScript; }
+
+std::optional<PhasePacket> PacketOf(Sends sends, const PacketCells& cells) {
+  // The function and reset packets: two bytes and their check; the write
+  // packet: the instruction, the CV, the value and their check.
+  constexpr std::size_t kShortPacketBytes = 3;
+  constexpr std::size_t kWritePacketBytes = 4;
+  switch (sends) {
+    case Sends::kFunctionPacket:
+      return PhasePacket{
+          kFunctionFrame, {cells.address, cells.function, cells.functionCheck}, kShortPacketBytes};
+    case Sends::kResetPacket:
+      return PhasePacket{kResetFrame, {kResetCells, kResetCells, kResetCells}, kShortPacketBytes};
+    case Sends::kWritePacket:
+      return PhasePacket{kWriteFrame,
+                         {WriteInstructionCells, WriteCvCells, cells.newAddress, cells.writeCheck},
+                         kWritePacketBytes};
+    case Sends::kPowerCut: break;
+  }
+  return std::nullopt;
+}
+
+BitCells FunctionFor(const Phase& phase, const BitCells& before) {
+  switch (phase.function) {
+    case F1::kKeep: break;
+    case F1::kOn: return kF1OnCells;
+    case F1::kOff: return kF1OffCells;
+  }
+  return before;
+}
+
+bool SendPacketWithGap(track::Signal& signal, const PhasePacket& packet) {
+  const bool whole = signal.SendPacket(packet.frame.preamble, packet.bytes());
+  signal.SendGap(packet.frame.zeroBitsAfter);
+  return whole;
+}
+
+void SendPowerCut(track::Signal& signal, const Phase& phase) {
+  for (int i = 0; i < phase.times; ++i) signal.WriteLines(kPowerOff);
+}
 
 void ComputeFunctionCheckCells(ProgrammingRun& run) {
   run.FunctionCheckCells = dcc::XorCells({run.AddressCells, run.FunctionCells});

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +10,7 @@
 
 #include "dcc/bit_cells.h"
 #include "programming/address_file_write.h"
+#include "programming/packets.h"
 #include "run/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
@@ -46,6 +49,40 @@ struct Phase {
 };
 
 std::span<const Phase> Script();
+
+// The cells the script's packets are made of, as they stand when a phase
+// sends: the function packet's address, function and check byte, and the
+// new address with its check byte for the write packet.
+struct PacketCells {
+  BitCells address;
+  BitCells function;
+  BitCells functionCheck;
+  BitCells newAddress;
+  BitCells writeCheck;
+};
+
+// One packet of the script: its frame and its bytes.
+struct PhasePacket {
+  Frame frame;
+  std::array<BitCells, 4> cells;
+  std::size_t size;
+
+  std::span<const BitCells> bytes() const { return std::span(cells).first(size); }
+};
+
+// The packet that `sends` names, made of `cells`; none for the power cut,
+// which sends no packet.
+std::optional<PhasePacket> PacketOf(Sends sends, const PacketCells& cells);
+
+// The function cells a phase sends from: F1 as the phase turns it, or
+// `before` when it keeps it.
+BitCells FunctionFor(const Phase& phase, const BitCells& before);
+
+// One packet with its run of zero-bits; whether it went out whole.
+bool SendPacketWithGap(track::Signal& signal, const PhasePacket& packet);
+
+// The power cut of a phase: `times` writes of 0 to the port.
+void SendPowerCut(track::Signal& signal, const Phase& phase);
 
 // The state of one run, held in the click.
 struct ProgrammingRun {

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "system/file_error.h"
 
 namespace store {
 
@@ -83,6 +86,16 @@ bool TakeOption(Reader& reader, const OptionRow<Reader> (&rows)[N], CommandWords
     }
   }
   return false;
+}
+
+// Refuses the command line: `why` says it to the user, in French, as a
+// sentence of its own.
+[[noreturn]] inline void Refuse(const std::string& why) { throw sys::InputError(why); }
+
+// Refuses `option` when it was `given` already: each option is said once,
+// so that a line that says two things does not mean the last one.
+inline void Once(bool given, std::string_view option) {
+  if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");
 }
 
 }  // namespace store

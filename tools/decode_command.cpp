@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "store/command_words.h"
 #include "store/number_text.h"
 #include "system/after_colon.h"
-#include "system/system_error.h"
+#include "system/file_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
 
@@ -52,23 +53,27 @@ struct Command {
   bool version = false;
 };
 
-class UsageError : public sys::SystemError {
- public:
-  using SystemError::SystemError;
-};
+constexpr std::string_view kSignal = "--signal";
+constexpr std::string_view kPower = "--power";
+constexpr std::string_view kSamplePeriod = "--sample-period";
+constexpr std::string_view kDurations = "--durations";
+constexpr std::string_view kTiming = "--timing";
+constexpr std::string_view kJson = "--json";
+// --durations under both its names, as a message gives it.
+constexpr std::string_view kDurationsNames = "--durations (ou --timing)";
 
 // The value of the option in hand, which must have one.
 std::string RequiredValue(store::CommandWords& words, std::string_view name) {
   const auto value = words.Value(name);
-  if (!value) throw UsageError("l'option " + std::string(name) + " attend une valeur");
+  if (!value) store::Refuse("l'option " + std::string(name) + " attend une valeur.");
   return std::string(*value);
 }
 
 track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
   const auto value = store::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
-    throw UsageError("période d'échantillonnage « " + text +
-                     " » : il faut un nombre de µs entre 0 et 1\u202f000");
+    store::Refuse("période d'échantillonnage « " + text +
+                  " » : il faut un nombre de µs entre 0 et 1\u202f000.");
   }
   return track::decode::Microseconds(*value);
 }
@@ -80,52 +85,93 @@ bool NamesATiming(std::optional<std::string_view> word) {
 // --timing is the first name of --durations and takes no value; quendra has
 // a --timing of its own, which takes "clock" or "count", and a user who
 // gives one of those here has that one in mind.
-void CheckDurationsWord(store::CommandWords& words, const std::string& word) {
-  if (word == "--durations") return;
-  const bool joined = word.starts_with("--timing=");
-  const auto value = joined ? std::optional(std::string_view(word).substr(9)) : words.Peek();
+void CheckTimingWord(store::CommandWords& words) {
+  const std::string_view word = words.Current();
+  const bool joined = word.size() > kTiming.size();
+  const auto value = joined ? std::optional(word.substr(kTiming.size() + 1)) : words.Peek();
   if (NamesATiming(value)) {
-    throw UsageError("« --timing " + std::string(*value) +
-                     " » est une option de quendra, qui choisit comment minuter le signal ; "
-                     "quendra-decode lit une trace déjà faite, et son option --durations (ou "
-                     "--timing, sans valeur) ajoute les durées des demi-bits");
+    store::Refuse("« --timing " + std::string(*value) +
+                  " » est une option de quendra, qui choisit comment minuter le signal ; "
+                  "quendra-decode lit une trace déjà faite, et son option --durations (ou "
+                  "--timing, sans valeur) ajoute les durées des demi-bits.");
   }
-  if (joined) throw UsageError("l'option --durations (ou --timing) ne prend pas de valeur");
+  if (joined)
+    store::Refuse("l'option " + std::string(kDurationsNames) + " ne prend pas de valeur.");
 }
 
+// The options of quendra-decode, each said once; --help and --version only
+// ask for a text, and saying one twice asks for the same.
+class DecodeWords {
+ public:
+  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+
+  Command& command() { return command_; }
+
+ private:
+  void TakeHelp(store::CommandWords&) { command_.help = true; }
+  void TakeVersion(store::CommandWords&) { command_.version = true; }
+  void TakeDurations(store::CommandWords&) {
+    store::Once(command_.durations, kDurationsNames);
+    command_.durations = true;
+  }
+  void TakeTiming(store::CommandWords& words) {
+    CheckTimingWord(words);
+    TakeDurations(words);
+  }
+  void TakeJson(store::CommandWords&) {
+    store::Once(command_.json, kJson);
+    command_.json = true;
+  }
+  void TakeSignal(store::CommandWords& words) {
+    store::Once(signalGiven_, kSignal);
+    command_.options.signal = RequiredValue(words, kSignal);
+    signalGiven_ = true;
+  }
+  void TakePower(store::CommandWords& words) {
+    store::Once(command_.options.power.has_value(), kPower);
+    command_.options.power = RequiredValue(words, kPower);
+  }
+  void TakeSamplePeriod(store::CommandWords& words) {
+    store::Once(command_.options.samplePeriod.has_value(), kSamplePeriod);
+    command_.options.samplePeriod = ParseSamplePeriod(RequiredValue(words, kSamplePeriod));
+  }
+
+  static const store::OptionRow<DecodeWords> kOptions[9];
+
+  Command command_;
+  bool signalGiven_ = false;
+};
+
+const store::OptionRow<DecodeWords> DecodeWords::kOptions[] = {
+    {"--help", false, &DecodeWords::TakeHelp},
+    {"-h", false, &DecodeWords::TakeHelp},
+    {"--version", false, &DecodeWords::TakeVersion},
+    {kDurations, false, &DecodeWords::TakeDurations},
+    {kTiming, true, &DecodeWords::TakeTiming},
+    {kJson, false, &DecodeWords::TakeJson},
+    {kSignal, true, &DecodeWords::TakeSignal},
+    {kPower, true, &DecodeWords::TakePower},
+    {kSamplePeriod, true, &DecodeWords::TakeSamplePeriod},
+};
+
 Command ParseCommand(std::span<const std::string> arguments) {
-  Command command;
+  DecodeWords options;
+  Command& command = options.command();
   const std::vector<std::string_view> all(arguments.begin(), arguments.end());
   store::CommandWords words(all);
   while (!words.Done()) {
     const std::string word(words.Take());
-    if (word == "--help" || word == "-h") {
-      command.help = true;
-    } else if (word == "--version") {
-      command.version = true;
-    } else if (word == "--durations" || words.Names("--timing")) {
-      CheckDurationsWord(words, word);
-      command.durations = true;
-    } else if (word == "--json") {
-      command.json = true;
-    } else if (words.Names("--signal")) {
-      command.options.signal = RequiredValue(words, "--signal");
-    } else if (words.Names("--power")) {
-      command.options.power = RequiredValue(words, "--power");
-    } else if (words.Names("--sample-period")) {
-      command.options.samplePeriod = ParseSamplePeriod(RequiredValue(words, "--sample-period"));
-    } else if (word.starts_with("-") && word != "-") {
-      throw UsageError("option inconnue « " + word + " »");
-    } else if (!command.trace.empty()) {
-      throw UsageError("une seule trace à la fois (« " + command.trace + " », puis « " + word +
-                       " »)");
-    } else {
-      command.trace = word;
+    if (options.Take(words)) continue;
+    if (word.starts_with("-") && word != "-") store::Refuse("option inconnue « " + word + " ».");
+    if (!command.trace.empty()) {
+      store::Refuse("une seule trace à la fois (« " + command.trace + " », puis « " + word +
+                    " »).");
     }
+    command.trace = word;
   }
   const bool needsTrace = !command.help && !command.version;
   if (needsTrace && command.trace.empty())
-    throw UsageError("quelle trace ? Donnez le nom d'un fichier VCD");
+    store::Refuse("quelle trace ? Donnez le nom d'un fichier VCD.");
   return command;
 }
 
@@ -135,9 +181,9 @@ int RunDecodeCommand(std::span<const std::string> arguments, std::ostream& out, 
   Command command;
   try {
     command = ParseCommand(arguments);
-  } catch (const UsageError& error) {
+  } catch (const sys::InputError& error) {
     err << "quendra-decode : " << sys::AfterColon(error.what())
-        << ".\nEssayez « quendra-decode --help ».\n";
+        << "\nEssayez « quendra-decode --help ».\n";
     return kUnreadable;
   }
   if (command.help) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dcc/cv_numbers.h"
-#include "system/file_error.h"
 
 namespace track {
 namespace {
@@ -18,11 +17,8 @@ constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
-[[noreturn]] void Refuse(const std::string& why) { throw sys::InputError(why); }
-
-void Once(bool given, std::string_view option) {
-  if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");
-}
+using store::Once;
+using store::Refuse;
 
 PortChoice PortFor(std::string_view value) {
   if (value == kDirectIo) return {PortChoice::Kind::kDirectIo, {}};

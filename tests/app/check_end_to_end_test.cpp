@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "check/replay/replay.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 #include "track/machine/stall_profile.h"
-#include "track/signal/replay.h"
 
 namespace {
 

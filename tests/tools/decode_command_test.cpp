@@ -345,7 +345,21 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "OptionWithoutValue", {"TRACE", "--signal"}, "l'option --signal attend une valeur"},
         UsageCase{"PeriodNotANumber", {"--sample-period", "fast", "TRACE"}, "« fast »"},
-        UsageCase{"NegativePeriod", {"--sample-period=-1", "TRACE"}, "« -1 »"}),
+        UsageCase{"NegativePeriod", {"--sample-period=-1", "TRACE"}, "« -1 »"},
+        UsageCase{"SignalTwice",
+                  {"--signal", "D0", "--signal=D2", "TRACE"},
+                  "l'option --signal est donnée deux fois."},
+        UsageCase{"PowerTwice",
+                  {"--power=D1", "--power", "D1", "TRACE"},
+                  "l'option --power est donnée deux fois."},
+        UsageCase{"SamplePeriodTwice",
+                  {"--sample-period", "0", "--sample-period", "20", "TRACE"},
+                  "l'option --sample-period est donnée deux fois."},
+        UsageCase{
+            "JsonTwice", {"--json", "TRACE", "--json"}, "l'option --json est donnée deux fois."},
+        UsageCase{"DurationsUnderBothNames",
+                  {"--durations", "--timing", "TRACE"},
+                  "l'option --durations (ou --timing) est donnée deux fois."}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(DecodeCommand, HelpSaysHowToUseItAndSucceeds) {

@@ -6,12 +6,11 @@
 #include "dcc/cv_numbers.h"
 #include "quendra_version.h"
 #include "store/command_words.h"
-#include "system/file_error.h"
 
 namespace tools {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& why) { throw sys::InputError(why); }
+using store::Refuse;
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <span>
 
+#include "check/replay/replay_clock.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_profile.h"
-#include "track/signal/replay_clock.h"
 #include "track/signal/signal.h"
 
 namespace track {

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "track/signal/replay.h"
+#include "check/replay/replay.h"
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "check/replay/replay_clock.h"
 #include "dcc/preambles.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
 #include "track/signal/clocked_track_signal.h"
-#include "track/signal/replay_clock.h"
 
 namespace track {
 namespace {

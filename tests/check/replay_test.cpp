@@ -4,7 +4,7 @@
 // clock-timed signal. The tests that need the shared recordings skip
 // themselves when they are not there (tests/support/recorded_machines.h).
 
-#include "track/signal/replay.h"
+#include "check/replay/replay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

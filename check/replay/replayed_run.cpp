@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programming/replayed_run.h"
+#include "check/replay/replayed_run.h"
 
-#include <array>
-
+#include "check/replay/replay.h"
 #include "dcc/cells.h"
 #include "programming/packets.h"
 #include "programming/script.h"
 #include "track/signal/good_packets.h"
-#include "track/signal/replay.h"
 
 namespace programming {
 namespace {
@@ -15,8 +13,9 @@ namespace {
 constexpr std::int16_t kStoredAddress = 3;
 constexpr std::int16_t kNewAddress = 5;
 
-// The script's packets, with the same frames and bytes, without the files
-// and the window around them.
+// The script's phases as its table has them, the same packets in the same
+// frames, without the files and the window around them: the address the
+// phase that reads loco1.txt back finds there is the new one.
 class ScriptPackets {
  public:
   ScriptPackets(track::Signal& signal, ReplayedProgramming& outcome)
@@ -24,36 +23,20 @@ class ScriptPackets {
 
   void Run(const Phase& phase) {
     if (phase.addressFile == AddressFile::kReadBack) address_ = NewAddressCellsFor(kNewAddress);
-    if (phase.function == F1::kOn) function_ = kF1OnCells;
-    if (phase.function == F1::kOff) function_ = kF1OffCells;
-    switch (phase.sends) {
-      case Sends::kFunctionPacket: {
-        const std::array bytes{address_, function_, dcc::XorCells({address_, function_})};
-        return Send(phase, kFunctionFrame, bytes);
-      }
-      case Sends::kResetPacket: {
-        constexpr std::array bytes{kResetCells, kResetCells, kResetCells};
-        return Send(phase, kResetFrame, bytes);
-      }
-      case Sends::kWritePacket: {
-        const BitCells data = NewAddressCellsFor(kNewAddress);
-        const std::array bytes{WriteInstructionCells, WriteCvCells, data, WriteCheckCellsFor(data)};
-        return Send(phase, kWriteFrame, bytes);
-      }
-      case Sends::kPowerCut:
-        for (int i = 0; i < phase.times; ++i) signal_.WriteLines(kPowerOff);
-        return;
-    }
+    function_ = FunctionFor(phase, function_);
+    const auto packet = PacketOf(phase.sends, Cells());
+    if (!packet) return SendPowerCut(signal_, phase);
+    track::SendGoodPackets(signal_, phase.name, phase.times, outcome_.resent, [&] {
+      ++outcome_.sent;
+      return SendPacketWithGap(signal_, *packet);
+    });
   }
 
  private:
-  void Send(const Phase& phase, const Frame& frame, std::span<const BitCells> bytes) {
-    track::SendGoodPackets(signal_, phase.name, phase.times, outcome_.resent, [&] {
-      ++outcome_.sent;
-      const bool whole = signal_.SendPacket(frame.preamble, bytes);
-      signal_.SendGap(frame.zeroBitsAfter);
-      return whole;
-    });
+  PacketCells Cells() const {
+    const BitCells newAddress = NewAddressCellsFor(kNewAddress);
+    return {address_, function_, dcc::XorCells({address_, function_}), newAddress,
+            WriteCheckCellsFor(newAddress)};
   }
 
   track::Signal& signal_;
