@@ -5,7 +5,7 @@
 
 #include "store/address.h"
 #include "store/file_access.h"
-#include "store/number_text.h"
+#include "system/number_text.h"
 #include "system/file_error.h"
 
 namespace store {
@@ -25,11 +25,11 @@ TypedAddress ReadTypedAddress(std::string_view typed, AddressRange range) {
   if (typed.find_first_not_of(" \t") == std::string_view::npos) {
     return {TypedAddressProblem::kBlank, 0};
   }
-  const Int16Result number = ParseInt16(typed);
+  const sys::Int16Result number = sys::ParseInt16(typed);
   switch (number.status) {
-    case NumberStatus::kNotANumber: return {TypedAddressProblem::kNotANumber, 0};
-    case NumberStatus::kOutOfRange: return {TypedAddressProblem::kBeyond16Bits, 0};
-    case NumberStatus::kOk: break;
+    case sys::NumberStatus::kNotANumber: return {TypedAddressProblem::kNotANumber, 0};
+    case sys::NumberStatus::kOutOfRange: return {TypedAddressProblem::kBeyond16Bits, 0};
+    case sys::NumberStatus::kOk: break;
   }
   if (number.value < range.lowest || number.value > range.highest) {
     return {TypedAddressProblem::kOutOfRange, number.value};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "store/file_access.h"
-#include "store/number_text.h"
+#include "system/number_text.h"
 #include "system/file_error.h"
 
 namespace store {
@@ -14,8 +14,8 @@ namespace {
 constexpr int kAddressLines = 8;
 
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
-                               NumberStatus status) {
-  const std::string why = status == NumberStatus::kOutOfRange
+                               sys::NumberStatus status) {
+  const std::string why = status == sys::NumberStatus::kOutOfRange
                               ? "est hors des limites (-32\u202f768 à 32\u202f767)"
                               : "n'est pas un nombre";
   throw sys::FileError(path.string(), 0,
@@ -61,8 +61,8 @@ dcc::BitCells DataFolder::ReadAddressCells() const {
   const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
   dcc::BitCells cells{};
   for (int i = 0; i < kAddressLines; ++i) {
-    const Int16Result cell = ParseInt16(lines[i]);
-    if (cell.status != NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
+    const sys::Int16Result cell = sys::ParseInt16(lines[i]);
+    if (cell.status != sys::NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
     cells[i] = cell.value;
   }
   return cells;
@@ -77,8 +77,8 @@ void DataFolder::MakeAddressFileWritable() const { MakeWritable(PathOf(kAddressF
 double DataFolder::ReadDelayCount() const {
   const auto path = PathOf(kDelayCountFile);
   const std::string line = ReadFirstLines(path, 1).front();
-  const auto count = ParseDecimal(line);
-  if (!count) ThrowBadItem(path, 1, line, NumberStatus::kNotANumber);
+  const auto count = sys::ParseDecimal(line);
+  if (!count) ThrowBadItem(path, 1, line, sys::NumberStatus::kNotANumber);
   return *count;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 namespace store {
 
@@ -28,7 +28,7 @@ std::string JsonString(std::string_view text) {
 
 std::string JsonNumber(double value) {
   // FormatNumber writes with to_chars, which knows no locale.
-  return std::isfinite(value) ? FormatNumber(value) : "null";
+  return std::isfinite(value) ? sys::FormatNumber(value) : "null";
 }
 
 JsonObject& JsonObject::Raw(std::string_view name, std::string_view json) {

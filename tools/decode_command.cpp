@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "quendra_version.h"
-#include "store/command_words.h"
-#include "store/number_text.h"
+#include "system/command_words.h"
+#include "system/number_text.h"
 #include "system/after_colon.h"
 #include "system/system_error.h"
 #include "tools/decode_report.h"
@@ -57,14 +57,14 @@ class UsageError : public sys::SystemError {
 };
 
 // The value of the option in hand, which must have one.
-std::string RequiredValue(store::CommandWords& words, std::string_view name) {
+std::string RequiredValue(sys::CommandWords& words, std::string_view name) {
   const auto value = words.Value(name);
   if (!value) throw UsageError("l'option " + std::string(name) + " attend une valeur");
   return std::string(*value);
 }
 
 track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
-  const auto value = store::ParseDecimal(text);
+  const auto value = sys::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
     throw UsageError("période d'échantillonnage « " + text +
                      " » : il faut un nombre de µs entre 0 et 1\u202f000");
@@ -79,7 +79,7 @@ bool NamesATiming(std::optional<std::string_view> word) {
 // --timing is the first name of --durations and takes no value; quendra has
 // a --timing of its own, which takes "clock" or "count", and a user who
 // gives one of those here has that one in mind.
-void CheckDurationsWord(store::CommandWords& words, const std::string& word) {
+void CheckDurationsWord(sys::CommandWords& words, const std::string& word) {
   if (word == "--durations") return;
   const bool joined = word.starts_with("--timing=");
   const auto value = joined ? std::optional(std::string_view(word).substr(9)) : words.Peek();
@@ -95,7 +95,7 @@ void CheckDurationsWord(store::CommandWords& words, const std::string& word) {
 Command ParseCommand(std::span<const std::string> arguments) {
   Command command;
   const std::vector<std::string_view> all(arguments.begin(), arguments.end());
-  store::CommandWords words(all);
+  sys::CommandWords words(all);
   while (!words.Done()) {
     const std::string word(words.Take());
     if (word == "--help" || word == "-h") {

@@ -2,7 +2,7 @@
 #include "tools/decode_report.h"
 
 #include "store/json_text.h"
-#include "store/number_text.h"
+#include "system/number_text.h"
 #include "system/french_numbers.h"
 
 namespace tools {
@@ -41,7 +41,7 @@ std::string Count(std::uint64_t count) { return sys::FrenchWhole(static_cast<lon
 
 // 20, or 0,5: as few decimals as the value needs.
 std::string FrenchFigure(double value) {
-  const std::string text = store::FormatNumber(value);
+  const std::string text = sys::FormatNumber(value);
   const auto point = text.find('.');
   const auto decimals = point == std::string::npos ? 0 : text.size() - point - 1;
   return sys::FrenchDecimal(value, static_cast<int>(decimals));

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace store {
+namespace sys {
 
 // The words of a command line, taken one at a time, with the two ways of
 // giving an option its value: "--name value" and "--name=value". Both the
@@ -49,19 +49,6 @@ class CommandWords {
   std::string_view current_;
 };
 
-// A whole number as an option or a command gives it: decimal digits alone,
-// six at most; nothing for any other text. Its bounds are the caller's,
-// which names them in its message.
-inline std::optional<int> WholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  return value;
-}
-
 // One line of a table of options: the option's name, whether a value
 // follows it, and what taking it does to the reader that holds the table.
 template <class Reader>
@@ -85,4 +72,4 @@ bool TakeOption(Reader& reader, const OptionRow<Reader> (&rows)[N], CommandWords
   return false;
 }
 
-}  // namespace store
+}  // namespace sys

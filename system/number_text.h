@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace sys {
 
-// Conversions of text to numbers, shared by the text boxes and the data files.
+// Conversions of text to numbers, shared by the text boxes, the data files
+// and the command lines.
 // A number is an optional sign (+ or -), digits, and optionally a decimal
 // separator (. or ,) with more digits; blanks (spaces, tabs) may stand around
 // it. Nothing else is accepted: no exponent, no thousands separator, no
@@ -36,4 +40,18 @@ std::optional<double> ParseDecimal(std::string_view text);
 // trailing zeros dropped.
 std::string FormatNumber(double value);
 
-}  // namespace store
+// A whole number as a command line, a file of the program or of the kernel
+// gives it: decimal digits alone, no sign, no blank; nothing for any other
+// text or for a number beyond Integer. Its bounds are the caller's, which
+// names them in its message.
+template <std::integral Integer = int>
+std::optional<Integer> WholeNumber(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  Integer value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace sys

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace store {
+namespace sys {
 namespace {
 
 struct DecimalParts {
@@ -108,4 +108,4 @@ std::string FormatNumber(double value) {
   return formatted == "-0" ? "0" : formatted;
 }
 
-}  // namespace store
+}  // namespace sys

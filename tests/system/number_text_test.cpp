@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using store::NumberStatus;
+using sys::NumberStatus;
 
 struct Conversion {
   const char* text;
@@ -21,7 +21,7 @@ class ParseInt16Case : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(ParseInt16Case, ConvertsOrSaysWhyNot) {
   const auto [text, status, value] = GetParam();
-  const auto result = store::ParseInt16(text);
+  const auto result = sys::ParseInt16(text);
   EXPECT_EQ(result.status, status) << '"' << text << '"';
   if (status == NumberStatus::kOk) {
     EXPECT_EQ(result.value, value) << '"' << text << '"';
@@ -56,23 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"5\n", NumberStatus::kNotANumber, 0}));
 
 TEST(ParseDecimal, KeepsTheFraction) {
-  EXPECT_EQ(store::ParseDecimal("10.5"), 10.5);
-  EXPECT_EQ(store::ParseDecimal(" -499 "), -499);
-  EXPECT_EQ(store::ParseDecimal("2300"), 2300);
-  EXPECT_FALSE(store::ParseDecimal("abc"));
-  EXPECT_FALSE(store::ParseDecimal(""));
-  EXPECT_FALSE(store::ParseDecimal("1234567890123456789"));
+  EXPECT_EQ(sys::ParseDecimal("10.5"), 10.5);
+  EXPECT_EQ(sys::ParseDecimal(" -499 "), -499);
+  EXPECT_EQ(sys::ParseDecimal("2300"), 2300);
+  EXPECT_FALSE(sys::ParseDecimal("abc"));
+  EXPECT_FALSE(sys::ParseDecimal(""));
+  EXPECT_FALSE(sys::ParseDecimal("1234567890123456789"));
   // Found by the fuzzer: fifteen nines and a fraction round up to 1e15.
-  EXPECT_FALSE(store::ParseDecimal("999999999999999,99999999999999999999"));
-  EXPECT_TRUE(store::ParseDecimal("999999999999999"));
+  EXPECT_FALSE(sys::ParseDecimal("999999999999999,99999999999999999999"));
+  EXPECT_TRUE(sys::ParseDecimal("999999999999999"));
 }
 
 TEST(FormatNumber, WholeNumbersHaveNoPointAndFractionsNoTrailingZeros) {
-  EXPECT_EQ(store::FormatNumber(261), "261");
-  EXPECT_EQ(store::FormatNumber(-499), "-499");
-  EXPECT_EQ(store::FormatNumber(10.5), "10.5");
-  EXPECT_EQ(store::FormatNumber(8699.8765432), "8699.876543");
-  EXPECT_EQ(store::FormatNumber(-0.0), "0");
+  EXPECT_EQ(sys::FormatNumber(261), "261");
+  EXPECT_EQ(sys::FormatNumber(-499), "-499");
+  EXPECT_EQ(sys::FormatNumber(10.5), "10.5");
+  EXPECT_EQ(sys::FormatNumber(8699.8765432), "8699.876543");
+  EXPECT_EQ(sys::FormatNumber(-0.0), "0");
 }
 
 }  // namespace
