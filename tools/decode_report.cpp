@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/decode_report.h"
 
-#include "store/json_text.h"
+#include "system/json_text.h"
 #include "system/number_text.h"
 #include "system/french_numbers.h"
 
@@ -58,7 +58,7 @@ void WriteKindText(std::ostream& out, const char* name,
 }
 
 std::string KindJson(const track::decode::DurationHistogram::Summary& kind) {
-  return store::JsonObject()
+  return sys::JsonObject()
       .Whole("count", kind.count)
       .Number("min_us", kind.min)
       .Number("median_us", kind.median)
@@ -94,9 +94,9 @@ void TextReport::OnPowerCut(const track::decode::PowerCut& cut) {
 }
 
 void JsonReport::OnRun(const track::decode::PacketRun& run) {
-  store::JsonObject json;
+  sys::JsonObject json;
   json.Number("time_us", ToMicroseconds(run.first.start))
-      .Raw("bytes", store::JsonList(run.first.bytes(), store::JsonWhole<std::uint8_t>))
+      .Raw("bytes", sys::JsonList(run.first.bytes(), sys::JsonWhole<std::uint8_t>))
       .Flag("ok", run.first.ok())
       .Whole("count", run.count)
       .Text("meaning", run.meaning);
@@ -108,12 +108,12 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
 }
 
 void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
-  const std::string power = store::JsonObject()
+  const std::string power = sys::JsonObject()
                                 .Number("time_us", ToMicroseconds(cut.start))
                                 .Number("duration_us", ToMicroseconds(cut.end - cut.start))
                                 .Flag("until_end", cut.untilTraceEnd)
                                 .Json();
-  out_ << store::JsonObject().Raw("power_cut", power).Line();
+  out_ << sys::JsonObject().Raw("power_cut", power).Line();
 }
 
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
@@ -141,14 +141,14 @@ void WriteTextTiming(std::ostream& out, const track::decode::TimingSummary& timi
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
-  const std::string figures = store::JsonObject()
+  const std::string figures = sys::JsonObject()
                                   .Number("sample_period_us", timing.samplePeriod)
                                   .Raw("one_halves", KindJson(timing.oneHalves))
                                   .Raw("one_differences", KindJson(timing.oneDifferences))
                                   .Raw("zero_halves", KindJson(timing.zeroHalves))
                                   .Whole("out_of_range", timing.outOfRange)
                                   .Json();
-  out << store::JsonObject().Raw("timing", figures).Line();
+  out << sys::JsonObject().Raw("timing", figures).Line();
 }
 
 }  // namespace tools
