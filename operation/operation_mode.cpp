@@ -11,7 +11,7 @@
 #include "run/run_timing.h"
 #include "run/spoilt_line.h"
 #include "store/address.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "track/port/port.h"
 #include "track/signal/good_packets.h"
 #include "track/signal/timing.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "store/address.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/number_text.h"
 #include "system/file_error.h"
 

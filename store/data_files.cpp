@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/number_text.h"
 #include "system/file_error.h"
 
@@ -58,7 +58,7 @@ DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)
 
 dcc::BitCells DataFolder::ReadAddressCells() const {
   const auto path = PathOf(kAddressFile);
-  const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
+  const std::vector<std::string> lines = sys::ReadFirstLines(path, kAddressLines);
   dcc::BitCells cells{};
   for (int i = 0; i < kAddressLines; ++i) {
     const sys::Int16Result cell = sys::ParseInt16(lines[i]);
@@ -69,21 +69,21 @@ dcc::BitCells DataFolder::ReadAddressCells() const {
 }
 
 void DataFolder::WriteAddressCells(const dcc::BitCells& cells) const {
-  ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), ReadOnly::kRefuse);
+  sys::ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), sys::ReadOnly::kRefuse);
 }
 
-void DataFolder::MakeAddressFileWritable() const { MakeWritable(PathOf(kAddressFile)); }
+void DataFolder::MakeAddressFileWritable() const { sys::MakeWritable(PathOf(kAddressFile)); }
 
 double DataFolder::ReadDelayCount() const {
   const auto path = PathOf(kDelayCountFile);
-  const std::string line = ReadFirstLines(path, 1).front();
+  const std::string line = sys::ReadFirstLines(path, 1).front();
   const auto count = sys::ParseDecimal(line);
   if (!count) ThrowBadItem(path, 1, line, sys::NumberStatus::kNotANumber);
   return *count;
 }
 
 void DataFolder::WriteDelayCount(std::int64_t count) const {
-  ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
+  sys::ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), sys::ReadOnly::kOverwrite);
 }
 
 const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path) {

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "store/data_files.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
