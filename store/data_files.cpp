@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "system/file_access.h"
-#include "system/number_text.h"
 #include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace store {
 namespace {
 
 constexpr int kAddressLines = 8;
+constexpr OutputName kTraceName{"la trace", "trace.vcd"};
 
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
                                sys::NumberStatus status) {
@@ -91,6 +92,10 @@ const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& pa
     if (SameFile(folder.PathOf(name), path)) return name;
   }
   return nullptr;
+}
+
+void RefuseTraceOverDataFile(const std::filesystem::path& trace) {
+  RefuseDataFile(trace, kTraceName);
 }
 
 void RefuseDataFile(const std::filesystem::path& path, const OutputName& output,

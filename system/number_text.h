@@ -4,10 +4,10 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
-#include <system_error>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace sys {
 

@@ -57,10 +57,10 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesAFolderByName) {
   EXPECT_EQ(sys::ReadWholeFile(folder / "profile.csv"), text);
   EXPECT_THAT([&] { sys::ReadWholeFile(folder.path()); },
               testing::ThrowsMessage<sys::FileError>(HasSubstr("c'est un dossier")));
-  EXPECT_THAT([&] { sys::ReadWholeFile(folder / "absent.csv"); },
-              testing::ThrowsMessage<sys::FileError>(
-                  AllOf(HasSubstr("Impossible de lire le fichier « absent.csv »"),
-                        HasSubstr("introuvable"))));
+  EXPECT_THAT(
+      [&] { sys::ReadWholeFile(folder / "absent.csv"); },
+      testing::ThrowsMessage<sys::FileError>(AllOf(
+          HasSubstr("Impossible de lire le fichier « absent.csv »"), HasSubstr("introuvable"))));
 }
 
 }  // namespace
