@@ -12,6 +12,7 @@
 #include "run/spoilt_line.h"
 #include "store/address.h"
 #include "system/file_access.h"
+#include "system/number_text.h"
 #include "track/port/port.h"
 #include "track/signal/good_packets.h"
 #include "track/signal/timing.h"
@@ -57,7 +58,8 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
     throw sys::FileError(path.string(), 0,
                          "Le fichier " + sys::DescribeFile(path) +
                              " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
-                             "hors des limites (-32\u202f768 à 32\u202f767).");
+                             "hors des limites (" +
+                             sys::Int16Range() + ").");
   }
   return *address;
 }

@@ -5,8 +5,8 @@
 
 #include "store/address.h"
 #include "system/file_access.h"
-#include "system/number_text.h"
 #include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace store {
 namespace {
@@ -57,7 +57,8 @@ std::int16_t ReadStoredAddress(const DataFolder& folder) {
     throw sys::FileError(path.string(), 0,
                          "Le fichier " + sys::DescribeFile(path) +
                              " est illisible : ses cellules 5 à 8 donnent une adresse hors des "
-                             "limites (-32\u202f768 à 32\u202f767).");
+                             "limites (" +
+                             sys::Int16Range() + ").");
   }
   return *address;
 }

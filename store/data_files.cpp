@@ -17,7 +17,7 @@ constexpr OutputName kTraceName{"la trace", "trace.vcd"};
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
                                sys::NumberStatus status) {
   const std::string why = status == sys::NumberStatus::kOutOfRange
-                              ? "est hors des limites (-32\u202f768 à 32\u202f767)"
+                              ? "est hors des limites (" + sys::Int16Range() + ")"
                               : "n'est pas un nombre";
   throw sys::FileError(path.string(), 0,
                        "Le fichier " + sys::DescribeFile(path) + " est illisible : la ligne " +

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "system/french_numbers.h"
+
 namespace sys {
 namespace {
 
@@ -77,6 +79,8 @@ Int16Result ParseInt16(std::string_view text) {
   if (value < INT16_MIN || value > INT16_MAX) return {NumberStatus::kOutOfRange, 0};
   return {NumberStatus::kOk, static_cast<std::int16_t>(value)};
 }
+
+std::string Int16Range() { return FrenchWhole(INT16_MIN) + " à " + FrenchWhole(INT16_MAX); }
 
 std::optional<double> ParseDecimal(std::string_view text) {
   const auto parts = SplitDecimal(text);

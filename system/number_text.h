@@ -30,6 +30,10 @@ struct Int16Result {
 // is done on the decimal digits, so no binary fraction can tip it.
 Int16Result ParseInt16(std::string_view text);
 
+// The numbers ParseInt16 takes, as the French texts write them:
+// "-32 768 à 32 767".
+std::string Int16Range();
+
 // Any number in that form, kept with its fraction (the delay count of
 // freq.txt). Refuses numbers of 1e15 and beyond, which no count can be, so
 // that every number accepted prints and reads back the same.
