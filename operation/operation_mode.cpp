@@ -68,7 +68,7 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
 // dies with the click.
 class DrivingRun {
  public:
-  DrivingRun(run::WindowServices& window, track::Signal& signal, KeyState& keys,
+  DrivingRun(services::WindowServices& window, track::Signal& signal, KeyState& keys,
              const BitCells& addressCells)
       : window_(window),
         signal_(signal),
@@ -167,7 +167,7 @@ class DrivingRun {
     window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
   }
 
-  run::WindowServices& window_;
+  services::WindowServices& window_;
   track::Signal& signal_;
   KeyState& keys_;
   Packet speed_;
@@ -180,7 +180,7 @@ class DrivingRun {
 
 }  // namespace
 
-void RunOperationMode(run::WindowServices& window, track::Signal& signal, KeyState& keys,
+void RunOperationMode(services::WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
   const track::Timing timing = run::ReadRunTiming(window, signal, folder);

@@ -8,7 +8,7 @@
 
 #include "dcc/bit_cells.h"
 #include "programming/address_file_write.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -49,7 +49,7 @@ std::span<const Phase> Script();
 
 // The state of one run, held in the click.
 struct ProgrammingRun {
-  run::WindowServices& services;
+  services::WindowServices& services;
   track::Signal& signal;
   const store::DataFolder& folder;
   std::int16_t newAddress = 0;
