@@ -44,18 +44,37 @@ std::optional<double> ParseDecimal(std::string_view text);
 // trailing zeros dropped.
 std::string FormatNumber(double value);
 
+namespace number_text {
+
+// The number `text` writes when its digits start at `digitsFrom` (after a
+// minus sign, say) and run to its end.
+template <std::integral Integer>
+std::optional<Integer> Whole(std::string_view text, std::size_t digitsFrom) {
+  if (text.size() <= digitsFrom || text[digitsFrom] < '0' || text[digitsFrom] > '9')
+    return std::nullopt;
+  Integer value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace number_text
+
 // A whole number as a command line, a file of the program or of the kernel
 // gives it: decimal digits alone, no sign, no blank; nothing for any other
 // text or for a number beyond Integer. Its bounds are the caller's, which
 // names them in its message.
 template <std::integral Integer = int>
 std::optional<Integer> WholeNumber(std::string_view text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  Integer value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
+  return number_text::Whole<Integer>(text, 0);
+}
+
+// The same, with a minus sign allowed before the digits, for the files
+// where a negative number means something or is refused by name.
+template <std::signed_integral Integer = int>
+std::optional<Integer> SignedWholeNumber(std::string_view text) {
+  return number_text::Whole<Integer>(text, text.starts_with('-') ? 1 : 0);
 }
 
 }  // namespace sys

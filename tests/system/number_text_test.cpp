@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 namespace {
 
 using sys::NumberStatus;
@@ -74,5 +78,44 @@ TEST(FormatNumber, WholeNumbersHaveNoPointAndFractionsNoTrailingZeros) {
   EXPECT_EQ(sys::FormatNumber(8699.8765432), "8699.876543");
   EXPECT_EQ(sys::FormatNumber(-0.0), "0");
 }
+
+// What a command line, a profile or a kernel file gives: digits alone, or
+// with a minus sign where the reader allows one; no blank, no plus, nothing
+// beyond the width asked for.
+struct WholeCase {
+  const char* text;
+  std::optional<std::int64_t> unsigned64;
+  std::optional<std::int64_t> signed64;
+  std::optional<int> unsignedInt;
+};
+
+void PrintTo(const WholeCase& test, std::ostream* out) { *out << '"' << test.text << '"'; }
+
+class WholeNumberCase : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeNumberCase, ReadsDigitsAloneWithinTheWidth) {
+  const WholeCase& test = GetParam();
+  EXPECT_EQ(sys::WholeNumber<std::int64_t>(test.text), test.unsigned64);
+  EXPECT_EQ(sys::SignedWholeNumber<std::int64_t>(test.text), test.signed64);
+  EXPECT_EQ(sys::WholeNumber(test.text), test.unsignedInt);
+}
+
+constexpr std::int64_t kBeyondInt = 2'147'483'648;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WholeNumberCase,
+    ::testing::Values(WholeCase{"0", 0, 0, 0}, WholeCase{"007", 7, 7, 7},
+                      WholeCase{"-1", std::nullopt, -1, std::nullopt},
+                      WholeCase{"2147483648", kBeyondInt, kBeyondInt, std::nullopt},
+                      WholeCase{"-9223372036854775808", std::nullopt,
+                                std::numeric_limits<std::int64_t>::min(), std::nullopt},
+                      WholeCase{"9223372036854775808", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"-", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"+5", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{" 5", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"5 ", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"--5", std::nullopt, std::nullopt, std::nullopt},
+                      WholeCase{"5.0", std::nullopt, std::nullopt, std::nullopt}));
 
 }  // namespace

@@ -63,10 +63,8 @@ int LowerPriorityAllowed() {
 std::int64_t ReadMicroseconds(const std::filesystem::path& file, std::int64_t absent) {
   const auto text = sys::KernelFileLine(file);
   if (!text) return absent;
-  // -1 is the kernel's "no limit".
-  if (*text == "-1") return -1;
-  const auto value = sys::WholeNumber<std::int64_t>(*text);
-  if (!value) ThrowUnexpected(file, *text, "d'une durée en µs");
+  const auto value = sys::SignedWholeNumber<std::int64_t>(*text);
+  if (!value || *value < -1) ThrowUnexpected(file, *text, "d'une durée en µs");
   return *value;
 }
 

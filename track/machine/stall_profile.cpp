@@ -63,15 +63,6 @@ std::optional<std::int64_t> StatedDuration(std::string_view comment) {
   return SecondsText(comment.substr(0, end));
 }
 
-// A time of a stall line: digits alone, or with a minus sign before them,
-// which the caller refuses by name.
-std::optional<std::int64_t> Nanoseconds(std::string_view text) {
-  const bool negative = text.starts_with('-');
-  const auto magnitude = sys::WholeNumber<std::int64_t>(negative ? text.substr(1) : text);
-  if (!magnitude) return std::nullopt;
-  return negative ? -*magnitude : *magnitude;
-}
-
 // Hands out the file's lines one at a time, without their line ends, and
 // counts them.
 class Lines {
@@ -97,9 +88,10 @@ class Lines {
 
 Stall ParseStall(const std::filesystem::path& file, std::size_t number, std::string_view line) {
   const std::size_t comma = line.find(',');
-  const auto start = Nanoseconds(line.substr(0, comma));
-  const auto length =
-      comma == std::string_view::npos ? std::nullopt : Nanoseconds(line.substr(comma + 1));
+  const auto start = sys::SignedWholeNumber<std::int64_t>(line.substr(0, comma));
+  const auto length = comma == std::string_view::npos
+                          ? std::nullopt
+                          : sys::SignedWholeNumber<std::int64_t>(line.substr(comma + 1));
   if (!start || !length) {
     ThrowUnreadable(file, LineQuoted(number, line) +
                               " n'est pas deux nombres entiers (début et durée en ns) séparés "
