@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "quendra_version.h"
+#include "system/after_colon.h"
 #include "system/command_words.h"
 #include "system/number_text.h"
-#include "system/after_colon.h"
 #include "system/system_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/decode_report.h"
 
+#include "system/french_numbers.h"
 #include "system/json_text.h"
 #include "system/number_text.h"
-#include "system/french_numbers.h"
 
 namespace tools {
 namespace {

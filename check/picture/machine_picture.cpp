@@ -222,8 +222,8 @@ void WritePicture(const std::filesystem::path& file, const QImage& picture) {
                          "Impossible de faire l'image PNG de " + sys::DescribeFile(file) + ".");
   }
   sys::ReplaceFile(file,
-                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                     sys::ReadOnly::kRefuse);
+                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   sys::ReadOnly::kRefuse);
 }
 
 }  // namespace check

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "dcc/cv_numbers.h"
-#include "system/json_text.h"
 #include "system/french_numbers.h"
+#include "system/json_text.h"
 
 namespace tools {
 namespace {

@@ -175,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StallProfile, SaysWhyAFileCannotBeRead) {
   testing_support::TempFolder folder;
   EXPECT_THAT([&] { ReadStallProfile(folder / "absent.csv"); },
-              Throws<sys::FileError>(Property(
-                  "what", &sys::FileError::what,
-                  AllOf(HasSubstr("Impossible de lire le fichier « absent.csv »"),
-                        HasSubstr("introuvable")))));
+              Throws<sys::FileError>(
+                  Property("what", &sys::FileError::what,
+                           AllOf(HasSubstr("Impossible de lire le fichier « absent.csv »"),
+                                 HasSubstr("introuvable")))));
   EXPECT_THAT([&] { ReadStallProfile(folder.path()); },
               Throws<sys::FileError>(
                   Property("what", &sys::FileError::what, HasSubstr("c'est un dossier"))));
