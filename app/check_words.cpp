@@ -2,6 +2,7 @@
 #include "app/check_words.h"
 
 #include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace app {
 namespace {
@@ -12,11 +13,11 @@ constexpr std::string_view kPicture = "--picture";
 constexpr std::string_view kProfile = "--profile";
 constexpr std::string_view kJson = "--json";
 
-using store::Once;
+using sys::Once;
 
 // A whole number of seconds within the bounds; nothing for any other text.
 std::optional<int> Seconds(std::string_view text) {
-  const auto value = store::WholeNumber(text);
+  const auto value = sys::WholeNumber(text);
   if (!value || *value < CheckOptions::kFewestSeconds || *value > CheckOptions::kMostSeconds)
     return std::nullopt;
   return value;
@@ -24,25 +25,25 @@ std::optional<int> Seconds(std::string_view text) {
 
 }  // namespace
 
-const store::OptionRow<CheckWords> CheckWords::kOptions[] = {
+const sys::OptionRow<CheckWords> CheckWords::kOptions[] = {
     {kCheck, false, &CheckWords::TakeCheck},    {kSeconds, true, &CheckWords::TakeSeconds},
     {kPicture, true, &CheckWords::TakePicture}, {kProfile, true, &CheckWords::TakeProfile},
     {kJson, false, &CheckWords::TakeJson},
 };
 
-bool CheckWords::Take(store::CommandWords& words) {
+bool CheckWords::Take(sys::CommandWords& words) {
   const std::string_view word = words.Current();
-  if (!store::TakeOption(*this, kOptions, words)) return false;
+  if (!sys::TakeOption(*this, kOptions, words)) return false;
   if (word != kCheck && firstOption_.empty()) firstOption_ = word.substr(0, word.find('='));
   return true;
 }
 
-void CheckWords::TakeCheck(store::CommandWords&) {
+void CheckWords::TakeCheck(sys::CommandWords&) {
   Once(asked_, kCheck);
   asked_ = true;
 }
 
-void CheckWords::TakeSeconds(store::CommandWords& words) {
+void CheckWords::TakeSeconds(sys::CommandWords& words) {
   Once(secondsGiven_, kSeconds);
   const auto value = words.Value(kSeconds);
   const auto seconds = value ? Seconds(*value) : std::nullopt;
@@ -57,16 +58,16 @@ void CheckWords::TakeSeconds(store::CommandWords& words) {
   options_.seconds = *seconds;
 }
 
-void CheckWords::TakePicture(store::CommandWords& words) { TakeFile(words, options_.picture); }
+void CheckWords::TakePicture(sys::CommandWords& words) { TakeFile(words, options_.picture); }
 
-void CheckWords::TakeProfile(store::CommandWords& words) { TakeFile(words, options_.profile); }
+void CheckWords::TakeProfile(sys::CommandWords& words) { TakeFile(words, options_.profile); }
 
-void CheckWords::TakeJson(store::CommandWords&) {
+void CheckWords::TakeJson(sys::CommandWords&) {
   Once(options_.json, kJson);
   options_.json = true;
 }
 
-void CheckWords::TakeFile(store::CommandWords& words, std::optional<std::filesystem::path>& file) {
+void CheckWords::TakeFile(sys::CommandWords& words, std::optional<std::filesystem::path>& file) {
   const std::string_view word = words.Current();
   const std::string option(word.substr(0, word.find('=')));
   Once(file.has_value(), option);

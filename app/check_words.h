@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/command_words.h"
+#include "system/command_words.h"
 
 namespace app {
 
@@ -29,7 +29,7 @@ class CheckWords {
   // if so, takes its value too. Throws sys::InputError, its message in
   // French, for an option given twice, without its value or with a wrong
   // one.
-  bool Take(store::CommandWords& words);
+  bool Take(sys::CommandWords& words);
 
   bool asked() const { return asked_; }
   // The first of --check's options given, to name when --check is not.
@@ -37,14 +37,14 @@ class CheckWords {
   const CheckOptions& options() const { return options_; }
 
  private:
-  void TakeCheck(store::CommandWords& words);
-  void TakeSeconds(store::CommandWords& words);
-  void TakePicture(store::CommandWords& words);
-  void TakeProfile(store::CommandWords& words);
-  void TakeJson(store::CommandWords& words);
-  void TakeFile(store::CommandWords& words, std::optional<std::filesystem::path>& file);
+  void TakeCheck(sys::CommandWords& words);
+  void TakeSeconds(sys::CommandWords& words);
+  void TakePicture(sys::CommandWords& words);
+  void TakeProfile(sys::CommandWords& words);
+  void TakeJson(sys::CommandWords& words);
+  void TakeFile(sys::CommandWords& words, std::optional<std::filesystem::path>& file);
 
-  static const store::OptionRow<CheckWords> kOptions[5];
+  static const sys::OptionRow<CheckWords> kOptions[5];
 
   bool asked_ = false;
   bool secondsGiven_ = false;

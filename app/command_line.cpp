@@ -7,7 +7,7 @@
 #include "programming/new_address.h"
 #include "quendra_version.h"
 #include "store/address.h"
-#include "store/command_words.h"
+#include "system/command_words.h"
 #include "system/file_error.h"
 #include "track/signal/timing.h"
 #include "track/track_options.h"
@@ -26,33 +26,33 @@ std::optional<track::SignalTiming> TimingFor(std::string_view value) {
 // The program's own options, beside those of the track and of --check.
 class ProgramWords {
  public:
-  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+  bool Take(sys::CommandWords& words) { return sys::TakeOption(*this, kOptions, words); }
 
   // kHelp or kVersion as soon as one is given: the rest is not read.
   CommandLine::Action action() const { return action_; }
   track::SignalTiming timing() const { return timing_; }
 
  private:
-  void TakeHelp(store::CommandWords&) { action_ = CommandLine::Action::kHelp; }
-  void TakeVersion(store::CommandWords&) { action_ = CommandLine::Action::kVersion; }
-  void TakeTiming(store::CommandWords& words);
+  void TakeHelp(sys::CommandWords&) { action_ = CommandLine::Action::kHelp; }
+  void TakeVersion(sys::CommandWords&) { action_ = CommandLine::Action::kVersion; }
+  void TakeTiming(sys::CommandWords& words);
 
-  static const store::OptionRow<ProgramWords> kOptions[4];
+  static const sys::OptionRow<ProgramWords> kOptions[4];
 
   CommandLine::Action action_ = CommandLine::Action::kRun;
   track::SignalTiming timing_ = track::SignalTiming::kClock;
   bool timingNamed_ = false;
 };
 
-const store::OptionRow<ProgramWords> ProgramWords::kOptions[] = {
+const sys::OptionRow<ProgramWords> ProgramWords::kOptions[] = {
     {"--help", false, &ProgramWords::TakeHelp},
     {"-h", false, &ProgramWords::TakeHelp},
     {"--version", false, &ProgramWords::TakeVersion},
     {kTiming, true, &ProgramWords::TakeTiming},
 };
 
-void ProgramWords::TakeTiming(store::CommandWords& words) {
-  store::Once(timingNamed_, kTiming);
+void ProgramWords::TakeTiming(sys::CommandWords& words) {
+  sys::Once(timingNamed_, kTiming);
   const auto value = words.Value(kTiming);
   const auto timing = value ? TimingFor(*value) : std::nullopt;
   if (!timing) {
@@ -96,7 +96,7 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
   CheckWords check;
   // The first option given of those that drive the track.
   std::string_view trackOption;
-  store::CommandWords words(arguments);
+  sys::CommandWords words(arguments);
   while (!words.Done()) {
     const std::string_view word = words.Take();
     if (check.Take(words)) continue;

@@ -15,8 +15,8 @@
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "store/data_files.h"
-#include "store/file_access.h"
 #include "system/after_colon.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_recorder.h"
@@ -79,11 +79,11 @@ constexpr store::OutputName kProfileName{"la mesure", "mesure.csv"};
 void CheckOutputs(const CheckOptions& options) {
   if (options.picture) {
     store::RefuseDataFile(*options.picture, kPictureName);
-    store::CheckReplaceable(*options.picture);
+    sys::CheckReplaceable(*options.picture);
   }
   if (options.profile) {
     store::RefuseDataFile(*options.profile, kProfileName);
-    store::CheckReplaceable(*options.profile);
+    sys::CheckReplaceable(*options.profile);
   }
 }
 

@@ -15,17 +15,21 @@ namespace {
 
 void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
                     const store::DataFolder& folder) {
-  operations.addressLoad = [&folder](run::WindowServices& services) {
+  operations.addressLoad = [&folder](services::WindowServices& services) {
     operation::LoadAddressForEntry(services, folder);
   };
-  operations.addressValidation = [&folder](run::WindowServices& services) {
+  operations.addressValidation = [&folder](services::WindowServices& services) {
     operation::ValidateAddressEntry(services, folder);
   };
-  operations.programmingEntry = [&folder](run::WindowServices& services) {
+  operations.programmingEntry = [&folder](services::WindowServices& services) {
     programming::OpenAddressProgramming(services, folder);
   };
-  operations.testLevelHigh = [&port](run::WindowServices&) { port.WriteLines(track::kTestLevel); };
-  operations.testLevelLow = [&port](run::WindowServices&) { port.WriteLines(track::kPowerOff); };
+  operations.testLevelHigh = [&port](services::WindowServices&) {
+    port.WriteLines(track::kTestLevel);
+  };
+  operations.testLevelLow = [&port](services::WindowServices&) {
+    port.WriteLines(track::kPowerOff);
+  };
 }
 
 }  // namespace
@@ -34,27 +38,27 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
                                   const store::DataFolder& folder, track::AckListening* listening,
                                   const track::AnswerLimits& limits) {
   window::Operations operations;
-  operations.operationMode = [&signal, &folder](run::WindowServices& services) {
+  operations.operationMode = [&signal, &folder](services::WindowServices& services) {
     // Opened at the click, before any file is read or bit sent: without an X
     // display operation mode cannot see the keys and refuses to start.
     const auto keys = operation::OpenKeyState();
     operation::RunOperationMode(services, signal, *keys, folder);
   };
   operations.addressProgramming = [&signal, &folder, listening,
-                                   limits](run::WindowServices& services) {
+                                   limits](services::WindowServices& services) {
     programming::RunAddressProgramming(services, signal, folder, listening, limits);
   };
   if (listening != nullptr) {
     operations.decoderAddress = [&signal, &folder, listening,
-                                 limits](run::WindowServices& services) {
+                                 limits](services::WindowServices& services) {
       programming::ReadDecoderAddress(services, signal, *listening, folder, limits);
     };
   }
-  operations.calibration = [&port, &folder](run::WindowServices& services) {
+  operations.calibration = [&port, &folder](services::WindowServices& services) {
     sys::MonotonicClock clock;
     calibration::CalibrateDelayCount(services, port, clock, folder);
   };
-  operations.rateTest = [&port, &folder](run::WindowServices& services) {
+  operations.rateTest = [&port, &folder](services::WindowServices& services) {
     sys::MonotonicClock clock;
     calibration::RunRateTest(services, port, clock, folder);
   };

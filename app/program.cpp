@@ -53,7 +53,8 @@ int RunProgram(int argc, char** argv) {
 
   std::optional<track::Station> station;
   try {
-    station.emplace(line.options.track, track::StationEnds{ExplainUnplannedExit});
+    station.emplace(line.options.track, track::StationEnds{ExplainUnplannedExit},
+                    store::RefuseTraceOverDataFile);
   } catch (const sys::InputError& error) {
     SayRefused(error.what());
     return kExitRefused;

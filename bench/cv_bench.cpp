@@ -35,7 +35,7 @@ Run RunOnce(std::vector<std::string_view> commands) {
   words.insert(words.end(), commands.begin(), commands.end());
   const tools::CvCommandLine line = tools::ParseCvCommandLine(words);
   testing_support::TempFolder folder;
-  track::Station station(line.track, tools::CvStationEnds());
+  track::Station station(line.track, tools::CvStationEnds(), store::RefuseTraceOverDataFile);
   std::ostringstream out;
   std::ostringstream err;
   const auto start = std::chrono::steady_clock::now();

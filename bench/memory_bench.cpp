@@ -22,7 +22,7 @@
 #include "bench/null_window.h"
 #include "operation/key_state.h"
 #include "operation/operation_mode.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/port/track_port.h"
 #include "track/signal/counted_track_signal.h"

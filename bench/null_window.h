@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 
 namespace bench {
 
 // A window that shows nothing, for benchmarks that run an operation: what
 // it would have drawn costs nothing, so the figures are the operation's.
-class NullWindow : public run::WindowServices {
+class NullWindow : public services::WindowServices {
  public:
   void ClearTextArea() override {}
   void PrintLine(std::string_view) override {}

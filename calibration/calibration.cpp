@@ -20,13 +20,13 @@ void StoreDelayCount(const store::DataFolder& folder, std::int64_t p) {
 
 }  // namespace
 
-void ShowMeasuredCount(run::WindowServices& window, std::int64_t p) {
+void ShowMeasuredCount(services::WindowServices& window, std::int64_t p) {
   window.ClearTextArea();
   window.PrintLine(run::Line("p=", p));
 }
 
-void StoreFoundCount(run::WindowServices& window, const store::DataFolder& folder, std::int64_t p,
-                     double f) {
+void StoreFoundCount(services::WindowServices& window, const store::DataFolder& folder,
+                     std::int64_t p, double f) {
   window.PrintLine(run::Line("f=", RateText(f)));
   window.PrintLine(run::Line("p=", p));
   StoreDelayCount(folder, p);

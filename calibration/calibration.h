@@ -5,7 +5,7 @@
 
 #include "calibration/rate.h"
 #include "calibration/square_cycle.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "system/clock.h"
 #include "track/port/track_port.h"
@@ -37,17 +37,17 @@ inline constexpr SearchStage kSearchStages[] = {{500, true}, {50, true}, {5, fal
 
 // The end of the search: "f=" and "p=" under the last measurement's line,
 // the count in freq.txt, and "Fréquence réglée.".
-void StoreFoundCount(run::WindowServices& window, const store::DataFolder& folder, std::int64_t p,
-                     double f);
+void StoreFoundCount(services::WindowServices& window, const store::DataFolder& folder,
+                     std::int64_t p, double f);
 
 // Clears the text area and prints "p=" with the count about to be measured.
-void ShowMeasuredCount(run::WindowServices& window, std::int64_t p);
+void ShowMeasuredCount(services::WindowServices& window, std::int64_t p);
 
 // Clears the text area, prints "p=" with the count, runs the square wave for
 // kCalibrationCycles cycles with it and returns the cycles per second. The
 // clock is read just before the first cycle and just after the last.
 template <sys::Clock Clock>
-double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clock& clock,
+double MeasureCycleRate(services::WindowServices& window, track::TrackPort& port, Clock& clock,
                         std::int64_t p) {
   ShowMeasuredCount(window, p);
   const std::int64_t iterations = track::DelayIterations(static_cast<double>(p));
@@ -66,7 +66,7 @@ double MeasureCycleRate(run::WindowServices& window, track::TrackPort& port, Clo
 // "Fréquence réglée.". When freq.txt cannot be written, the error thrown
 // carries the count, so minutes of searching are not lost.
 template <sys::Clock Clock>
-void CalibrateDelayCount(run::WindowServices& window, track::TrackPort& port, Clock& clock,
+void CalibrateDelayCount(services::WindowServices& window, track::TrackPort& port, Clock& clock,
                          const store::DataFolder& folder) {
   std::int64_t p = 1;
   double f = 0;

@@ -6,14 +6,14 @@
 
 namespace calibration {
 
-double ShowStoredCount(run::WindowServices& window, const store::DataFolder& folder) {
+double ShowStoredCount(services::WindowServices& window, const store::DataFolder& folder) {
   window.ClearTextArea();
   const double q1 = folder.ReadDelayCount();
   window.PrintLine(run::Line("q1=", q1));
   return q1;
 }
 
-void ShowRate(run::WindowServices& window, int cycles, std::int64_t nanoseconds) {
+void ShowRate(services::WindowServices& window, int cycles, std::int64_t nanoseconds) {
   window.PrintLine(run::Line("dt=", SecondsText(nanoseconds)));
   window.PrintLine(run::Line("f=", RateText(CycleRate(cycles, nanoseconds))));
 }

@@ -2,15 +2,15 @@
 #include "check/report_json.h"
 
 #include "check/report_text.h"
-#include "store/json_text.h"
+#include "system/json_text.h"
 
 namespace check {
 namespace {
 
-using store::JsonList;
-using store::JsonNumber;
-using store::JsonObject;
-using store::JsonString;
+using sys::JsonList;
+using sys::JsonNumber;
+using sys::JsonObject;
+using sys::JsonString;
 
 constexpr double kUs = 1e3;
 constexpr double kS = 1e9;

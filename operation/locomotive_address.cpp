@@ -5,12 +5,12 @@
 
 namespace operation {
 
-void LoadAddressForEntry(run::WindowServices& window, const store::DataFolder& folder) {
+void LoadAddressForEntry(services::WindowServices& window, const store::DataFolder& folder) {
   folder.MakeAddressFileWritable();
   window.FillAddressEntry(store::ReadStoredAddress(folder));
 }
 
-void ValidateAddressEntry(run::WindowServices& window, const store::DataFolder& folder) {
+void ValidateAddressEntry(services::WindowServices& window, const store::DataFolder& folder) {
   const std::int16_t address = store::ParseAddressEntry(window.AddressEntryText());
   store::StoreAddress(folder, address);
   window.ShowAddress(address);

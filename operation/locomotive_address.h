@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 
 namespace operation {
@@ -12,12 +12,12 @@ namespace operation {
 
 // Gives loco1.txt its write permission back and puts the stored address in
 // the entry box, to be corrected and validated.
-void LoadAddressForEntry(run::WindowServices& window, const store::DataFolder& folder);
+void LoadAddressForEntry(services::WindowServices& window, const store::DataFolder& folder);
 
 // Stores the address typed in the entry box, shows it as the locomotive's
 // address and closes the entry for the rest of the run. The file is written
 // before the address is shown, so the window never shows an address that
 // was not stored.
-void ValidateAddressEntry(run::WindowServices& window, const store::DataFolder& folder);
+void ValidateAddressEntry(services::WindowServices& window, const store::DataFolder& folder);
 
 }  // namespace operation

@@ -11,7 +11,8 @@
 #include "run/run_timing.h"
 #include "run/spoilt_line.h"
 #include "store/address.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
+#include "system/number_text.h"
 #include "track/port/port.h"
 #include "track/signal/good_packets.h"
 #include "track/signal/timing.h"
@@ -57,7 +58,8 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
     throw sys::FileError(path.string(), 0,
                          "Le fichier " + sys::DescribeFile(path) +
                              " ne donne pas d'adresse : ses lignes 5 à 8 font une adresse "
-                             "hors des limites (-32\u202f768 à 32\u202f767).");
+                             "hors des limites (" +
+                             sys::Int16Range() + ").");
   }
   return *address;
 }
@@ -66,7 +68,7 @@ std::int16_t AddressNumber(const BitCells& cells, const store::DataFolder& folde
 // dies with the click.
 class DrivingRun {
  public:
-  DrivingRun(run::WindowServices& window, track::Signal& signal, KeyState& keys,
+  DrivingRun(services::WindowServices& window, track::Signal& signal, KeyState& keys,
              const BitCells& addressCells)
       : window_(window),
         signal_(signal),
@@ -165,7 +167,7 @@ class DrivingRun {
     window_.ShowFunction(static_cast<int>(key.function), on ? "ON" : "OFF");
   }
 
-  run::WindowServices& window_;
+  services::WindowServices& window_;
   track::Signal& signal_;
   KeyState& keys_;
   Packet speed_;
@@ -178,7 +180,7 @@ class DrivingRun {
 
 }  // namespace
 
-void RunOperationMode(run::WindowServices& window, track::Signal& signal, KeyState& keys,
+void RunOperationMode(services::WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder) {
   window.ClearTextArea();
   const track::Timing timing = run::ReadAndShowRunTiming(window, signal, folder);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "operation/key_state.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/signal/signal.h"
 
@@ -26,7 +26,7 @@ namespace operation {
 // (the X server went away) throw KeyStateError from the poll after the
 // packet just sent, and whoever catches it cuts the track; nothing else
 // ends a run.
-void RunOperationMode(run::WindowServices& window, track::Signal& signal, KeyState& keys,
+void RunOperationMode(services::WindowServices& window, track::Signal& signal, KeyState& keys,
                       const store::DataFolder& folder);
 
 }  // namespace operation

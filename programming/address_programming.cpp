@@ -116,12 +116,12 @@ void Finish(ProgrammingRun& run) {
 
 }  // namespace
 
-void OpenAddressProgramming(run::WindowServices& services, const store::DataFolder& folder) {
+void OpenAddressProgramming(services::WindowServices& services, const store::DataFolder& folder) {
   services.FillNewAddress(store::ReadStoredAddress(folder));
   services.ShowProgrammingControls();
 }
 
-void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
+void RunAddressProgramming(services::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder, track::AckListening* listening,
                            const track::AnswerLimits& limits,
                            const AddressWriteStart& startAddressWrite) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "programming/address_file_write.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "system/system_error.h"
 #include "track/ack/listening.h"
@@ -26,7 +26,7 @@ namespace programming {
 // Opens the programming: puts the stored address in the new address's box as
 // its starting value and shows the programming controls. Throws FileError,
 // and shows nothing, when loco1.txt cannot be read.
-void OpenAddressProgramming(run::WindowServices& services, const store::DataFolder& folder);
+void OpenAddressProgramming(services::WindowServices& services, const store::DataFolder& folder);
 
 // The click of "Programmation": takes the new address from its box, sends
 // the whole script, stores the address in loco1.txt, cuts the track power,
@@ -50,7 +50,7 @@ void OpenAddressProgramming(run::WindowServices& services, const store::DataFold
 //
 // `startAddressWrite` is how loco1.txt takes the new address beside the
 // packets of phase 5.
-void RunAddressProgramming(run::WindowServices& services, track::Signal& signal,
+void RunAddressProgramming(services::WindowServices& services, track::Signal& signal,
                            const store::DataFolder& folder,
                            track::AckListening* listening = nullptr,
                            const track::AnswerLimits& limits = track::kDecoderAnswerLimits,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "store/address_entry.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
 
 namespace programming {

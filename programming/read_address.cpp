@@ -11,7 +11,7 @@
 
 namespace programming {
 
-void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
+void ReadDecoderAddress(services::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder,
                         const track::AnswerLimits& limits) {
   const std::string stored = std::to_string(store::ReadStoredAddress(folder));

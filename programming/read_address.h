@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -15,7 +15,7 @@ namespace programming {
 // wants once powered. The track is cut at the end; a decoder that does not
 // answer is said on the line, since the stored address is still there to
 // program from. An answer is a pulse within `limits`.
-void ReadDecoderAddress(run::WindowServices& services, track::Signal& signal,
+void ReadDecoderAddress(services::WindowServices& services, track::Signal& signal,
                         track::AckListening& listening, const store::DataFolder& folder,
                         const track::AnswerLimits& limits = track::kDecoderAnswerLimits);
 

@@ -11,7 +11,7 @@
 #include "dcc/bit_cells.h"
 #include "programming/address_file_write.h"
 #include "programming/packets.h"
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/ack/listening.h"
 #include "track/signal/signal.h"
@@ -86,7 +86,7 @@ void SendPowerCut(track::Signal& signal, const Phase& phase);
 
 // The state of one run, held in the click.
 struct ProgrammingRun {
-  run::WindowServices& services;
+  services::WindowServices& services;
   track::Signal& signal;
   const store::DataFolder& folder;
   std::int16_t newAddress = 0;

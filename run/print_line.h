@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 namespace run {
 
@@ -16,7 +16,7 @@ inline std::string LineItem(std::string_view text) { return std::string(text); }
 inline std::string LineItem(const char* text) { return text; }
 template <typename Number>
 requires std::integral<Number> || std::floating_point<Number> std::string LineItem(Number value) {
-  return store::FormatNumber(static_cast<double>(value));
+  return sys::FormatNumber(static_cast<double>(value));
 }
 
 template <typename... Items>

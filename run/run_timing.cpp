@@ -10,7 +10,7 @@ track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& fo
   return track::Timing::FromQ1(folder.ReadDelayCount());
 }
 
-track::Timing ReadAndShowRunTiming(WindowServices& window, const track::Signal& signal,
+track::Timing ReadAndShowRunTiming(services::WindowServices& window, const track::Signal& signal,
                                    const store::DataFolder& folder) {
   const track::Timing timing = RunTiming(signal, folder);
   if (signal.NeedsDelayCount()) {

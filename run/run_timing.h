@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "store/data_files.h"
 #include "track/signal/signal.h"
 #include "track/signal/timing.h"
@@ -16,7 +16,7 @@ track::Timing RunTiming(const track::Signal& signal, const store::DataFolder& fo
 
 // The same timing, shown in the text area as the run starts: "q1= 2300", or
 // the line that says the clock times the halves.
-track::Timing ReadAndShowRunTiming(WindowServices& window, const track::Signal& signal,
+track::Timing ReadAndShowRunTiming(services::WindowServices& window, const track::Signal& signal,
                                    const store::DataFolder& folder);
 
 }  // namespace run

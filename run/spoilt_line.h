@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "system/french_numbers.h"
 
 namespace run {
@@ -12,7 +12,8 @@ namespace run {
 // The last line of a run that powered the track, when the machine held up
 // the signal long enough to spoil packets: how many a decoder had to throw
 // away, and how many of them were sent again. Nothing when none were.
-inline void PrintSpoiltPackets(WindowServices& window, std::int64_t spoilt, std::int64_t resent) {
+inline void PrintSpoiltPackets(services::WindowServices& window, std::int64_t spoilt,
+                               std::int64_t resent) {
   if (spoilt == 0) return;
   std::string line =
       spoilt == 1 ? std::string("1 paquet parti abîmé (retardé par la machine)")

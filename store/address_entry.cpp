@@ -4,9 +4,9 @@
 #include <string>
 
 #include "store/address.h"
-#include "store/file_access.h"
-#include "store/number_text.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace store {
 namespace {
@@ -25,11 +25,11 @@ TypedAddress ReadTypedAddress(std::string_view typed, AddressRange range) {
   if (typed.find_first_not_of(" \t") == std::string_view::npos) {
     return {TypedAddressProblem::kBlank, 0};
   }
-  const Int16Result number = ParseInt16(typed);
+  const sys::Int16Result number = sys::ParseInt16(typed);
   switch (number.status) {
-    case NumberStatus::kNotANumber: return {TypedAddressProblem::kNotANumber, 0};
-    case NumberStatus::kOutOfRange: return {TypedAddressProblem::kBeyond16Bits, 0};
-    case NumberStatus::kOk: break;
+    case sys::NumberStatus::kNotANumber: return {TypedAddressProblem::kNotANumber, 0};
+    case sys::NumberStatus::kOutOfRange: return {TypedAddressProblem::kBeyond16Bits, 0};
+    case sys::NumberStatus::kOk: break;
   }
   if (number.value < range.lowest || number.value > range.highest) {
     return {TypedAddressProblem::kOutOfRange, number.value};
@@ -57,7 +57,8 @@ std::int16_t ReadStoredAddress(const DataFolder& folder) {
     throw sys::FileError(path.string(), 0,
                          "Le fichier " + sys::DescribeFile(path) +
                              " est illisible : ses cellules 5 à 8 donnent une adresse hors des "
-                             "limites (-32\u202f768 à 32\u202f767).");
+                             "limites (" +
+                             sys::Int16Range() + ").");
   }
   return *address;
 }

@@ -4,19 +4,20 @@
 #include <string_view>
 #include <vector>
 
-#include "store/file_access.h"
-#include "store/number_text.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace store {
 namespace {
 
 constexpr int kAddressLines = 8;
+constexpr OutputName kTraceName{"la trace", "trace.vcd"};
 
 [[noreturn]] void ThrowBadItem(const std::filesystem::path& path, int line, std::string_view item,
-                               NumberStatus status) {
-  const std::string why = status == NumberStatus::kOutOfRange
-                              ? "est hors des limites (-32\u202f768 à 32\u202f767)"
+                               sys::NumberStatus status) {
+  const std::string why = status == sys::NumberStatus::kOutOfRange
+                              ? "est hors des limites (" + sys::Int16Range() + ")"
                               : "n'est pas un nombre";
   throw sys::FileError(path.string(), 0,
                        "Le fichier " + sys::DescribeFile(path) + " est illisible : la ligne " +
@@ -58,32 +59,32 @@ DataFolder::DataFolder(std::filesystem::path folder) : folder_(std::move(folder)
 
 dcc::BitCells DataFolder::ReadAddressCells() const {
   const auto path = PathOf(kAddressFile);
-  const std::vector<std::string> lines = ReadFirstLines(path, kAddressLines);
+  const std::vector<std::string> lines = sys::ReadFirstLines(path, kAddressLines);
   dcc::BitCells cells{};
   for (int i = 0; i < kAddressLines; ++i) {
-    const Int16Result cell = ParseInt16(lines[i]);
-    if (cell.status != NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
+    const sys::Int16Result cell = sys::ParseInt16(lines[i]);
+    if (cell.status != sys::NumberStatus::kOk) ThrowBadItem(path, i + 1, lines[i], cell.status);
     cells[i] = cell.value;
   }
   return cells;
 }
 
 void DataFolder::WriteAddressCells(const dcc::BitCells& cells) const {
-  ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), ReadOnly::kRefuse);
+  sys::ReplaceFile(PathOf(kAddressFile), AddressFileText(cells), sys::ReadOnly::kRefuse);
 }
 
-void DataFolder::MakeAddressFileWritable() const { MakeWritable(PathOf(kAddressFile)); }
+void DataFolder::MakeAddressFileWritable() const { sys::MakeWritable(PathOf(kAddressFile)); }
 
 double DataFolder::ReadDelayCount() const {
   const auto path = PathOf(kDelayCountFile);
-  const std::string line = ReadFirstLines(path, 1).front();
-  const auto count = ParseDecimal(line);
-  if (!count) ThrowBadItem(path, 1, line, NumberStatus::kNotANumber);
+  const std::string line = sys::ReadFirstLines(path, 1).front();
+  const auto count = sys::ParseDecimal(line);
+  if (!count) ThrowBadItem(path, 1, line, sys::NumberStatus::kNotANumber);
   return *count;
 }
 
 void DataFolder::WriteDelayCount(std::int64_t count) const {
-  ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), ReadOnly::kOverwrite);
+  sys::ReplaceFile(PathOf(kDelayCountFile), DelayCountFileText(count), sys::ReadOnly::kOverwrite);
 }
 
 const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& path) {
@@ -91,6 +92,10 @@ const char* DataFileAt(const DataFolder& folder, const std::filesystem::path& pa
     if (SameFile(folder.PathOf(name), path)) return name;
   }
   return nullptr;
+}
+
+void RefuseTraceOverDataFile(const std::filesystem::path& trace) {
+  RefuseDataFile(trace, kTraceName);
 }
 
 void RefuseDataFile(const std::filesystem::path& path, const OutputName& output,

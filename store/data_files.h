@@ -70,6 +70,10 @@ struct OutputName {
 void RefuseDataFile(const std::filesystem::path& path, const OutputName& output,
                     const DataFolder& folder = DataFolder());
 
+// The station's guard of its trace (track::Station): RefuseDataFile of the
+// working directory, naming the trace.
+void RefuseTraceOverDataFile(const std::filesystem::path& trace);
+
 // The text of an address file and of a delay-count file, byte for byte.
 std::string AddressFileText(const dcc::BitCells& cells);
 std::string DelayCountFileText(std::int64_t count);

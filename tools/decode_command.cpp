@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "quendra_version.h"
-#include "store/command_words.h"
-#include "store/number_text.h"
 #include "system/after_colon.h"
+#include "system/command_words.h"
 #include "system/file_error.h"
+#include "system/number_text.h"
+#include "system/system_error.h"
 #include "tools/decode_report.h"
 #include "track/decode/decode.h"
 
@@ -63,17 +64,17 @@ constexpr std::string_view kJson = "--json";
 constexpr std::string_view kDurationsNames = "--durations (ou --timing)";
 
 // The value of the option in hand, which must have one.
-std::string RequiredValue(store::CommandWords& words, std::string_view name) {
+std::string RequiredValue(sys::CommandWords& words, std::string_view name) {
   const auto value = words.Value(name);
-  if (!value) store::Refuse("l'option " + std::string(name) + " attend une valeur.");
+  if (!value) sys::Refuse("l'option " + std::string(name) + " attend une valeur.");
   return std::string(*value);
 }
 
 track::decode::Picoseconds ParseSamplePeriod(const std::string& text) {
-  const auto value = store::ParseDecimal(text);
+  const auto value = sys::ParseDecimal(text);
   if (!value || *value < 0 || *value > 1000) {
-    store::Refuse("période d'échantillonnage « " + text +
-                  " » : il faut un nombre de µs entre 0 et 1\u202f000.");
+    sys::Refuse("période d'échantillonnage « " + text +
+                " » : il faut un nombre de µs entre 0 et 1\u202f000.");
   }
   return track::decode::Microseconds(*value);
 }
@@ -85,64 +86,63 @@ bool NamesATiming(std::optional<std::string_view> word) {
 // --timing is the first name of --durations and takes no value; quendra has
 // a --timing of its own, which takes "clock" or "count", and a user who
 // gives one of those here has that one in mind.
-void CheckTimingWord(store::CommandWords& words) {
+void CheckTimingWord(sys::CommandWords& words) {
   const std::string_view word = words.Current();
   const bool joined = word.size() > kTiming.size();
   const auto value = joined ? std::optional(word.substr(kTiming.size() + 1)) : words.Peek();
   if (NamesATiming(value)) {
-    store::Refuse("« --timing " + std::string(*value) +
-                  " » est une option de quendra, qui choisit comment minuter le signal ; "
-                  "quendra-decode lit une trace déjà faite, et son option --durations (ou "
-                  "--timing, sans valeur) ajoute les durées des demi-bits.");
+    sys::Refuse("« --timing " + std::string(*value) +
+                " » est une option de quendra, qui choisit comment minuter le signal ; "
+                "quendra-decode lit une trace déjà faite, et son option --durations (ou "
+                "--timing, sans valeur) ajoute les durées des demi-bits.");
   }
-  if (joined)
-    store::Refuse("l'option " + std::string(kDurationsNames) + " ne prend pas de valeur.");
+  if (joined) sys::Refuse("l'option " + std::string(kDurationsNames) + " ne prend pas de valeur.");
 }
 
 // The options of quendra-decode, each said once; --help and --version only
 // ask for a text, and saying one twice asks for the same.
 class DecodeWords {
  public:
-  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+  bool Take(sys::CommandWords& words) { return sys::TakeOption(*this, kOptions, words); }
 
   Command& command() { return command_; }
 
  private:
-  void TakeHelp(store::CommandWords&) { command_.help = true; }
-  void TakeVersion(store::CommandWords&) { command_.version = true; }
-  void TakeDurations(store::CommandWords&) {
-    store::Once(command_.durations, kDurationsNames);
+  void TakeHelp(sys::CommandWords&) { command_.help = true; }
+  void TakeVersion(sys::CommandWords&) { command_.version = true; }
+  void TakeDurations(sys::CommandWords&) {
+    sys::Once(command_.durations, kDurationsNames);
     command_.durations = true;
   }
-  void TakeTiming(store::CommandWords& words) {
+  void TakeTiming(sys::CommandWords& words) {
     CheckTimingWord(words);
     TakeDurations(words);
   }
-  void TakeJson(store::CommandWords&) {
-    store::Once(command_.json, kJson);
+  void TakeJson(sys::CommandWords&) {
+    sys::Once(command_.json, kJson);
     command_.json = true;
   }
-  void TakeSignal(store::CommandWords& words) {
-    store::Once(signalGiven_, kSignal);
+  void TakeSignal(sys::CommandWords& words) {
+    sys::Once(signalGiven_, kSignal);
     command_.options.signal = RequiredValue(words, kSignal);
     signalGiven_ = true;
   }
-  void TakePower(store::CommandWords& words) {
-    store::Once(command_.options.power.has_value(), kPower);
+  void TakePower(sys::CommandWords& words) {
+    sys::Once(command_.options.power.has_value(), kPower);
     command_.options.power = RequiredValue(words, kPower);
   }
-  void TakeSamplePeriod(store::CommandWords& words) {
-    store::Once(command_.options.samplePeriod.has_value(), kSamplePeriod);
+  void TakeSamplePeriod(sys::CommandWords& words) {
+    sys::Once(command_.options.samplePeriod.has_value(), kSamplePeriod);
     command_.options.samplePeriod = ParseSamplePeriod(RequiredValue(words, kSamplePeriod));
   }
 
-  static const store::OptionRow<DecodeWords> kOptions[9];
+  static const sys::OptionRow<DecodeWords> kOptions[9];
 
   Command command_;
   bool signalGiven_ = false;
 };
 
-const store::OptionRow<DecodeWords> DecodeWords::kOptions[] = {
+const sys::OptionRow<DecodeWords> DecodeWords::kOptions[] = {
     {"--help", false, &DecodeWords::TakeHelp},
     {"-h", false, &DecodeWords::TakeHelp},
     {"--version", false, &DecodeWords::TakeVersion},
@@ -158,20 +158,19 @@ Command ParseCommand(std::span<const std::string> arguments) {
   DecodeWords options;
   Command& command = options.command();
   const std::vector<std::string_view> all(arguments.begin(), arguments.end());
-  store::CommandWords words(all);
+  sys::CommandWords words(all);
   while (!words.Done()) {
     const std::string word(words.Take());
     if (options.Take(words)) continue;
-    if (word.starts_with("-") && word != "-") store::Refuse("option inconnue « " + word + " ».");
+    if (word.starts_with("-") && word != "-") sys::Refuse("option inconnue « " + word + " ».");
     if (!command.trace.empty()) {
-      store::Refuse("une seule trace à la fois (« " + command.trace + " », puis « " + word +
-                    " »).");
+      sys::Refuse("une seule trace à la fois (« " + command.trace + " », puis « " + word + " »).");
     }
     command.trace = word;
   }
   const bool needsTrace = !command.help && !command.version;
   if (needsTrace && command.trace.empty())
-    store::Refuse("quelle trace ? Donnez le nom d'un fichier VCD.");
+    sys::Refuse("quelle trace ? Donnez le nom d'un fichier VCD.");
   return command;
 }
 

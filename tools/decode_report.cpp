@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/decode_report.h"
 
-#include "store/json_text.h"
-#include "store/number_text.h"
 #include "system/french_numbers.h"
+#include "system/json_text.h"
+#include "system/number_text.h"
 
 namespace tools {
 namespace {
@@ -41,7 +41,7 @@ std::string Count(std::uint64_t count) { return sys::FrenchWhole(static_cast<lon
 
 // 20, or 0,5: as few decimals as the value needs.
 std::string FrenchFigure(double value) {
-  const std::string text = store::FormatNumber(value);
+  const std::string text = sys::FormatNumber(value);
   const auto point = text.find('.');
   const auto decimals = point == std::string::npos ? 0 : text.size() - point - 1;
   return sys::FrenchDecimal(value, static_cast<int>(decimals));
@@ -58,7 +58,7 @@ void WriteKindText(std::ostream& out, const char* name,
 }
 
 std::string KindJson(const track::decode::DurationHistogram::Summary& kind) {
-  return store::JsonObject()
+  return sys::JsonObject()
       .Whole("count", kind.count)
       .Number("min_us", kind.min)
       .Number("median_us", kind.median)
@@ -98,9 +98,9 @@ void TextReport::OnPowerCut(const track::decode::PowerCut& cut) {
 }
 
 void JsonReport::OnRun(const track::decode::PacketRun& run) {
-  store::JsonObject json;
+  sys::JsonObject json;
   json.Number("time_us", ToMicroseconds(run.first.start))
-      .Raw("bytes", store::JsonList(run.first.bytes(), store::JsonWhole<std::uint8_t>))
+      .Raw("bytes", sys::JsonList(run.first.bytes(), sys::JsonWhole<std::uint8_t>))
       .Flag("ok", run.first.ok())
       .Whole("count", run.count)
       .Text("meaning", run.meaning);
@@ -108,7 +108,7 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
   if (run.acks > 0)
     json.Whole("acks", run.acks).Number("longest_ack_us", ToMicroseconds(run.longestAck));
   if (run.shortPreambles > 0) {
-    store::JsonObject remark;
+    sys::JsonObject remark;
     remark.Whole("short_preambles", run.shortPreambles)
         .Whole("shortest_preamble", run.shortestPreamble)
         .Whole("station_must_send", track::decode::PreambleNeeded(run.first.bytes()))
@@ -120,12 +120,12 @@ void JsonReport::OnRun(const track::decode::PacketRun& run) {
 }
 
 void JsonReport::OnPowerCut(const track::decode::PowerCut& cut) {
-  const std::string power = store::JsonObject()
+  const std::string power = sys::JsonObject()
                                 .Number("time_us", ToMicroseconds(cut.start))
                                 .Number("duration_us", ToMicroseconds(cut.end - cut.start))
                                 .Flag("until_end", cut.untilTraceEnd)
                                 .Json();
-  out_ << store::JsonObject().Raw("power_cut", power).Line();
+  out_ << sys::JsonObject().Raw("power_cut", power).Line();
 }
 
 void WriteTextSummary(std::ostream& out, const track::decode::RunGrouper& runs,
@@ -166,14 +166,14 @@ void WriteTextPreambles(std::ostream& out, const track::decode::RunGrouper& runs
 }
 
 void WriteJsonTiming(std::ostream& out, const track::decode::TimingSummary& timing) {
-  const std::string figures = store::JsonObject()
+  const std::string figures = sys::JsonObject()
                                   .Number("sample_period_us", timing.samplePeriod)
                                   .Raw("one_halves", KindJson(timing.oneHalves))
                                   .Raw("one_differences", KindJson(timing.oneDifferences))
                                   .Raw("zero_halves", KindJson(timing.zeroHalves))
                                   .Whole("out_of_range", timing.outOfRange)
                                   .Json();
-  out << store::JsonObject().Raw("timing", figures).Line();
+  out << sys::JsonObject().Raw("timing", figures).Line();
 }
 
 }  // namespace tools

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/station.h"
 
-#include "store/data_files.h"
 #include "track/signal/clocked_track_signal.h"
 #include "track/signal/counted_track_signal.h"
 
 namespace track {
 namespace {
 
-constexpr store::OutputName kTraceName{"la trace", "trace.vcd"};
-
-std::unique_ptr<Trace> OpenTrace(const TrackOptions& options) {
+std::unique_ptr<Trace> OpenTrace(const TrackOptions& options, RefuseTrace refuseTrace) {
   if (!options.trace) return nullptr;
-  store::RefuseDataFile(*options.trace, kTraceName);
+  refuseTrace(*options.trace);
   return std::make_unique<Trace>(*options.trace, Trace::kDefaultCapacity, Trace::kDefaultDrainEvery,
                                  options.ack.has_value());
 }
@@ -24,12 +21,14 @@ std::unique_ptr<Signal> MakeSignal(SignalTiming timing, TrackPort& port) {
 
 }  // namespace
 
-Station::Station(const TrackOptions& options, const StationEnds& ends)
-    : Station(MakePort(options.port, options.ack.value_or(AckLine{})), options, ends) {}
+Station::Station(const TrackOptions& options, const StationEnds& ends, RefuseTrace refuseTrace)
+    : Station(MakePort(options.port, options.ack.value_or(AckLine{})), options, ends, refuseTrace) {
+}
 
-Station::Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends)
+Station::Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends,
+                 RefuseTrace refuseTrace)
     : virtualPort_(chosen.virtualPort),
-      port_(std::move(chosen.driver), OpenTrace(options)),
+      port_(std::move(chosen.driver), OpenTrace(options, refuseTrace)),
       signal_(MakeSignal(options.timing, port_)),
       answerLimits_(options.answerLimits),
       stop_(port_, ends.brokenPipe),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,10 @@ struct StationEnds {
   BrokenPipe brokenPipe = BrokenPipe::kStops;
 };
 
+// Throws, and writes nothing, when the program may not write its trace at
+// `path`: over a file the user keeps, say. Each program names its own.
+using RefuseTrace = void (*)(const std::filesystem::path& path);
+
 // A program's whole track, built from its track options, the same way for
 // every program: the port with its driver, the trace, the signal, the
 // listening to the current sensor, and the guards that cut the track on
@@ -30,11 +35,10 @@ struct StationEnds {
 // program: the guards hold the one port the signal handlers know.
 class Station {
  public:
-  // Throws sys::InputError, and writes nothing, when the trace would
-  // replace a data file of the working directory (store::RefuseDataFile);
-  // sys::FileError when it cannot be created. The port opens at its first
-  // write.
-  Station(const TrackOptions& options, const StationEnds& ends);
+  // Throws what `refuseTrace` throws, and writes nothing, when it refuses
+  // the trace; sys::FileError when the trace cannot be created. The port
+  // opens at its first write.
+  Station(const TrackOptions& options, const StationEnds& ends, RefuseTrace refuseTrace);
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
@@ -48,7 +52,8 @@ class Station {
   VirtualPort* virtualPort() { return virtualPort_; }
 
  private:
-  Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends);
+  Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends,
+          RefuseTrace refuseTrace);
 
   VirtualPort* virtualPort_;
   TrackPort port_;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "dcc/cv_numbers.h"
+#include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace track {
 namespace {
@@ -17,8 +19,8 @@ constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
 constexpr std::string_view kDirectIo = "io";
 
-using store::Once;
-using store::Refuse;
+using sys::Once;
+using sys::Refuse;
 
 PortChoice PortFor(std::string_view value) {
   if (value == kDirectIo) return {PortChoice::Kind::kDirectIo, {}};
@@ -27,7 +29,7 @@ PortChoice PortFor(std::string_view value) {
 
 // A short address a decoder can hold, in decimal.
 std::optional<int> ShortAddress(std::string_view text) {
-  const auto value = store::WholeNumber(text);
+  const auto value = sys::WholeNumber(text);
   if (!value || *value < dcc::kLowestShortAddress || *value > dcc::kHighestShortAddress)
     return std::nullopt;
   return value;
@@ -35,7 +37,7 @@ std::optional<int> ShortAddress(std::string_view text) {
 
 }  // namespace
 
-const store::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
+const sys::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
     {kVirtual, false, &TrackOptionReader::TakeVirtual},
     {kPort, true, &TrackOptionReader::TakePort},
     {kTrace, true, &TrackOptionReader::TakeTrace},
@@ -45,20 +47,20 @@ const store::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
     {kVirtualSilent, false, &TrackOptionReader::TakeVirtualSilent},
 };
 
-bool TrackOptionReader::Read(store::CommandWords& words) {
-  if (!store::TakeOption(*this, kOptions, words)) return false;
+bool TrackOptionReader::Read(sys::CommandWords& words) {
+  if (!sys::TakeOption(*this, kOptions, words)) return false;
   if (virtualPort_ && portNamed_)
     Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
   return true;
 }
 
-void TrackOptionReader::TakeVirtual(store::CommandWords&) {
+void TrackOptionReader::TakeVirtual(sys::CommandWords&) {
   Once(virtualPort_, kVirtual);
   virtualPort_ = true;
   options_.port = {PortChoice::Kind::kVirtual, {}};
 }
 
-void TrackOptionReader::TakePort(store::CommandWords& words) {
+void TrackOptionReader::TakePort(sys::CommandWords& words) {
   Once(portNamed_, kPort);
   const auto value = words.Value(kPort);
   if (!value || value->empty())
@@ -67,14 +69,14 @@ void TrackOptionReader::TakePort(store::CommandWords& words) {
   options_.port = PortFor(*value);
 }
 
-void TrackOptionReader::TakeTrace(store::CommandWords& words) {
+void TrackOptionReader::TakeTrace(sys::CommandWords& words) {
   Once(options_.trace.has_value(), kTrace);
   const auto value = words.Value(kTrace);
   if (!value || value->empty()) Refuse("l'option --trace attend un nom de fichier.");
   options_.trace = std::filesystem::path(*value);
 }
 
-void TrackOptionReader::TakeAck(store::CommandWords& words) {
+void TrackOptionReader::TakeAck(sys::CommandWords& words) {
   Once(options_.ack.has_value(), kAck);
   const auto value = words.Value(kAck);
   const auto ack = value ? ParseAckLine(*value) : std::nullopt;
@@ -85,11 +87,11 @@ void TrackOptionReader::TakeAck(store::CommandWords& words) {
   options_.ack = ack;
 }
 
-void TrackOptionReader::TakeAckMax(store::CommandWords& words) {
+void TrackOptionReader::TakeAckMax(sys::CommandWords& words) {
   Once(ackMaxGiven_, kAckMax);
   ackMaxGiven_ = true;
   const auto value = words.Value(kAckMax);
-  const auto ms = value ? store::WholeNumber(*value) : std::nullopt;
+  const auto ms = value ? sys::WholeNumber(*value) : std::nullopt;
   const int shortest = static_cast<int>(kLongestAnswer / kMillisecond);
   if (!ms || *ms < shortest || *ms > kLongestAnswerAllowedMs) {
     Refuse("l'option --ack-max attend une durée en millisecondes, de " + std::to_string(shortest) +
@@ -98,7 +100,7 @@ void TrackOptionReader::TakeAckMax(store::CommandWords& words) {
   options_.answerLimits.longest = *ms * kMillisecond;
 }
 
-void TrackOptionReader::TakeVirtualAddress(store::CommandWords& words) {
+void TrackOptionReader::TakeVirtualAddress(sys::CommandWords& words) {
   Once(decoderAddress_.has_value(), kVirtualAddress);
   const auto value = words.Value(kVirtualAddress);
   decoderAddress_ = value ? ShortAddress(*value) : std::nullopt;
@@ -108,7 +110,7 @@ void TrackOptionReader::TakeVirtualAddress(store::CommandWords& words) {
            std::to_string(dcc::kHighestShortAddress) + ".");
 }
 
-void TrackOptionReader::TakeVirtualSilent(store::CommandWords&) {
+void TrackOptionReader::TakeVirtualSilent(sys::CommandWords&) {
   Once(decoderSilent_, kVirtualSilent);
   decoderSilent_ = true;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/command_words.h"
+#include "system/command_words.h"
 #include "track/ack/acknowledgement.h"
 #include "track/port/ack_line.h"
 #include "track/port_choice.h"
@@ -36,22 +36,22 @@ class TrackOptionReader {
   // Whether the word in hand in `words` is one of these options; if so,
   // takes its value too. Throws InputError, its message in French, for
   // an option given twice, without its value or with a wrong one.
-  bool Read(store::CommandWords& words);
+  bool Read(sys::CommandWords& words);
 
   // The options read. Throws InputError for options that do not go
   // together.
   TrackOptions Finish() const;
 
  private:
-  void TakeVirtual(store::CommandWords& words);
-  void TakePort(store::CommandWords& words);
-  void TakeTrace(store::CommandWords& words);
-  void TakeAck(store::CommandWords& words);
-  void TakeAckMax(store::CommandWords& words);
-  void TakeVirtualAddress(store::CommandWords& words);
-  void TakeVirtualSilent(store::CommandWords& words);
+  void TakeVirtual(sys::CommandWords& words);
+  void TakePort(sys::CommandWords& words);
+  void TakeTrace(sys::CommandWords& words);
+  void TakeAck(sys::CommandWords& words);
+  void TakeAckMax(sys::CommandWords& words);
+  void TakeVirtualAddress(sys::CommandWords& words);
+  void TakeVirtualSilent(sys::CommandWords& words);
 
-  static const store::OptionRow<TrackOptionReader> kOptions[7];
+  static const sys::OptionRow<TrackOptionReader> kOptions[7];
 
   TrackOptions options_;
   bool virtualPort_ = false;

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 
 namespace window {
 
@@ -12,7 +12,7 @@ class FrmMain;
 // The main window as operations see it: each call is mapped here, and only
 // here, to the controls that show it. Every change is painted before the
 // call returns, as the operation still holds the window's thread.
-class FormServices final : public run::WindowServices {
+class FormServices final : public services::WindowServices {
  public:
   explicit FormServices(FrmMain& form) : form_(form) {}
 

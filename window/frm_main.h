@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "track/port/track_port.h"
 #include "window/form_services.h"
 #include "window/message_box.h"
@@ -29,7 +29,7 @@ class StatusBar;
 // and no data file. What each button does comes in as a callback, and every
 // click runs through the guard, which turns a failure into a message box and
 // leaves the window idle again.
-using Operation = std::function<void(run::WindowServices&)>;
+using Operation = std::function<void(services::WindowServices&)>;
 
 // An empty operation leaves its button doing nothing.
 struct Operations {
@@ -68,7 +68,7 @@ class FrmMain final : public QWidget {
   QWidget& Control(std::string_view name) const;
   LevelMeter& levelMeter() const { return *levelMeter_; }
   StatusBar& statusBar() const { return *statusBar_; }
-  run::WindowServices& services() { return services_; }
+  services::WindowServices& services() { return services_; }
 
   // The text area, painted at once.
   void ClearTextArea();

@@ -13,7 +13,7 @@
 
 #include "check/picture/picture_scale.h"
 #include "check/report_text.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/french_numbers.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/timing_stats.h"
@@ -221,9 +221,9 @@ void WritePicture(const std::filesystem::path& file, const QImage& picture) {
     throw sys::FileError(file.string(), 0,
                          "Impossible de faire l'image PNG de " + sys::DescribeFile(file) + ".");
   }
-  store::ReplaceFile(file,
-                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                     store::ReadOnly::kRefuse);
+  sys::ReplaceFile(file,
+                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   sys::ReadOnly::kRefuse);
 }
 
 }  // namespace check

@@ -2,7 +2,6 @@
 #include "programming/service_mode/service_track.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "programming/service_mode/service_packets.h"
@@ -126,13 +125,7 @@ void ServiceTrack::StopAsking(std::string_view what) {
 }
 
 std::string Milliseconds(std::int64_t nanoseconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(nanoseconds) / track::kMillisecond);
-  std::string result = text;
-  for (char& c : result) {
-    if (c == '.') c = ',';
-  }
-  return result + " ms";
+  return sys::FrenchDecimal(static_cast<double>(nanoseconds) / track::kMillisecond, 1) + " ms";
 }
 
 std::string DescribeHearing(const track::Hearing& hearing, const track::AnswerLimits& limits) {

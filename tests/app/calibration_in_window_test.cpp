@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/operations.h"
-#include "store/number_text.h"
+#include "system/number_text.h"
 #include "tests/app/end_to_end.h"
 #include "tests/support/temp_folder.h"
 #include "track/signal/counted_track_signal.h"
@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const window::FrmMain& window) {
 // "p= 2300" → 2300.
 std::optional<double> NumberAfter(const std::string& label, const std::string& line) {
   if (!line.starts_with(label + " ")) return std::nullopt;
-  return store::ParseDecimal(line.substr(label.size() + 1));
+  return sys::ParseDecimal(line.substr(label.size() + 1));
 }
 
 // A whole calibration at real speed: a minute or more.
@@ -66,7 +66,7 @@ TEST(CalibrationInWindow, SetsTheFrequencyStoresTheCountThenTheRateTestPrintsDtA
   EXPECT_EQ(lines[0], lines[2]);
   EXPECT_TRUE(NumberAfter("f=", lines[1])) << lines[1];
   EXPECT_LE(*NumberAfter("f=", lines[1]), 8700.0);
-  EXPECT_EQ(folder.Read("freq.txt"), store::FormatNumber(*stored) + "\r\n");
+  EXPECT_EQ(folder.Read("freq.txt"), sys::FormatNumber(*stored) + "\r\n");
   const int afterSearch = SquareWaveCycles(folder.Read("trace.vcd"));
   EXPECT_EQ(afterSearch % 40000, 0) << "whole measurements of 40000 cycles";
 
@@ -76,7 +76,7 @@ TEST(CalibrationInWindow, SetsTheFrequencyStoresTheCountThenTheRateTestPrintsDtA
   EXPECT_GT(NumberAfter("dt=", test[0]).value_or(0), 0) << test[0];
   EXPECT_GT(NumberAfter("f=", test[1]).value_or(0), 0) << test[1];
   EXPECT_EQ(SquareWaveCycles(folder.Read("trace.vcd")) - afterSearch, 50000);
-  EXPECT_EQ(folder.Read("freq.txt"), store::FormatNumber(*stored) + "\r\n")
+  EXPECT_EQ(folder.Read("freq.txt"), sys::FormatNumber(*stored) + "\r\n")
       << "the rate test writes no file";
   EXPECT_EQ(messages.size(), 1u) << "the rate test shows no message";
   EXPECT_EQ(port.last(), 0);

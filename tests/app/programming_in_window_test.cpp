@@ -38,7 +38,7 @@ struct ProgrammingWindow {
   explicit ProgrammingWindow(std::vector<std::string_view> arguments)
       : here(folder.path()),
         station(TracedTo(folder / "trace.vcd", app::ParseCommandLine(arguments).options.track),
-                track::StationEnds{}),
+                track::StationEnds{}, store::RefuseTraceOverDataFile),
         window(station.port(), app::OperationsOn(station, files),
                [this](QWidget&, const QString& message) {
                  messages.push_back(message.toStdString());

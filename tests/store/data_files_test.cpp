@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ligne 4 (« x ») n'est pas un nombre"},
         RefusalCase{"EmptyLine", "0\r\n0\r\n\r\n0\r\n0\r\n1\r\n0\r\n1\r\n", "ligne 3"},
         RefusalCase{"PastSixteenBits", "0\r\n0\r\n0\r\n0\r\n40000\r\n1\r\n0\r\n1\r\n",
-                    "hors des limites"},
+                    "hors des limites (-32\u202f768 à 32\u202f767)"},
         RefusalCase{"Binary", std::string("\x00\x01\xff\r\n\x7f\n\n\n\n\n\n\n", 13), "ligne 1"},
         RefusalCase{"VeryLongLine", std::string(100000, '1'), "trop longue"}),
     [](const auto& test) { return test.param.name; });

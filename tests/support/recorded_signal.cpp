@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 namespace testing_support {
 
@@ -33,7 +33,7 @@ SignalEvent Write(std::uint8_t value, int times) {
 
 std::string Describe(const SignalEvent& event) {
   switch (event.kind) {
-    case SignalEvent::Kind::kStart: return "start q1=" + store::FormatNumber(event.q1);
+    case SignalEvent::Kind::kStart: return "start q1=" + sys::FormatNumber(event.q1);
     case SignalEvent::Kind::kGap:
       return (event.listened ? "listened gap " : "gap ") + std::to_string(event.count);
     case SignalEvent::Kind::kWrite:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/window_services.h"
+#include "services/window_services.h"
 #include "tests/support/journal.h"
 
 namespace testing_support {
@@ -16,7 +16,7 @@ namespace testing_support {
 // window last showed of each thing, the boxes' texts, the messages shown,
 // and every call in order, in the operations' words ("direction MAV",
 // "function F0 ON", "address 3", "hide programming").
-class RecordedWindow final : public run::WindowServices {
+class RecordedWindow final : public services::WindowServices {
  public:
   explicit RecordedWindow(Journal* journal = nullptr) : journal_(journal) {}
 

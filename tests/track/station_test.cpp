@@ -9,6 +9,7 @@
 #include <csignal>
 #include <thread>
 
+#include "store/data_files.h"
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
@@ -42,7 +43,7 @@ TEST_P(StationTrace, OverADataFileIsRefusedBeforeAnythingIsWritten) {
   std::filesystem::create_symlink("loco1.txt", folder / "run.vcd");
   const WorkingDirectory here(folder.path());
   EXPECT_THAT(
-      [] { track::Station(TracedTo(GetParam()), {}); },
+      [] { track::Station(TracedTo(GetParam()), {}, store::RefuseTraceOverDataFile); },
       testing::ThrowsMessage<sys::InputError>(HasSubstr("la trace ne peut pas être écrite")));
   EXPECT_EQ(folder.Read("loco1.txt"), kAddressThree);
   EXPECT_EQ(folder.Read("freq.txt"), "2300\r\n");
@@ -52,24 +53,27 @@ INSTANTIATE_TEST_SUITE_P(Spellings, StationTrace,
                          ::testing::Values("loco1.txt", "./freq.txt", "run.vcd"));
 
 TEST(Station, ThatCannotCreateItsTraceSaysWhich) {
-  EXPECT_THAT([] { track::Station(TracedTo("/nonexistent-folder/run.vcd"), {}); },
-              testing::ThrowsMessage<sys::FileError>(HasSubstr("run.vcd")));
+  EXPECT_THAT(
+      [] {
+        track::Station(TracedTo("/nonexistent-folder/run.vcd"), {}, store::RefuseTraceOverDataFile);
+      },
+      testing::ThrowsMessage<sys::FileError>(HasSubstr("run.vcd")));
 }
 
 TEST(Station, TimesItsSignalByTheClockUnlessToldToCount) {
-  track::Station clocked(Virtual(), {});
+  track::Station clocked(Virtual(), {}, store::RefuseTraceOverDataFile);
   EXPECT_FALSE(clocked.signal().NeedsDelayCount());
 }
 
 TEST(Station, CountsWhenTold) {
   track::TrackOptions options = Virtual();
   options.timing = track::SignalTiming::kCount;
-  track::Station counted(options, {});
+  track::Station counted(options, {}, store::RefuseTraceOverDataFile);
   EXPECT_TRUE(counted.signal().NeedsDelayCount());
 }
 
 TEST(Station, ListensOnlyWithACurrentSensorAndShowsTheVirtualDecoder) {
-  track::Station deaf(Virtual(), {});
+  track::Station deaf(Virtual(), {}, store::RefuseTraceOverDataFile);
   EXPECT_EQ(deaf.listening(), nullptr);
   ASSERT_NE(deaf.virtualPort(), nullptr);
   EXPECT_EQ(deaf.virtualPort()->decoder().cv(1), 3);
@@ -78,14 +82,14 @@ TEST(Station, ListensOnlyWithACurrentSensorAndShowsTheVirtualDecoder) {
 TEST(Station, HearsTheDecoderOnTheLineOfItsSensor) {
   track::TrackOptions options = Virtual();
   options.ack = track::AckLine{track::StatusLine::kAck, false};
-  track::Station station(options, {});
+  track::Station station(options, {}, store::RefuseTraceOverDataFile);
   EXPECT_NE(station.listening(), nullptr);
 }
 
 TEST(Station, OnAParallelPortHasNoVirtualDecoder) {
   track::TrackOptions options;
   options.port.device = "/dev/parport-none";
-  track::Station station(options, {});
+  track::Station station(options, {}, store::RefuseTraceOverDataFile);
   EXPECT_EQ(station.virtualPort(), nullptr) << "the port opens at its first write";
 }
 
@@ -97,7 +101,7 @@ int StationStoppedBy(const TempFolder& folder, int signalNumber) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
-    track::Station station(TracedTo(folder / "t.vcd"), {});
+    track::Station station(TracedTo(folder / "t.vcd"), {}, store::RefuseTraceOverDataFile);
     station.signal().Start({});
     station.signal().WriteLines(track::kTrackPowerLine);
     const char byte = 1;
@@ -127,7 +131,7 @@ TEST(Station, CutsTheTrackOnAStopSignalItsProgramNeverHandledItself) {
 TEST(Station, LetsGoOfItsGuards) {
   struct sigaction before {};
   ::sigaction(SIGUSR2, nullptr, &before);
-  { const track::Station station(Virtual(), {}); }
+  { const track::Station station(Virtual(), {}, store::RefuseTraceOverDataFile); }
   struct sigaction after {};
   ::sigaction(SIGUSR2, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);

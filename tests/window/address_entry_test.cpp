@@ -168,7 +168,7 @@ TEST_F(AddressEntry, TheDecoderIsReadOnceTheStoredAddressIsInText1) {
   folder.Write("loco1.txt", AddressFile("0011"));
   std::vector<std::string> text1WhenRead;
   window::Operations operations = ProgramOperations();
-  operations.decoderAddress = [&](run::WindowServices& services) {
+  operations.decoderAddress = [&](services::WindowServices& services) {
     text1WhenRead.push_back(services.NewAddressText());
   };
   Open(operations);
@@ -181,7 +181,7 @@ TEST_F(AddressEntry, AStoredAddressThatCannotBeReadLeavesTheDecoderAlone) {
   std::filesystem::remove(folder / "loco1.txt");
   bool read = false;
   window::Operations operations = ProgramOperations();
-  operations.decoderAddress = [&](run::WindowServices&) { read = true; };
+  operations.decoderAddress = [&](services::WindowServices&) { read = true; };
   Open(operations);
   Click("Command1");
   EXPECT_EQ(messages.size(), 1u);

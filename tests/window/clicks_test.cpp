@@ -74,7 +74,7 @@ class OperationButtons : public WindowFixture,
 TEST_P(OperationButtons, RunTheirOperationOnTheWindow) {
   window::Operations operations;
   int runs = 0;
-  operations.*GetParam().operation = [&](run::WindowServices& window) {
+  operations.*GetParam().operation = [&](services::WindowServices& window) {
     ++runs;
     window.PrintLine(GetParam().button);
   };
@@ -110,7 +110,7 @@ TEST_F(WindowFixture, AButtonWithoutItsOperationYetDoesNothing) {
 
 TEST_F(WindowFixture, AFailingOperationCutsTheTrackAndShowsWhy) {
   window::Operations operations;
-  operations.operationMode = [&](run::WindowServices&) {
+  operations.operationMode = [&](services::WindowServices&) {
     port->WriteLines(2);
     port->WriteLines(3);
     throw std::runtime_error("Le fichier « freq.txt » est illisible.");
@@ -126,7 +126,7 @@ TEST_F(WindowFixture, AFailingOperationCutsTheTrackAndShowsWhy) {
 
 TEST_F(WindowFixture, AFailureLeavesTheTestLevelTheUserSet) {
   window::Operations operations = ProgramOperations();
-  operations.operationMode = [](run::WindowServices&) { throw std::runtime_error("panne"); };
+  operations.operationMode = [](services::WindowServices&) { throw std::runtime_error("panne"); };
   Open(operations);
   Click("Command3");
   Click("Command6");
@@ -137,7 +137,7 @@ TEST_F(WindowFixture, AFailureLeavesTheTestLevelTheUserSet) {
 
 TEST_F(WindowFixture, AFailureOfAnotherKindIsToldToo) {
   window::Operations operations;
-  operations.operationMode = [](run::WindowServices&) { throw 42; };
+  operations.operationMode = [](services::WindowServices&) { throw 42; };
   Open(operations);
   Click("Command16");
   ASSERT_EQ(messages.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(WindowFixture, ACutThatFailsTooIsToldWithTheFailure) {
   BreakingPort& driverThatBreaks = *breaking;
   port = std::make_unique<track::TrackPort>(std::move(breaking));
   window::Operations operations;
-  operations.operationMode = [&](run::WindowServices&) {
+  operations.operationMode = [&](services::WindowServices&) {
     port->WriteLines(3);
     driverThatBreaks.broken = true;
     throw std::runtime_error("panne");
@@ -184,7 +184,7 @@ TEST_F(WindowFixture, TheTraceIsWrittenOutAtTheEndOfEveryOperation) {
       std::make_unique<track::TrackPort>(std::make_unique<testing_support::RecordingPort>(writes),
                                          std::make_unique<track::Trace>(traceFile));
   window::Operations operations;
-  operations.operationMode = [&](run::WindowServices&) {
+  operations.operationMode = [&](services::WindowServices&) {
     port->WriteLines(2);
     port->WriteLines(3);
     port->WriteLines(0);
@@ -209,7 +209,7 @@ void QueueClick(QWidget& button) {
 
 TEST_F(WindowFixture, ClicksQueuedDuringAnOperationAreDropped) {
   window::Operations operations;
-  operations.operationMode = [&](run::WindowServices&) { QueueClick(Control("Command3")); };
+  operations.operationMode = [&](services::WindowServices&) { QueueClick(Control("Command3")); };
   Open(operations);
   Click("Command16");
   QCoreApplication::processEvents();

@@ -76,7 +76,7 @@ TEST_F(WindowFixture, PaintsWhatAnOperationShowsAtOnce) {
 // What each call of the operations shows, and where.
 struct ShownCase {
   const char* call;
-  std::function<void(run::WindowServices&)> make;
+  std::function<void(services::WindowServices&)> make;
   const char* control;
   const char* caption;
 };

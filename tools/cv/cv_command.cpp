@@ -103,7 +103,7 @@ int RunCvCommandOnce(std::span<const std::string> arguments, std::ostream& out, 
   }
   std::optional<track::Station> station;
   try {
-    station.emplace(line.track, CvStationEnds());
+    station.emplace(line.track, CvStationEnds(), store::RefuseTraceOverDataFile);
   } catch (const std::exception& error) {
     err << kProgram << sys::AfterColon(error.what()) << '\n';
     return kCvRefused;

@@ -5,17 +5,19 @@
 
 #include "dcc/cv_numbers.h"
 #include "quendra_version.h"
-#include "store/command_words.h"
+#include "system/command_words.h"
+#include "system/file_error.h"
+#include "system/number_text.h"
 
 namespace tools {
 namespace {
 
-using store::Refuse;
+using sys::Refuse;
 
 std::string Quoted(std::string_view text) { return "« " + std::string(text) + " »"; }
 
 int CvNumber(std::string_view text) {
-  const auto cv = store::WholeNumber(text);
+  const auto cv = sys::WholeNumber(text);
   if (!cv || *cv < dcc::kLowestCv || *cv > dcc::kHighestCv)
     Refuse("CV " + Quoted(text) + " : les CV vont de 1 à 1024.");
   return *cv;
@@ -27,7 +29,7 @@ CvStep Write(std::string_view text) {
   if (equals == std::string_view::npos)
     Refuse("write attend CV=VALEUR (write 29=34), pas " + Quoted(text) + ".");
   const int cv = CvNumber(text.substr(0, equals));
-  const auto value = store::WholeNumber(text.substr(equals + 1));
+  const auto value = sys::WholeNumber(text.substr(equals + 1));
   if (!value || *value > 255) {
     Refuse("valeur " + Quoted(text.substr(equals + 1)) + " pour le CV " + std::to_string(cv) +
            " : un CV tient un nombre de 0 à 255.");
@@ -41,7 +43,7 @@ CvStep Write(std::string_view text) {
 }
 
 CvStep Address(std::optional<std::string_view> text) {
-  const auto address = text ? store::WholeNumber(*text) : std::nullopt;
+  const auto address = text ? sys::WholeNumber(*text) : std::nullopt;
   if (!address || *address < 1 || *address > dcc::kHighestLongAddress) {
     Refuse("address attend une adresse de 1 à 10239" +
            (text ? ", pas " + Quoted(*text) : std::string()) + ".");
@@ -64,7 +66,7 @@ bool StartsWithDigit(std::string_view word) {
 // of read and of write follow them until the next command.
 class Commands {
  public:
-  void Read(std::string_view word, store::CommandWords& words) {
+  void Read(std::string_view word, sys::CommandWords& words) {
     if (word == "read" || word == "write") {
       Close();
       open_ = word == "read" ? CvStep::Kind::kRead : CvStep::Kind::kWrite;
@@ -111,19 +113,19 @@ class CvOptions {
  public:
   explicit CvOptions(CvCommandLine& line) : line_(line) {}
 
-  bool Take(store::CommandWords& words) { return store::TakeOption(*this, kOptions, words); }
+  bool Take(sys::CommandWords& words) { return sys::TakeOption(*this, kOptions, words); }
 
  private:
-  void TakeHelp(store::CommandWords&) { line_.action = CvCommandLine::Action::kHelp; }
-  void TakeVersion(store::CommandWords&) { line_.action = CvCommandLine::Action::kVersion; }
-  void TakeJson(store::CommandWords&) { line_.json = true; }
+  void TakeHelp(sys::CommandWords&) { line_.action = CvCommandLine::Action::kHelp; }
+  void TakeVersion(sys::CommandWords&) { line_.action = CvCommandLine::Action::kVersion; }
+  void TakeJson(sys::CommandWords&) { line_.json = true; }
 
-  static const store::OptionRow<CvOptions> kOptions[4];
+  static const sys::OptionRow<CvOptions> kOptions[4];
 
   CvCommandLine& line_;
 };
 
-const store::OptionRow<CvOptions> CvOptions::kOptions[] = {
+const sys::OptionRow<CvOptions> CvOptions::kOptions[] = {
     {"--help", false, &CvOptions::TakeHelp},
     {"-h", false, &CvOptions::TakeHelp},
     {"--version", false, &CvOptions::TakeVersion},
@@ -137,7 +139,7 @@ CvCommandLine ParseCvCommandLine(std::span<const std::string_view> arguments) {
   CvOptions options(line);
   track::TrackOptionReader track;
   Commands commands;
-  store::CommandWords words(arguments);
+  sys::CommandWords words(arguments);
   while (!words.Done()) {
     const std::string_view word = words.Take();
     if (options.Take(words)) {

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "dcc/cv_numbers.h"
-#include "store/json_text.h"
 #include "system/french_numbers.h"
+#include "system/json_text.h"
 
 namespace tools {
 namespace {
 
-using store::JsonObject;
+using sys::JsonObject;
 
 constexpr const char* kProgram = "quendra-cv : ";
 
@@ -105,7 +105,7 @@ void CvJsonReport::CvWritten(int cv, std::uint8_t value) {
 }
 
 void CvJsonReport::AddressSet(int address, const std::vector<service_mode::CvWrite>& writes) {
-  const std::string written = store::JsonList(writes, [](const service_mode::CvWrite& write) {
+  const std::string written = sys::JsonList(writes, [](const service_mode::CvWrite& write) {
     JsonObject json;
     json.Whole("cv", write.cv);
     if (write.bit >= 0) json.Whole("bit", write.bit);

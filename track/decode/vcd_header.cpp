@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/decode/vcd_header.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 #include "system/file_error.h"
 #include "system/french_numbers.h"
+#include "system/number_text.h"
 #include "track/decode/vcd_limits.h"
 
 namespace track::decode {
@@ -56,8 +56,9 @@ void SkipBlock(VcdTokens& tokens, std::string_view keyword) {
 }
 
 bool ParseWhole(std::string_view text, int& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+  const auto read = sys::SignedWholeNumber(text);
+  if (read) value = *read;
+  return read.has_value();
 }
 
 // "[7:0]" or "[3]", alone or at the end of a reference.

@@ -2,12 +2,12 @@
 #include "track/decode/vcd_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
 #include "system/file_error.h"
 #include "system/french_numbers.h"
+#include "system/number_text.h"
 
 namespace track::decode {
 namespace {
@@ -53,11 +53,9 @@ std::string_view SplitIndex(std::string_view name, int& index) {
   index = -1;
   const auto open = name.rfind('[');
   if (open == std::string_view::npos || open == 0 || name.back() != ']') return name;
-  const std::string digits(name.substr(open + 1, name.size() - open - 2));
-  char* end = nullptr;
-  const long value = std::strtol(digits.c_str(), &end, 10);
-  if (digits.empty() || *end != '\0' || value < 0 || value > 1'000'000) return name;
-  index = static_cast<int>(value);
+  const auto value = sys::WholeNumber(name.substr(open + 1, name.size() - open - 2));
+  if (!value || *value > 1'000'000) return name;
+  index = *value;
   return name.substr(0, open);
 }
 

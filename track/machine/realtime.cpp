@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "system/errno_text.h"
 #include "system/file_error.h"
 #include "system/kernel_file.h"
+#include "system/number_text.h"
 #include "system/program_name.h"
 
 namespace track {
@@ -64,12 +64,9 @@ int LowerPriorityAllowed() {
 std::int64_t ReadMicroseconds(const std::filesystem::path& file, std::int64_t absent) {
   const auto text = sys::KernelFileLine(file);
   if (!text) return absent;
-  std::int64_t value = 0;
-  const char* end = text->data() + text->size();
-  const auto [stop, error] = std::from_chars(text->data(), end, value);
-  if (text->empty() || error != std::errc() || stop != end || value < -1)
-    ThrowUnexpected(file, *text, "d'une durée en µs");
-  return value;
+  const auto value = sys::SignedWholeNumber<std::int64_t>(*text);
+  if (!value || *value < -1) ThrowUnexpected(file, *text, "d'une durée en µs");
+  return *value;
 }
 
 std::vector<int> ReadProcessorList(const std::filesystem::path& file) {
@@ -115,10 +112,9 @@ bool ParseRange(std::string_view item, std::vector<int>& processors) {
   int first = 0;
   int last = 0;
   const auto number = [](std::string_view text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end && value >= 0 &&
-           value < kMostProcessors;
+    const auto read = sys::WholeNumber(text);
+    value = read.value_or(0);
+    return read && *read < kMostProcessors;
   };
   if (!number(item.substr(0, dash), first)) return false;
   last = first;

@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/machine/stall_profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "system/file_access.h"
 #include "system/file_error.h"
-#include "system/held_traps.h"
+#include "system/number_text.h"
 
 namespace track {
 namespace {
@@ -26,12 +21,6 @@ constexpr std::string_view kHeader = "start_ns,length_ns";
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 constexpr int kFractionDigits = 9;
 
-[[noreturn]] void ThrowErrno(const std::filesystem::path& file, const char* doing, int error) {
-  sys::ThrowFromErrno<sys::FileError>(
-      file.string(), std::string(doing) + " le profil d'interruptions " + sys::DescribeFile(file),
-      error);
-}
-
 [[noreturn]] void ThrowUnreadable(const std::filesystem::path& file, const std::string& why) {
   throw sys::FileError(
       file.string(), 0,
@@ -41,36 +30,6 @@ constexpr int kFractionDigits = 9;
 std::string LineQuoted(std::size_t number, std::string_view line) {
   const std::string quoted = line.empty() ? "vide" : "« " + sys::Printable(line) + " »";
   return "la ligne " + std::to_string(number) + " (" + quoted + ")";
-}
-
-// The whole file at once: a 20 s profile is some 200 KB.
-std::string ReadWhole(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(file, "de lire", errno);
-  std::string text;
-  int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
-  char chunk[65536];
-  while (error == 0) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (error != 0) ThrowErrno(file, "de lire", error);
-  return text;
-}
-
-// A whole number of digits alone, nothing before or after.
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
 }
 
 // "20" or "0.35", seconds as the comment line gives them, in ns; nothing
@@ -84,11 +43,11 @@ std::optional<std::int64_t> SecondsText(std::string_view text) {
       fraction.find_first_not_of("0123456789") != fraction.npos) {
     return std::nullopt;
   }
-  const auto seconds = WholeNumber(whole);
+  const auto seconds = sys::WholeNumber<std::int64_t>(whole);
   if (!seconds || *seconds > std::numeric_limits<std::int64_t>::max() / kNanosecondsPerSecond - 1)
     return std::nullopt;
   fraction.resize(kFractionDigits, '0');
-  return *seconds * kNanosecondsPerSecond + *WholeNumber(fraction);
+  return *seconds * kNanosecondsPerSecond + *sys::WholeNumber<std::int64_t>(fraction);
 }
 
 // The recording's length, from a comment line that states it ("for 20 s").
@@ -129,9 +88,10 @@ class Lines {
 
 Stall ParseStall(const std::filesystem::path& file, std::size_t number, std::string_view line) {
   const std::size_t comma = line.find(',');
-  const auto start = WholeNumber(line.substr(0, comma));
-  const auto length =
-      comma == std::string_view::npos ? std::nullopt : WholeNumber(line.substr(comma + 1));
+  const auto start = sys::SignedWholeNumber<std::int64_t>(line.substr(0, comma));
+  const auto length = comma == std::string_view::npos
+                          ? std::nullopt
+                          : sys::SignedWholeNumber<std::int64_t>(line.substr(comma + 1));
   if (!start || !length) {
     ThrowUnreadable(file, LineQuoted(number, line) +
                               " n'est pas deux nombres entiers (début et durée en ns) séparés "
@@ -176,25 +136,11 @@ std::string ProfileText(const StallProfile& profile) {
   return text;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-void WriteAll(int fd, std::string_view text, const std::filesystem::path& file) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno(file, "d'écrire", errno);
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 StallProfile ReadStallProfile(const std::filesystem::path& file) {
-  const std::string text = ReadWhole(file);
+  // The whole file at once: a 20 s profile is some 200 KB.
+  const std::string text = sys::ReadWholeFile(file);
   Lines lines(text);
   std::string_view line;
   std::optional<std::int64_t> stated;
@@ -233,25 +179,7 @@ StallProfile ReadStallProfile(const std::filesystem::path& file) {
 }
 
 void WriteStallProfile(const std::filesystem::path& file, const StallProfile& profile) {
-  const sys::HeldStopTraps held;  // no stray temporary file left behind by Ctrl+C
-  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) ThrowErrno(file, "d'écrire", errno);
-  try {
-    WriteAll(fd, ProfileText(profile), file);
-    if (::fchmod(fd, NewFileMode()) != 0 || ::fsync(fd) != 0) ThrowErrno(file, "d'écrire", errno);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  const bool closed = ::close(fd) == 0;
-  if (!closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    ThrowErrno(file, "d'écrire", error);
-  }
+  sys::ReplaceFile(file, ProfileText(profile), sys::ReadOnly::kRefuse);
 }
 
 }  // namespace track

@@ -45,8 +45,8 @@ struct StallProfile {
 StallProfile ReadStallProfile(const std::filesystem::path& file);
 
 // Writes a profile that ReadStallProfile reads back as it was. The file is
-// replaced whole or left as it was (written beside it, then renamed).
-// Throws sys::FileError naming the file.
+// replaced whole or left as it was (sys::ReplaceFile); a read-only one is
+// refused. Throws sys::FileError naming the file.
 void WriteStallProfile(const std::filesystem::path& file, const StallProfile& profile);
 
 }  // namespace track

@@ -57,12 +57,6 @@ void TouchPages(std::uint64_t* buffer, std::size_t size) {
   }
 }
 
-// 7 as "007": the milliseconds of a time printed in seconds.
-std::string ThreeDigits(std::int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::string(3 - digits.size(), '0') + digits;
-}
-
 }  // namespace
 
 Trace::Trace(std::filesystem::path file, std::size_t capacity, std::chrono::milliseconds drainEvery,
@@ -121,7 +115,7 @@ void Trace::WriteOut() {
     throw sys::FileError(
         file_.string(), 0,
         "La trace " + sys::DescribeFile(file_) + " s'arrête à " +
-            sys::FrenchWhole(milliseconds / 1000) + "," + ThreeDigits(milliseconds % 1000) +
+            sys::FrenchDecimal(static_cast<double>(milliseconds) / 1000, 3) +
             " s : son fichier n'a pas suivi le signal, et " +
             sys::FrenchWhole(static_cast<long long>(lost)) +
             " changements des lignes n'y sont pas. Le signal lui-même n'en a pas été retardé.");

@@ -141,7 +141,7 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
   const std::vector<std::string_view> words{"--virtual", "--ack", "ack", "address", "1234"};
   const auto line = tools::ParseCvCommandLine(words);
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    track::Station station(line.track, tools::CvStationEnds());
+    track::Station station(line.track, tools::CvStationEnds(), store::RefuseTraceOverDataFile);
     std::ostringstream out;
     std::ostringstream err;
     const int status =

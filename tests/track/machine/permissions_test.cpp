@@ -102,8 +102,7 @@ TEST_F(ReadOnlyProfileFolder, LeavesNothingAndSaysWhy) {
       Throws<sys::FileError>(
           AllOf(Property("file", &sys::FileError::file, file.string()),
                 Property("what", &sys::FileError::what,
-                         AllOf(HasSubstr("Impossible d'écrire le profil d'interruptions « "
-                                         "quiet.csv »"),
+                         AllOf(HasSubstr("Impossible d'écrire le fichier « quiet.csv »"),
                                HasSubstr("accès refusé"))))));
   ::chmod(folder.path().c_str(), 0755);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));

@@ -175,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StallProfile, SaysWhyAFileCannotBeRead) {
   testing_support::TempFolder folder;
   EXPECT_THAT([&] { ReadStallProfile(folder / "absent.csv"); },
-              Throws<sys::FileError>(Property(
-                  "what", &sys::FileError::what,
-                  AllOf(HasSubstr("Impossible de lire le profil d'interruptions « absent.csv »"),
-                        HasSubstr("introuvable")))));
+              Throws<sys::FileError>(
+                  Property("what", &sys::FileError::what,
+                           AllOf(HasSubstr("Impossible de lire le fichier « absent.csv »"),
+                                 HasSubstr("introuvable")))));
   EXPECT_THAT([&] { ReadStallProfile(folder.path()); },
               Throws<sys::FileError>(
                   Property("what", &sys::FileError::what, HasSubstr("c'est un dossier"))));
@@ -191,7 +191,7 @@ TEST(StallProfile, AWriteThatFailsNamesTheFileAndLeavesNothing) {
               Throws<sys::FileError>(AllOf(
                   Property("file", &sys::FileError::file, (folder / "absent" / "p.csv").string()),
                   Property("what", &sys::FileError::what,
-                           HasSubstr("Impossible d'écrire le profil d'interruptions « p.csv »")))));
+                           HasSubstr("Impossible d'écrire le fichier « p.csv »")))));
   // A folder where the file should be: the rename fails after the write.
   std::filesystem::create_directory(folder / "taken");
   EXPECT_THAT(

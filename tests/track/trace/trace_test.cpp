@@ -123,7 +123,8 @@ TEST(Trace, AFullRingStopsTheRecordingAndSaysSoAtEveryWriteOut) {
   for (int writeOut = 0; writeOut < 2; ++writeOut) {
     EXPECT_THAT([&] { trace.WriteOut(); },
                 testing::ThrowsMessage<sys::FileError>(testing::AllOf(
-                    testing::HasSubstr("run.vcd"), testing::HasSubstr(" 12 changements"))))
+                    testing::HasSubstr("run.vcd"), testing::HasSubstr(" 12 changements"),
+                    testing::ContainsRegex("s'arrête à 0,[0-9]{3} s :"))))
         << "write-out " << writeOut;
   }
   trace.Record(2);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/json_text.h"
+#include "system/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 TEST(JsonString, EscapesQuotesBackslashesAndControlsAndKeepsUtf8) {
-  EXPECT_EQ(store::JsonString("a\"b\\c\nd é « bon »\x1f"),
+  EXPECT_EQ(sys::JsonString("a\"b\\c\nd é « bon »\x1f"),
             "\"a\\\"b\\\\c\\u000ad é « bon »\\u001f\"");
 }
 
@@ -29,22 +29,22 @@ TEST(JsonNumber, KeepsADecimalPointAndNoGroupsUnderAFrenchLocale) {
   };
   for (const Case& c : {Case{0.982609, "0.982609"}, Case{1234567.5, "1234567.5"}, Case{57, "57"},
                         Case{-0.25, "-0.25"}, Case{-0.0, "0"}}) {
-    EXPECT_EQ(store::JsonNumber(c.value), c.json);
+    EXPECT_EQ(sys::JsonNumber(c.value), c.json);
   }
-  EXPECT_EQ(store::JsonWhole(1234567), "1234567");
-  EXPECT_EQ(store::JsonWhole(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
-  EXPECT_EQ(store::JsonWhole(std::int64_t{-1024}), "-1024");
+  EXPECT_EQ(sys::JsonWhole(1234567), "1234567");
+  EXPECT_EQ(sys::JsonWhole(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(sys::JsonWhole(std::int64_t{-1024}), "-1024");
 }
 
 TEST(JsonNumber, OneThatIsNotFiniteIsNull) {
-  EXPECT_EQ(store::JsonNumber(std::nan("")), "null");
-  EXPECT_EQ(store::JsonNumber(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(sys::JsonNumber(std::nan("")), "null");
+  EXPECT_EQ(sys::JsonNumber(std::numeric_limits<double>::infinity()), "null");
 }
 
 TEST(JsonObject, WritesItsFieldsInOrderUnderAFrenchLocale) {
   const testing_support::CommaLocale french;
   const std::vector<double> shares{0.5, 0.25};
-  const std::string line = store::JsonObject()
+  const std::string line = sys::JsonObject()
                                .Text("verdict", "bon")
                                .Number("share", 0.982609)
                                .Whole("packets", 1817)
@@ -52,14 +52,14 @@ TEST(JsonObject, WritesItsFieldsInOrderUnderAFrenchLocale) {
                                .Null("processor")
                                .MaybeWhole("cv", std::optional<int>{1024})
                                .MaybeFlag("long", std::optional<bool>{})
-                               .Raw("parts", store::JsonList(shares, store::JsonNumber))
-                               .Raw("nested", store::JsonObject().Whole("a", 1).Json())
+                               .Raw("parts", sys::JsonList(shares, sys::JsonNumber))
+                               .Raw("nested", sys::JsonObject().Whole("a", 1).Json())
                                .Line();
   EXPECT_EQ(line,
             "{\"verdict\":\"bon\",\"share\":0.982609,\"packets\":1817,\"realtime\":false,"
             "\"processor\":null,\"cv\":1024,\"long\":null,\"parts\":[0.5,0.25],"
             "\"nested\":{\"a\":1}}\n");
-  EXPECT_EQ(store::JsonObject().Json(), "{}");
+  EXPECT_EQ(sys::JsonObject().Json(), "{}");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "system/file_error.h"
 
-namespace store {
+namespace sys {
 
 // The words of a command line, taken one at a time, with the two ways of
 // giving an option its value: "--name value" and "--name=value". Both the
@@ -52,19 +52,6 @@ class CommandWords {
   std::string_view current_;
 };
 
-// A whole number as an option or a command gives it: decimal digits alone,
-// six at most; nothing for any other text. Its bounds are the caller's,
-// which names them in its message.
-inline std::optional<int> WholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
-  int value = 0;
-  for (const char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + (digit - '0');
-  }
-  return value;
-}
-
 // One line of a table of options: the option's name, whether a value
 // follows it, and what taking it does to the reader that holds the table.
 template <class Reader>
@@ -90,7 +77,7 @@ bool TakeOption(Reader& reader, const OptionRow<Reader> (&rows)[N], CommandWords
 
 // Refuses the command line: `why` says it to the user, in French, as a
 // sentence of its own.
-[[noreturn]] inline void Refuse(const std::string& why) { throw sys::InputError(why); }
+[[noreturn]] inline void Refuse(const std::string& why) { throw InputError(why); }
 
 // Refuses `option` when it was `given` already: each option is said once,
 // so that a line that says two things does not mean the last one.
@@ -98,4 +85,4 @@ inline void Once(bool given, std::string_view option) {
   if (given) Refuse("l'option " + std::string(option) + " est donnée deux fois.");
 }
 
-}  // namespace store
+}  // namespace sys

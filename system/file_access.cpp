@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/file_access.h"
+#include "system/file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "system/held_traps.h"
 
-namespace store {
+namespace sys {
 namespace {
 
 constexpr std::size_t kLongestLine = 256;
@@ -165,6 +165,22 @@ std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int c
   return lines;
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowErrno(path, "de lire", errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) ThrowErrno(path, "de lire", EISDIR);
+  std::string text;
+  char chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(path, "de lire", errno);
+    if (n == 0) return text;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
 void ReplaceFile(const std::filesystem::path& path, std::string_view text, ReadOnly readOnly) {
   const sys::HeldStopTraps held;  // no stray temporary file left behind by Ctrl+C
   const std::filesystem::path target = FollowLinks(path);
@@ -206,4 +222,4 @@ void MakeWritable(const std::filesystem::path& path) {
   }
 }
 
-}  // namespace store
+}  // namespace sys

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/file_access.h"
+#include "system/file_access.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ std::ptrdiff_t Entries(const std::filesystem::path& folder) {
 TEST(CheckReplaceable, PassesANewFileAndAWritableOneAndWritesNothing) {
   TempFolder folder;
   folder.Write("old.png", "old bytes");
-  EXPECT_NO_THROW(store::CheckReplaceable(folder / "new.png"));
-  EXPECT_NO_THROW(store::CheckReplaceable(folder / "old.png"));
+  EXPECT_NO_THROW(sys::CheckReplaceable(folder / "new.png"));
+  EXPECT_NO_THROW(sys::CheckReplaceable(folder / "old.png"));
   EXPECT_EQ(folder.Read("old.png"), "old bytes");
   EXPECT_EQ(Entries(folder.path()), 1);
 }
@@ -38,13 +38,29 @@ TEST(CheckReplaceable, RefusesWhatReplaceFileWouldAndNamesTheFile) {
   for (const Case& test :
        {Case{folder / "missing" / "p.png", "introuvable"}, Case{folder / "a folder.png", "dossier"},
         Case{folder / "read-only.png", "lecture seule"}}) {
-    EXPECT_THAT([&] { store::CheckReplaceable(test.path); },
+    EXPECT_THAT([&] { sys::CheckReplaceable(test.path); },
                 testing::ThrowsMessage<sys::FileError>(
                     AllOf(HasSubstr(test.path.filename().string()), HasSubstr(test.saying))))
         << test.path;
   }
   EXPECT_EQ(folder.Read("read-only.png"), "kept");
   EXPECT_EQ(Entries(folder.path()), 2);
+}
+
+// Longer than one read of the file, so that the text is put together.
+TEST(ReadWholeFile, ReadsEveryByteAndRefusesAFolderByName) {
+  TempFolder folder;
+  std::string text(200'000, 'x');
+  text[0] = 'a';
+  text.back() = 'z';
+  folder.Write("profile.csv", text);
+  EXPECT_EQ(sys::ReadWholeFile(folder / "profile.csv"), text);
+  EXPECT_THAT([&] { sys::ReadWholeFile(folder.path()); },
+              testing::ThrowsMessage<sys::FileError>(HasSubstr("c'est un dossier")));
+  EXPECT_THAT(
+      [&] { sys::ReadWholeFile(folder / "absent.csv"); },
+      testing::ThrowsMessage<sys::FileError>(AllOf(
+          HasSubstr("Impossible de lire le fichier « absent.csv »"), HasSubstr("introuvable"))));
 }
 
 }  // namespace

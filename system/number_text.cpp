@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/number_text.h"
+#include "system/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace store {
+#include "system/french_numbers.h"
+
+namespace sys {
 namespace {
 
 struct DecimalParts {
@@ -78,6 +80,8 @@ Int16Result ParseInt16(std::string_view text) {
   return {NumberStatus::kOk, static_cast<std::int16_t>(value)};
 }
 
+std::string Int16Range() { return FrenchWhole(INT16_MIN) + " à " + FrenchWhole(INT16_MAX); }
+
 std::optional<double> ParseDecimal(std::string_view text) {
   const auto parts = SplitDecimal(text);
   if (!parts || DropLeadingZeros(parts->whole).size() > 15) return std::nullopt;
@@ -108,4 +112,4 @@ std::string FormatNumber(double value) {
   return formatted == "-0" ? "0" : formatted;
 }
 
-}  // namespace store
+}  // namespace sys

@@ -10,8 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "store/data_files.h"
-#include "store/file_access.h"
+#include "system/file_access.h"
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,7 +26,7 @@ using testing_support::TempFolder;
 TEST(SystemError, AFailedCallSaysWhatWasDoneToWhichFileAndWhy) {
   TempFolder folder;
   const auto path = folder / "loco1.txt";
-  EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadAddressCells(); },
+  EXPECT_THAT([&] { sys::ReadFirstLines(path, 8); },
               Throws<sys::SystemError>(
                   AllOf(Property("what", &sys::SystemError::what,
                                  StrEq("Impossible de lire le fichier " + sys::DescribeFile(path) +
@@ -44,7 +43,7 @@ TEST(SystemError, AMissingFolderIsNamedInsteadOfTheFile) {
   TempFolder folder;
   const auto absent = folder / "absent";
   const auto inside = absent / "deeper";
-  EXPECT_THAT([&] { store::DataFolder(inside).ReadAddressCells(); },
+  EXPECT_THAT([&] { sys::ReadFirstLines(inside / "loco1.txt", 8); },
               Throws<sys::SystemError>(
                   AllOf(Property("what", &sys::SystemError::what,
                                  StrEq("Impossible de lire le fichier " +
@@ -69,8 +68,8 @@ TEST(SystemError, ThrowsTheKindAskedWithTheAdviceAfterTheCause) {
 
 TEST(SystemError, ContentThatCannotBeUsedCarriesNoErrno) {
   TempFolder folder;
-  folder.Write("freq.txt", "abc\r\n");
-  EXPECT_THAT([&] { store::DataFolder(folder.path()).ReadDelayCount(); },
+  folder.Write("freq.txt", "2300\r\n");
+  EXPECT_THAT([&] { sys::ReadFirstLines(folder / "freq.txt", 2); },
               Throws<sys::SystemError>(AllOf(
                   Property("subject", &sys::SystemError::subject, (folder / "freq.txt").string()),
                   Property("error", &sys::SystemError::error, 0))));

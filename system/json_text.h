@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace sys {
 
 // The one writer of the JSON the program and its tools print for scripts
 // (the machine check, quendra-decode, quendra-cv). Its numbers never follow
@@ -82,4 +82,4 @@ class JsonObject {
   std::string text_ = "{";
 };
 
-}  // namespace store
+}  // namespace sys

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The run room (run/): the base of every run that powers the track,
-// whichever button starts it: the window as an operation sees it (here),
-// the printed line, the timing of a run, the line about spoilt packets. It
-// knows the track's signal, not what any run sends on it.
+// The services room (services/): the seam between the window and what its
+// buttons start. The window implements it; the operations, the address
+// entry, the programming and the calibration see the window only through
+// it, and the tests and benchmarks record it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace run {
+namespace services {
 
 // The window as every operation sees it, in the operations' own words: the
 // text area, the message box, and what operation mode, the address entry and
@@ -54,4 +54,4 @@ class WindowServices {
   virtual void HideProgrammingControls() = 0;
 };
 
-}  // namespace run
+}  // namespace services

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/json_text.h"
+#include "system/json_text.h"
 
 #include <cmath>
 
-#include "store/number_text.h"
+#include "system/number_text.h"
 
-namespace store {
+namespace sys {
 
 std::string JsonString(std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
@@ -39,4 +39,4 @@ JsonObject& JsonObject::Raw(std::string_view name, std::string_view json) {
   return *this;
 }
 
-}  // namespace store
+}  // namespace sys

@@ -9,9 +9,10 @@
 #include "system/errno_text.h"
 #include "system/file_error.h"
 
-namespace store {
+namespace sys {
 
-// Plain file access for the data files, with every failure thrown as a
+// Plain file access for the files the program reads and replaces (the data
+// files, the check's profile and picture), with every failure thrown as a
 // FileError that names the file, its folder and the cause in French.
 
 // The first `count` lines of a file, without their line ends, blanks kept.
@@ -19,6 +20,9 @@ namespace store {
 // the file than it needs; refuses a file with fewer lines, a directory, and
 // a line longer than any number could be.
 std::vector<std::string> ReadFirstLines(const std::filesystem::path& path, int count);
+
+// The whole file; refuses a directory.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 enum class ReadOnly { kRefuse, kOverwrite };
 
@@ -42,4 +46,4 @@ void CheckReplaceable(const std::filesystem::path& path);
 // Gives the owner write permission on an existing file.
 void MakeWritable(const std::filesystem::path& path);
 
-}  // namespace store
+}  // namespace sys
