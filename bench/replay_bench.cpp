@@ -81,9 +81,9 @@ std::vector<std::filesystem::path> DefaultProfiles() {
 }
 
 void PrintShares(const char* what, const track::StallProfile& profile,
-                 track::ReplayedPackets packets) {
-  const auto plain = track::Replay(profile, profile.duration, packets, false);
-  const auto planned = track::Replay(profile, profile.duration, packets, true);
+                 replay::ReplayedPackets packets) {
+  const auto plain = replay::Replay(profile, profile.duration, packets, false);
+  const auto planned = replay::Replay(profile, profile.duration, packets, true);
   std::printf(
       "  %-22s %5d of %5d  %5.1f %%   %5d of %5d  %5.1f %%   %+6.2f %%   %5d\n", what,
       plain.line.received, plain.sent, 100 * plain.share(), planned.line.received, planned.sent,
@@ -92,7 +92,7 @@ void PrintShares(const char* what, const track::StallProfile& profile,
       planned.line.reportedSpoilt);
 }
 
-void PrintProgramming(const char* how, const programming::ReplayedProgramming& run) {
+void PrintProgramming(const char* how, const replay::ReplayedProgramming& run) {
   if (!run.completed) {
     std::printf("  programming, %-9s stops at « %s » after %.1f s, %d packets sent\n", how,
                 run.stoppedAt.c_str(), static_cast<double>(run.length) / 1e9, run.sent);
@@ -111,11 +111,11 @@ void PrintProfile(const std::filesystem::path& file) {
               static_cast<double>(profile.duration) / 1e9);
   std::printf("  %-22s %-22s %-22s %-9s %s\n", "packets", "without planning", "with planning",
               "longer", "spoilt (layer)");
-  PrintShares("operation mode", profile, track::ReplayedPackets::kOperation);
-  PrintShares("write packets (CV 1)", profile, track::ReplayedPackets::kWrite);
-  PrintShares("function bursts", profile, track::ReplayedPackets::kBursts);
-  PrintProgramming("unplanned", programming::ReplayAddressProgramming(profile, false));
-  PrintProgramming("planned", programming::ReplayAddressProgramming(profile, true));
+  PrintShares("operation mode", profile, replay::ReplayedPackets::kOperation);
+  PrintShares("write packets (CV 1)", profile, replay::ReplayedPackets::kWrite);
+  PrintShares("function bursts", profile, replay::ReplayedPackets::kBursts);
+  PrintProgramming("unplanned", replay::ReplayAddressProgramming(profile, false));
+  PrintProgramming("planned", replay::ReplayAddressProgramming(profile, true));
   std::printf("\n");
 }
 

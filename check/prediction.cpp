@@ -37,7 +37,7 @@ void PredictOperation(const track::StallProfile& profile, track::RealtimeBreaks 
     const std::int64_t length = i + 1 < kParts ? part : profile.duration - from;
     const track::StallProfile piece = Part(profile, from, length);
     const auto operation =
-        track::Replay(piece, length, track::ReplayedPackets::kOperation, kPlanning, breaks);
+        replay::Replay(piece, length, replay::ReplayedPackets::kOperation, kPlanning, breaks);
     prediction.operationSent += operation.sent;
     prediction.operationReceived += operation.line.received;
     prediction.operationParts.push_back(operation.share());
@@ -62,11 +62,11 @@ Prediction Predict(const track::StallProfile& profile, track::RealtimeBreaks bre
   PredictOperation(profile, breaks, prediction);
   tell("les paquets d'écriture");
   const auto write =
-      track::Replay(profile, profile.duration, track::ReplayedPackets::kWrite, kPlanning, breaks);
+      replay::Replay(profile, profile.duration, replay::ReplayedPackets::kWrite, kPlanning, breaks);
   prediction.writeSent = write.sent;
   prediction.writeReceived = write.line.received;
   tell("une programmation d'adresse");
-  prediction.programming = programming::ReplayAddressProgramming(profile, kPlanning, breaks);
+  prediction.programming = replay::ReplayAddressProgramming(profile, kPlanning, breaks);
   return prediction;
 }
 

@@ -13,7 +13,7 @@ namespace check {
 
 // What a decoder would receive from the program on a recorded machine: the
 // real clock-timed signal with its planning, on a clock that replays the
-// recording (track::Replay), read with a decoder's rules.
+// recording (replay::Replay), read with a decoder's rules.
 struct Prediction {
   // Operation mode's speed packets, for as long as the recording lasts,
   // and the share in each quarter of it: how much the machine changed
@@ -26,7 +26,7 @@ struct Prediction {
   int writeReceived = 0;
   // A whole address programming from 3 to 5, each spoilt packet sent
   // again, within the program's budget of four times each phase's count.
-  programming::ReplayedProgramming programming;
+  replay::ReplayedProgramming programming;
 
   double OperationShare() const;
   double WriteShare() const;

@@ -41,7 +41,7 @@ std::string SourcesJson(const StallFigures& stalls) {
   });
 }
 
-void AddProgramming(JsonObject& json, const programming::ReplayedProgramming& run) {
+void AddProgramming(JsonObject& json, const replay::ReplayedProgramming& run) {
   json.Flag("programming_completed", run.completed);
   if (run.completed) {
     json.Null("programming_stopped_at");

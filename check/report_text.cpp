@@ -89,7 +89,7 @@ std::string MachineText(const MachineFacts& machine) {
   return text;
 }
 
-std::string ProgrammingText(const programming::ReplayedProgramming& run) {
+std::string ProgrammingText(const replay::ReplayedProgramming& run) {
   if (!run.completed) {
     return "s'arrêterait à l'étape « " + run.stoppedAt + " » après " + Seconds(run.length) +
            ", faute d'assez de paquets bons";

@@ -12,7 +12,18 @@
 #include "track/decode/packet_decoder.h"
 #include "track/signal/clocked_track_signal.h"
 
-namespace track {
+namespace replay {
+
+namespace decode = track::decode;
+using track::BasicClockedTrackSignal;
+using track::kIdleStatus;
+using track::kPowerOff;
+using track::Port;
+using track::RealtimeBreaks;
+using track::Signal;
+using track::StallProfile;
+using track::TrackPort;
+
 namespace {
 
 constexpr std::int64_t kPicosecondsPerNanosecond = 1'000;
@@ -127,4 +138,4 @@ ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedP
   return outcome;
 }
 
-}  // namespace track
+}  // namespace replay

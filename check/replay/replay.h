@@ -10,7 +10,7 @@
 #include "track/machine/stall_profile.h"
 #include "track/signal/signal.h"
 
-namespace track {
+namespace replay {
 
 // What went out on a replayed machine, read with a decoder's rules.
 struct ReplayedLine {
@@ -27,9 +27,9 @@ struct ReplayedLine {
 // returns. `breaks` are the rests of a real-time run, which the signal
 // takes on the machine when it was granted the priority: none for a run
 // as an ordinary thread.
-ReplayedLine ReplayWith(const StallProfile& profile, bool planning,
-                        const std::function<void(Signal&, const ReplayTime&)>& send,
-                        RealtimeBreaks breaks = {});
+ReplayedLine ReplayWith(const track::StallProfile& profile, bool planning,
+                        const std::function<void(track::Signal&, const ReplayTime&)>& send,
+                        track::RealtimeBreaks breaks = {});
 
 // What a replay sends, packet after packet, as the program does: operation
 // mode's speed packet behind its 30 zero-bits, the programming's write
@@ -45,7 +45,7 @@ struct ReplayOutcome {
 };
 
 // Those packets for `length` ns.
-ReplayOutcome Replay(const StallProfile& profile, std::int64_t length, ReplayedPackets packets,
-                     bool planning, RealtimeBreaks breaks = {});
+ReplayOutcome Replay(const track::StallProfile& profile, std::int64_t length,
+                     ReplayedPackets packets, bool planning, track::RealtimeBreaks breaks = {});
 
-}  // namespace track
+}  // namespace replay

@@ -7,7 +7,7 @@
 
 #include "track/machine/stall_profile.h"
 
-namespace track {
+namespace replay {
 
 // A machine's recorded stalls played again: time for the clock-timed signal
 // that advances only as the signal asks, by what a clock reading, a spin
@@ -20,7 +20,7 @@ namespace track {
 // it ends; one of duration 0 plays once.
 class ReplayTime {
  public:
-  explicit ReplayTime(std::span<const Stall> stalls, std::int64_t duration = 0)
+  explicit ReplayTime(std::span<const track::Stall> stalls, std::int64_t duration = 0)
       : stalls_(stalls), duration_(duration) {}
 
   std::int64_t Read() {
@@ -49,7 +49,7 @@ class ReplayTime {
   static constexpr std::int64_t kWriteCost = 1'000;
 
  private:
-  std::span<const Stall> stalls_;
+  std::span<const track::Stall> stalls_;
   std::int64_t duration_;
   std::int64_t played_ = 0;  // the start of the present playing
   std::size_t next_ = 0;
@@ -65,4 +65,4 @@ struct ReplayClock {
   }
 };
 
-}  // namespace track
+}  // namespace replay

@@ -7,7 +7,21 @@
 #include "programming/script.h"
 #include "track/signal/good_packets.h"
 
-namespace programming {
+namespace replay {
+
+using programming::AddressFile;
+using programming::BitCells;
+using programming::FunctionFor;
+using programming::kF1OnCells;
+using programming::NewAddressCellsFor;
+using programming::PacketCells;
+using programming::PacketOf;
+using programming::Phase;
+using programming::Script;
+using programming::SendPacketWithGap;
+using programming::SendPowerCut;
+using programming::WriteCheckCellsFor;
+
 namespace {
 
 constexpr std::int16_t kStoredAddress = 3;
@@ -50,7 +64,7 @@ class ScriptPackets {
 ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning,
                                              track::RealtimeBreaks breaks) {
   ReplayedProgramming outcome;
-  const auto script = [&](track::Signal& signal, const track::ReplayTime&) {
+  const auto script = [&](track::Signal& signal, const ReplayTime&) {
     ScriptPackets packets(signal, outcome);
     for (const Phase& phase : Script()) {
       try {
@@ -62,11 +76,11 @@ ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile,
     }
     outcome.completed = true;
   };
-  const track::ReplayedLine line = track::ReplayWith(profile, planning, script, breaks);
+  const ReplayedLine line = ReplayWith(profile, planning, script, breaks);
   outcome.length = line.length;
   outcome.received = line.received;
   outcome.delayed = line.delayed;
   return outcome;
 }
 
-}  // namespace programming
+}  // namespace replay

@@ -7,10 +7,10 @@
 #include "track/machine/realtime.h"
 #include "track/machine/stall_profile.h"
 
-namespace programming {
+namespace replay {
 
 // An address programming from 3 to 5 as the script sends it, each spoilt
-// packet sent again, on a replayed machine (track::ReplayWith): whether it
+// packet sent again, on a replayed machine (ReplayWith): whether it
 // completes, and what it costs.
 struct ReplayedProgramming {
   bool completed = false;
@@ -22,8 +22,8 @@ struct ReplayedProgramming {
   std::int64_t delayed = 0;  // ns the planning added
 };
 
-// `breaks`: the rests of a real-time run (track::ReplayWith).
+// `breaks`: the rests of a real-time run (ReplayWith).
 ReplayedProgramming ReplayAddressProgramming(const track::StallProfile& profile, bool planning,
                                              track::RealtimeBreaks breaks = {});
 
-}  // namespace programming
+}  // namespace replay

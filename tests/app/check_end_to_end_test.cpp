@@ -50,7 +50,7 @@ TEST(CheckEndToEnd, MeasuresPrintsTheReportAndWritesAPictureAndAProfile) {
   const track::StallProfile profile = track::ReadStallProfile(folder / "p.csv");
   EXPECT_EQ(profile.duration, 5 * kSecond);
   EXPECT_FALSE(profile.stalls.empty());
-  const auto replayed = track::Replay(profile, kSecond, track::ReplayedPackets::kOperation, true);
+  const auto replayed = replay::Replay(profile, kSecond, replay::ReplayedPackets::kOperation, true);
   EXPECT_GT(replayed.sent, 30);
 }
 

@@ -71,9 +71,10 @@ TEST_P(RecordedMachine, TheLearnerFindsTheTickAndBothTenMillisecondSources) {
 TEST_P(RecordedMachine, PlanningRaisesTheShareADecoderReceives) {
   REQUIRE_PROFILE(profile, GetParam().file);
   constexpr std::int64_t kLength = 5'000 * kMs;
-  for (const auto packets : {track::ReplayedPackets::kWrite, track::ReplayedPackets::kOperation}) {
-    const auto plain = track::Replay(*profile, kLength, packets, false);
-    const auto planned = track::Replay(*profile, kLength, packets, true);
+  for (const auto packets :
+       {replay::ReplayedPackets::kWrite, replay::ReplayedPackets::kOperation}) {
+    const auto plain = replay::Replay(*profile, kLength, packets, false);
+    const auto planned = replay::Replay(*profile, kLength, packets, true);
     EXPECT_GT(planned.share(), 0.88);
     EXPECT_GT(planned.share(), plain.share() + 0.25);
     // The signal's own judgment follows the decoder's: every bad packet
@@ -93,9 +94,9 @@ TEST_P(RecordedMachine, AReplayedRealtimeRunRestsAsTheMachinesDoes) {
   REQUIRE_PROFILE(profile, GetParam().file);
   constexpr std::int64_t kLength = 3'000 * kMs;
   const track::RealtimeBreaks breaks{std::chrono::milliseconds(1), std::chrono::milliseconds(15)};
-  const auto plain = track::Replay(*profile, kLength, track::ReplayedPackets::kWrite, true);
+  const auto plain = replay::Replay(*profile, kLength, replay::ReplayedPackets::kWrite, true);
   const auto rested =
-      track::Replay(*profile, kLength, track::ReplayedPackets::kWrite, true, breaks);
+      replay::Replay(*profile, kLength, replay::ReplayedPackets::kWrite, true, breaks);
   const double perPacket = static_cast<double>(rested.line.length) / rested.sent /
                            (static_cast<double>(plain.line.length) / plain.sent);
   EXPECT_GT(perPacket, 1.04);
@@ -113,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Shared, RecordedMachine,
 
 TEST(ReplayTime, PlaysTheRecordingAgainFromItsStartWhenItEnds) {
   const std::vector<track::Stall> stalls{{1'000, 500}, {5'000, 100}};
-  track::ReplayTime time(stalls, 10'000);
+  replay::ReplayTime time(stalls, 10'000);
   time.Advance(2'000);
   EXPECT_EQ(time.now(), 2'500);
   time.Advance(10'000);  // past 5,000 and the second playing's 11,000
   EXPECT_EQ(time.now(), 12'500 + 100 + 500);
-  track::ReplayTime once(stalls);
+  replay::ReplayTime once(stalls);
   once.Advance(20'000);
   EXPECT_EQ(once.now(), 20'600);
   once.Advance(20'000);

@@ -25,7 +25,7 @@ int ScriptPackets() {
 TEST(ReplayedProgramming, OnAMachineThatNeverStallsADecoderTakesEachOfTheScriptsPackets) {
   const track::StallProfile quiet;
   for (const bool planning : {false, true}) {
-    const auto run = programming::ReplayAddressProgramming(quiet, planning);
+    const auto run = replay::ReplayAddressProgramming(quiet, planning);
     EXPECT_TRUE(run.completed) << run.stoppedAt;
     EXPECT_EQ(run.sent, ScriptPackets());
     EXPECT_EQ(run.resent, 0);
