@@ -2,7 +2,8 @@
 #pragma once
 
 // The DCC room (dcc/): the bits of a packet as the standards set them out:
-// cells, packets, the error byte, preambles, CV numbers. Plain code over
+// cells, packets, the error byte, preambles, CV numbers, a decoder's limits
+// on a bit, the packets of service mode read back. Plain code over
 // arrays, with no system call and no clock, so the data files and the
 // track share it without one linking the other.
 

@@ -2,18 +2,17 @@
 #include "programming/service_mode/service_packets.h"
 
 #include "dcc/cells.h"
+#include "dcc/service_packets.h"
 
 namespace service_mode {
 namespace {
 
-constexpr std::uint8_t kDirectMode = 0x70;
-constexpr std::uint8_t kBitData = 0xE0;  // 111 in front of K, D and the position
-constexpr std::uint8_t kBitWrite = 0x10;
-constexpr std::uint8_t kBitValue = 0x08;
+constexpr int kLowByte = 0xFF;
 
 std::uint8_t BitData(int position, bool value, bool write) {
-  return static_cast<std::uint8_t>(kBitData | (write ? kBitWrite : 0) | (value ? kBitValue : 0) |
-                                   (position & 0x07));
+  return static_cast<std::uint8_t>(dcc::kBitOperationForm | (write ? dcc::kBitWriteFlag : 0) |
+                                   (value ? dcc::kBitValueFlag : 0) |
+                                   (position & dcc::kBitPositionMask));
 }
 
 }  // namespace
@@ -21,8 +20,9 @@ std::uint8_t BitData(int position, bool value, bool write) {
 std::vector<BitCells> DirectModePacket(DirectMode mode, int cv, std::uint8_t data) {
   const int number = cv - 1;
   const BitCells instruction = ByteCells(static_cast<std::uint8_t>(
-      kDirectMode | static_cast<int>(mode) << 2 | ((number >> 8) & 0x03)));
-  const BitCells low = ByteCells(static_cast<std::uint8_t>(number & 0xFF));
+      dcc::kDirectModeForm | static_cast<int>(mode) << dcc::kInstructionShift |
+      ((number >> 8) & dcc::kCvHighBitsMask)));
+  const BitCells low = ByteCells(static_cast<std::uint8_t>(number & kLowByte));
   const BitCells dataCells = ByteCells(data);
   return {instruction, low, dataCells, dcc::XorCells({instruction, low, dataCells})};
 }

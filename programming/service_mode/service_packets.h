@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dcc/bit_cells.h"
+#include "dcc/service_packets.h"
 
 namespace service_mode {
 
@@ -29,9 +30,9 @@ inline constexpr std::array<BitCells, 3> kResetPacket{};
 // Direct mode: 0111CCAA AAAAAAAA DDDDDDDD, where CC is what is done and the
 // ten bits A the CV number less one (CV 1 to 1024).
 enum class DirectMode : std::uint8_t {
-  kVerifyByte = 0b01,
-  kBitManipulation = 0b10,  // the data byte is 111KDBBB
-  kWriteByte = 0b11,
+  kVerifyByte = dcc::kVerifyByteCode,
+  kBitManipulation = dcc::kBitManipulationCode,  // the data byte is 111KDBBB
+  kWriteByte = dcc::kWriteByteCode,
 };
 
 std::vector<BitCells> DirectModePacket(DirectMode mode, int cv, std::uint8_t data);

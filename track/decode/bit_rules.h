@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dcc/bit_limits.h"
 #include "track/decode/packet.h"
 #include "track/decode/time_units.h"
 
 namespace track::decode {
 
-// What a decoder accepts as a bit: a one-bit is two halves of 52 to 64 µs
-// that differ by at most 6 µs; a zero-bit two halves of 90 to 10,000 µs,
-// 12,000 µs at most together.
+// What a decoder accepts as a bit (dcc/bit_limits.h): a one-bit is two
+// halves of 52 to 64 µs that differ by at most 6 µs; a zero-bit two halves
+// of 90 to 10,000 µs, 12,000 µs at most together.
 //
 // A recording made by sampling moves every edge late by up to one sample
 // period, so every duration read from it is off by less than a period:
@@ -39,12 +40,12 @@ class BitRules {
 
   Picoseconds samplePeriod() const { return period_; }
 
-  static constexpr Picoseconds kOneHalfMin = 52 * kMicrosecond;
-  static constexpr Picoseconds kOneHalfMax = 64 * kMicrosecond;
-  static constexpr Picoseconds kOneHalvesDiffer = 6 * kMicrosecond;
-  static constexpr Picoseconds kZeroHalfMin = 90 * kMicrosecond;
-  static constexpr Picoseconds kZeroHalfMax = 10'000 * kMicrosecond;
-  static constexpr Picoseconds kZeroBitMax = 12'000 * kMicrosecond;
+  static constexpr Picoseconds kOneHalfMin = dcc::kOneHalfMinUs * kMicrosecond;
+  static constexpr Picoseconds kOneHalfMax = dcc::kOneHalfMaxUs * kMicrosecond;
+  static constexpr Picoseconds kOneHalvesDiffer = dcc::kOneHalvesDifferUs * kMicrosecond;
+  static constexpr Picoseconds kZeroHalfMin = dcc::kZeroHalfMinUs * kMicrosecond;
+  static constexpr Picoseconds kZeroHalfMax = dcc::kZeroHalfMaxUs * kMicrosecond;
+  static constexpr Picoseconds kZeroBitMax = dcc::kZeroBitMaxUs * kMicrosecond;
 
  private:
   Picoseconds period_;

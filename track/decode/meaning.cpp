@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "dcc/service_packets.h"
+
 namespace track::decode {
 namespace {
 
@@ -45,24 +47,18 @@ std::string Instruction(std::span<const std::uint8_t> instruction) {
   return kOther;
 }
 
-// 0111CCAA AAAAAAAA DDDDDDDD: the instruction CC on the CV numbered by the
-// ten bits A, plus one.
-std::string DirectMode(std::span<const std::uint8_t> payload) {
-  const int cv = (((payload[0] & 0x03) << 8) | payload[1]) + 1;
-  const int data = payload[2];
+std::string DirectMode(const dcc::ServicePacket& packet) {
   const std::string prefix = "mode service : ";
-  switch ((payload[0] >> 2) & 0x03) {
-    case 0x03:
-      return prefix + "écriture du CV " + std::to_string(cv) + " = " + std::to_string(data);
-    case 0x01:
-      return prefix + "vérification du CV " + std::to_string(cv) + " = " + std::to_string(data);
-    case 0x02: {
-      // 111KDBBB: K write or verify, D the bit's value, BBB its position.
-      if ((data & 0xE0) != 0xE0) return kOther;
-      const std::string action = (data & 0x10) != 0 ? "écriture" : "vérification";
-      return prefix + action + " du bit " + std::to_string(data & 0x07) + " du CV " +
-             std::to_string(cv) + " = " + std::to_string((data >> 3) & 1);
-    }
+  const std::string action = packet.IsWrite() ? "écriture" : "vérification";
+  const std::string cv = std::to_string(packet.cv);
+  switch (packet.kind) {
+    case dcc::ServiceKind::kWriteByte:
+    case dcc::ServiceKind::kVerifyByte:
+      return prefix + action + " du CV " + cv + " = " + std::to_string(packet.data);
+    case dcc::ServiceKind::kWriteBit:
+    case dcc::ServiceKind::kVerifyBit:
+      return prefix + action + " du bit " + std::to_string(packet.bit) + " du CV " + cv + " = " +
+             (packet.bitValue ? "1" : "0");
     default: return kOther;
   }
 }
@@ -74,10 +70,10 @@ std::string DescribePacket(std::span<const std::uint8_t> bytes, int preamble) {
   const auto payload = bytes.first(bytes.size() - 1);
   const std::uint8_t address = payload[0];
   if (payload.size() == 2 && address == 0xFF && payload[1] == 0x00) return "repos";
-  if (payload.size() == 2 && address == 0x00 && payload[1] == 0x00)
+  if (dcc::ParseServicePacket(bytes).kind == dcc::ServiceKind::kReset)
     return "réinitialisation des décodeurs";
-  if (preamble >= kServiceModePreamble && payload.size() == 3 && (address & 0xF0) == 0x70) {
-    return DirectMode(payload);
+  if (preamble >= kServiceModePreamble && dcc::HasServiceModeForm(bytes)) {
+    return DirectMode(dcc::ParseServicePacket(bytes));
   }
   if (address == 0x00) {
     const auto meaning = Instruction(payload.subspan(1));

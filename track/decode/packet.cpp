@@ -24,14 +24,6 @@ std::string OnesText(int count) {
 
 }  // namespace
 
-bool HasServiceModeForm(std::span<const std::uint8_t> bytes) {
-  return bytes.size() == 4 && (bytes[0] & 0xF0) == 0x70;
-}
-
-int PreambleNeeded(std::span<const std::uint8_t> bytes) {
-  return HasServiceModeForm(bytes) ? kLongPreambleNeeded : kPreambleNeeded;
-}
-
 bool TakenBySomeDecodersOnly(const Packet& packet) {
   return packet.ok() && packet.preamble < kPreambleEveryDecoderTakes;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dcc/preambles.h"
+#include "dcc/service_packets.h"
 #include "track/decode/time_units.h"
 
 namespace track::decode {
@@ -62,15 +63,13 @@ struct Packet {
 };
 
 // The one-bits a command station must send before a packet's start bit,
-// all good and in an unbroken run: 14 for an operations-mode packet, and
-// the long preamble of 20 for a service-mode packet, told by its
-// direct-mode form (four bytes, the first 0111xxxx). An operations-mode
-// packet of four bytes to a locomotive at 112 to 127 has that form too, and
-// is held to 20.
+// all good and in an unbroken run (dcc::PreambleNeeded): 14 for an
+// operations-mode packet, and the long preamble of 20 for one of the
+// direct-mode form, as an operations-mode packet of four bytes to a
+// locomotive at 112 to 127 is too.
 inline constexpr int kPreambleNeeded = dcc::kPreambleNeeded;
 inline constexpr int kLongPreambleNeeded = dcc::kLongPreamble;
-bool HasServiceModeForm(std::span<const std::uint8_t> bytes);
-int PreambleNeeded(std::span<const std::uint8_t> bytes);
+using dcc::PreambleNeeded;
 
 // What a decoder asks of the same run: it must not take a packet after
 // fewer than 10 ones, and may not ask for more than 12. After 12 every

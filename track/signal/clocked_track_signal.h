@@ -10,9 +10,10 @@
 #include <optional>
 
 #include "dcc/packet_bits.h"
+#include "dcc/preambles.h"
+#include "dcc/service_packets.h"
 #include "system/clock.h"
 #include "system/monotonic_clock.h"
-#include "track/decode/packet.h"
 #include "track/machine/memory_lock.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_learner.h"
@@ -458,9 +459,9 @@ class BasicClockedTrackSignal final : public Signal {
 
   static int PreambleNeeded(std::span<const dcc::BitCells> bytes) {
     std::array<std::uint8_t, 4> values{};
-    if (bytes.size() > values.size()) return decode::kPreambleNeeded;
+    if (bytes.size() > values.size()) return dcc::kPreambleNeeded;
     for (std::size_t i = 0; i < bytes.size(); ++i) values[i] = dcc::ByteOnTrack(bytes[i]);
-    return decode::PreambleNeeded(std::span(values).first(bytes.size()));
+    return dcc::PreambleNeeded(std::span(values).first(bytes.size()));
   }
 
   TrackPort& port_;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "track/decode/bit_rules.h"
+#include "dcc/bit_limits.h"
 
 namespace track {
 
@@ -26,18 +26,18 @@ inline HalfSpan SpanBetween(EdgeTime start, EdgeTime end) {
   return {end.before - start.after, end.after - start.before};
 }
 
-// The limits a sent bit is held to: a decoder's (the track decoder's own
-// constants), except that a zero half is held to the command station's
-// 9,900 µs instead of the 10,000 µs a decoder still takes.
+// The limits a sent bit is held to, in ns: a decoder's, except that a zero
+// half is held to the command station's 9,900 µs instead of the 10,000 µs a
+// decoder still takes.
 struct HalfLimits {
-  static constexpr std::int64_t kNsPerPs = 1000;
-  static constexpr std::int64_t kOneHalfMin = decode::BitRules::kOneHalfMin / kNsPerPs;
-  static constexpr std::int64_t kOneHalfMax = decode::BitRules::kOneHalfMax / kNsPerPs;
-  static constexpr std::int64_t kOneHalvesDiffer = decode::BitRules::kOneHalvesDiffer / kNsPerPs;
-  static constexpr std::int64_t kZeroHalfMin = decode::BitRules::kZeroHalfMin / kNsPerPs;
-  static constexpr std::int64_t kZeroHalfMax = 9'900'000;
-  static constexpr std::int64_t kZeroBitMax = decode::BitRules::kZeroBitMax / kNsPerPs;
-  static_assert(kZeroHalfMax <= decode::BitRules::kZeroHalfMax / kNsPerPs);
+  static constexpr std::int64_t kNsPerUs = 1000;
+  static constexpr std::int64_t kOneHalfMin = dcc::kOneHalfMinUs * kNsPerUs;
+  static constexpr std::int64_t kOneHalfMax = dcc::kOneHalfMaxUs * kNsPerUs;
+  static constexpr std::int64_t kOneHalvesDiffer = dcc::kOneHalvesDifferUs * kNsPerUs;
+  static constexpr std::int64_t kZeroHalfMin = dcc::kZeroHalfMinUs * kNsPerUs;
+  static constexpr std::int64_t kZeroHalfMax = dcc::kStationZeroHalfMaxUs * kNsPerUs;
+  static constexpr std::int64_t kZeroBitMax = dcc::kZeroBitMaxUs * kNsPerUs;
+  static_assert(kZeroHalfMax <= dcc::kZeroHalfMaxUs * kNsPerUs);
 };
 
 // Whether a decoder takes the bit whatever the exact edge times within

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "track/decode/meaning.h"
+#include "dcc/service_packets.h"
 
 namespace track {
 namespace {
@@ -15,16 +15,12 @@ constexpr std::int64_t kPicosecondsPerNanosecond = 1000;
 // The first byte of a long address: 192 + (10239 >> 8) at the most.
 constexpr int kLastLongAddressByte = dcc::kLongAddressMark + (dcc::kHighestLongAddress >> 8);
 
-bool IsReset(std::span<const std::uint8_t> payload) {
-  return payload.size() == 2 && payload[0] == 0x00 && payload[1] == 0x00;
-}
-
 // A direct-mode packet, 0111CCAA and two more bytes. Outside service mode
 // only the long preamble tells one from a packet to locomotives 112 to 127;
 // once in service mode, a decoder takes the form alone, so one write whose
 // preamble the machine shortened does not throw it out of service mode.
 bool IsServicePacket(const decode::Packet& packet) {
-  return decode::HasServiceModeForm(packet.bytes());
+  return dcc::HasServiceModeForm(packet.bytes());
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ void VirtualDecoder::OnPacket(const decode::Packet& packet) {
     lapsed_ = true;
   }
   const auto payload = packet.bytes().first(packet.size - 1u);
-  if (IsReset(payload)) {
+  if (dcc::ParseServicePacket(packet.bytes()).kind == dcc::ServiceKind::kReset) {
     serviceMode_ = true;
     lapsed_ = false;
     lastValid_ = end;
@@ -86,29 +82,23 @@ void VirtualDecoder::OnPowerCut(const decode::PowerCut&) {
   state_.speedStep = 0;
 }
 
-// 0111CCAA AAAAAAAA DDDDDDDD: CC 11 writes the byte, 01 verifies it, 10
-// works on one bit (111KDBBB: K write, D the value, BBB the position), of
-// the CV numbered by the ten bits A, plus one.
 void VirtualDecoder::OnServicePacket(const decode::Packet& packet) {
   const std::array<std::uint8_t, 4> bytes{packet.data[0], packet.data[1], packet.data[2],
                                           packet.data[3]};
   repeats_ = lastService_ == bytes ? repeats_ + 1 : 1;
   lastService_ = bytes;
-  const int cv = (((bytes[0] & 0x03) << 8) | bytes[1]) + 1;
-  const int instruction = (bytes[0] >> 2) & 0x03;
-  const std::uint8_t data = bytes[2];
-  const bool bitWrite = instruction == 0x02 && (data & 0xF0) == 0xF0;
-  if (instruction == 0x03 || bitWrite) {
+  const dcc::ServicePacket service = dcc::ParseServicePacket(bytes);
+  if (service.IsWrite()) {
     // A write is taken on the second identical packet, and answered once.
     if (repeats_ != 2) return;
-    if (!bitWrite) return Write(packet, cv, data);
-    const int position = data & 0x07;
-    const bool set = (data & 0x08) != 0;
-    return Write(
-        packet, cv,
-        static_cast<std::uint8_t>((cvs_.Get(cv) & ~(1 << position)) | (set ? 1 << position : 0)));
+    if (service.kind == dcc::ServiceKind::kWriteByte)
+      return Write(packet, service.cv, service.data);
+    const int mask = 1 << service.bit;
+    const int held = cvs_.Get(service.cv);
+    return Write(packet, service.cv,
+                 static_cast<std::uint8_t>(service.bitValue ? held | mask : held & ~mask));
   }
-  if (Matches(cv, instruction, data)) Answer(packet);
+  if (Matches(service)) Answer(packet);
 }
 
 void VirtualDecoder::Write(const decode::Packet& packet, int cv, std::uint8_t value) {
@@ -117,13 +107,11 @@ void VirtualDecoder::Write(const decode::Packet& packet, int cv, std::uint8_t va
   Answer(packet);
 }
 
-bool VirtualDecoder::Matches(int cv, int instruction, std::uint8_t data) const {
-  const std::uint8_t held = cvs_.Get(cv);
-  if (instruction == 0x01) return data == held;
-  if (instruction == 0x02 && (data & 0xF0) == 0xE0) {
-    const int position = data & 0x07;
-    return ((held >> position) & 1) == ((data >> 3) & 1);
-  }
+bool VirtualDecoder::Matches(const dcc::ServicePacket& service) const {
+  const std::uint8_t held = cvs_.Get(service.cv);
+  if (service.kind == dcc::ServiceKind::kVerifyByte) return service.data == held;
+  if (service.kind == dcc::ServiceKind::kVerifyBit)
+    return (((held >> service.bit) & 1) != 0) == service.bitValue;
   return false;
 }
 

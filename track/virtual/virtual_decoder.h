@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "dcc/service_packets.h"
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
@@ -93,7 +94,7 @@ class VirtualDecoder final : public decode::DecodeListener {
   using Bytes = std::span<const std::uint8_t>;
   void OnOperationsPacket(Bytes payload);
   Bytes InstructionForMe(Bytes payload) const;
-  bool Matches(int cv, int instruction, std::uint8_t data) const;
+  bool Matches(const dcc::ServicePacket& service) const;
   void Write(const decode::Packet& packet, int cv, std::uint8_t value);
   void Answer(const decode::Packet& packet);
 

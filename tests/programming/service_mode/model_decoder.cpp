@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/programming/service_mode/model_decoder.h"
 
+#include "dcc/preambles.h"
 #include "track/ack/acknowledgement.h"
 
 namespace service_mode_test {
@@ -28,17 +29,16 @@ void ModelDecoder::OnPacket(const SignalEvent& packet) {
   if (packet.spoilt) return;
   repeats_ = last_ && last_->bytes == packet.bytes ? repeats_ + 1 : 1;
   last_ = packet;
-  if (packet.bytes.size() != 4 || packet.count < 20) return;
-  const std::uint8_t first = ByteOf(packet.bytes[0]);
-  if ((first & 0xF0) != 0x70) return;
-  const int cv = ((first & 0x03) << 8 | ByteOf(packet.bytes[1])) + 1;
-  const int instruction = (first >> 2) & 0x03;
-  const std::uint8_t data = ByteOf(packet.bytes[2]);
-  if (cv == lacking) return;
+  if (packet.bytes.size() != dcc::kDirectModeBytes || packet.count < dcc::kLongPreamble) return;
+  std::array<std::uint8_t, dcc::kDirectModeBytes> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = ByteOf(packet.bytes[i]);
+  if (!dcc::HasServiceModeForm(bytes)) return;
+  const dcc::ServicePacket service = dcc::ParseServicePacket(bytes);
+  if (service.cv == lacking) return;
   bool answer = answersEverything;
-  if (instruction == 0x03 || (instruction == 0x02 && (data & 0xF0) == 0xF0)) {
-    answer = answer || (repeats_ == 2 && takesWrites && Write(cv, instruction, data));
-  } else if (Matches(cv, instruction, data)) {
+  if (service.IsWrite()) {
+    answer = answer || (repeats_ == 2 && takesWrites && Write(service));
+  } else if (Matches(service)) {
     if (deafTo > 0) {
       --deafTo;
     } else {
@@ -48,20 +48,20 @@ void ModelDecoder::OnPacket(const SignalEvent& packet) {
   if (answer && answers) pulseFrom = signal_.now() + kMillisecond;
 }
 
-bool ModelDecoder::Matches(int cv, int instruction, std::uint8_t data) const {
-  const std::uint8_t held = cvs[static_cast<std::size_t>(cv)];
-  if (instruction == 0x01) return data == held;
-  if (instruction != 0x02 || (data & 0xF0) != 0xE0) return false;
-  return ((held >> (data & 0x07)) & 1) == ((data >> 3) & 1);
+bool ModelDecoder::Matches(const dcc::ServicePacket& service) const {
+  const std::uint8_t held = cvs[static_cast<std::size_t>(service.cv)];
+  if (service.kind == dcc::ServiceKind::kVerifyByte) return service.data == held;
+  if (service.kind != dcc::ServiceKind::kVerifyBit) return false;
+  return (((held >> service.bit) & 1) != 0) == service.bitValue;
 }
 
-bool ModelDecoder::Write(int cv, int instruction, std::uint8_t data) {
-  std::uint8_t& held = cvs[static_cast<std::size_t>(cv)];
-  if (instruction == 0x03) {
-    held = data;
+bool ModelDecoder::Write(const dcc::ServicePacket& service) {
+  std::uint8_t& held = cvs[static_cast<std::size_t>(service.cv)];
+  if (service.kind == dcc::ServiceKind::kWriteByte) {
+    held = service.data;
   } else {
-    const int bit = 1 << (data & 0x07);
-    held = static_cast<std::uint8_t>((data & 0x08) != 0 ? held | bit : held & ~bit);
+    const int bit = 1 << service.bit;
+    held = static_cast<std::uint8_t>(service.bitValue ? held | bit : held & ~bit);
   }
   return true;
 }

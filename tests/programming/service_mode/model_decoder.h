@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dcc/service_packets.h"
 #include "tests/support/recorded_signal.h"
 
 namespace service_mode_test {
@@ -34,8 +35,8 @@ struct ModelDecoder {
 
  private:
   void OnPacket(const testing_support::SignalEvent& packet);
-  bool Matches(int cv, int instruction, std::uint8_t data) const;
-  bool Write(int cv, int instruction, std::uint8_t data);
+  bool Matches(const dcc::ServicePacket& service) const;
+  bool Write(const dcc::ServicePacket& service);
 
   testing_support::RecordedSignal& signal_;
   std::optional<testing_support::SignalEvent> last_;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "dcc/packet_bits.h"
+#include "dcc/service_packets.h"
 #include "tests/support/recorded_signal.h"
 
 namespace {
@@ -56,6 +58,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PacketCase{"CV 17 = 196, the high byte of long address 1234",
                                  [] { return WriteBytePacket(17, 196); },
                                  "01111100 00010000 11000100 10101000"}));
+
+// What the program sends, a decoder reads back as sent.
+TEST(ServicePackets, ReadBackAsTheyWereMade) {
+  using dcc::ServiceKind;
+  struct ReadBack {
+    std::vector<dcc::BitCells> packet;
+    dcc::ServicePacket expected;
+  };
+  const std::vector<ReadBack> cases = {
+      {VerifyBytePacket(1, 5), {ServiceKind::kVerifyByte, 1, 5}},
+      {WriteBytePacket(1024, 200), {ServiceKind::kWriteByte, 1024, 200}},
+      {VerifyBitPacket(257, 7, true), {ServiceKind::kVerifyBit, 257, 0b1110'1111, 7, true}},
+      {WriteBitPacket(29, 0, false), {ServiceKind::kWriteBit, 29, 0b1111'0000, 0, false}},
+      {{service_mode::kResetPacket.begin(), service_mode::kResetPacket.end()},
+       {ServiceKind::kReset}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(c.packet));
+    std::vector<std::uint8_t> bytes;
+    for (const auto& cells : c.packet) bytes.push_back(dcc::ByteOnTrack(cells));
+    EXPECT_EQ(dcc::ParseServicePacket(bytes), c.expected);
+  }
+}
 
 TEST(ServicePackets, ResetIsThreeBytesOfZeros) {
   EXPECT_EQ(Text({service_mode::kResetPacket.begin(), service_mode::kResetPacket.end()}),
