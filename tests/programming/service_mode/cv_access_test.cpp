@@ -10,8 +10,8 @@
 namespace {
 
 using service_mode::CvVerdict;
-using service_mode_test::ByteOf;
 using service_mode_test::ModelDecoder;
+using service_mode_test::ServicePacketOf;
 using ::testing::HasSubstr;
 using testing_support::SignalEvent;
 
@@ -20,19 +20,19 @@ using testing_support::SignalEvent;
 std::vector<std::string> Questions(const testing_support::RecordedSignal& signal) {
   std::vector<std::string> asked;
   for (const auto& packet : signal.packets()) {
-    if (packet.bytes.size() != 4) continue;
-    const std::uint8_t first = ByteOf(packet.bytes[0]);
-    const std::uint8_t data = ByteOf(packet.bytes[2]);
+    const dcc::ServicePacket service = ServicePacketOf(packet);
+    const std::string bit = std::to_string(service.bit) + " = " + (service.bitValue ? "1" : "0");
     std::string question;
-    switch ((first >> 2) & 0x03) {
-      case 0x01: question = "byte " + std::to_string(data) + "?"; break;
-      case 0x03: question = "write " + std::to_string(data); break;
-      case 0x02:
-        question = std::string((data & 0x10) != 0 ? "write bit " : "bit ") +
-                   std::to_string(data & 0x07) + " = " + std::to_string((data >> 3) & 1) +
-                   ((data & 0x10) != 0 ? "" : "?");
+    switch (service.kind) {
+      case dcc::ServiceKind::kNone:
+      case dcc::ServiceKind::kReset: continue;
+      case dcc::ServiceKind::kVerifyByte:
+        question = "byte " + std::to_string(service.data) + "?";
         break;
-      default: question = "?";
+      case dcc::ServiceKind::kWriteByte: question = "write " + std::to_string(service.data); break;
+      case dcc::ServiceKind::kVerifyBit: question = "bit " + bit + "?"; break;
+      case dcc::ServiceKind::kWriteBit: question = "write bit " + bit; break;
+      case dcc::ServiceKind::kUnknownInstruction: question = "?"; break;
     }
     if (asked.empty() || asked.back() != question) asked.push_back(question);
   }
@@ -56,8 +56,9 @@ TEST_F(CvAccess, AReadVerifiesEachBitAsZeroBit7AsOneThenTheByteAndItsComplement)
                                       "bit 4 = 0?", "bit 5 = 0?", "bit 6 = 0?", "bit 7 = 0?",
                                       "bit 7 = 1?", "byte 6?", "byte 249?"}));
   for (const auto& packet : signal.packets()) {
-    if (packet.bytes.size() == 4) {
-      EXPECT_EQ(ByteOf(packet.bytes[1]), 28) << "CV 29 is number 28";
+    const dcc::ServicePacket asked = ServicePacketOf(packet);
+    if (asked.kind != dcc::ServiceKind::kNone && asked.kind != dcc::ServiceKind::kReset) {
+      EXPECT_EQ(asked.cv, 29);
     }
   }
   EXPECT_EQ(static_cast<int>(signal.packets().size()),

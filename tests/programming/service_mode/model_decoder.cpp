@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/programming/service_mode/model_decoder.h"
 
+#include "dcc/packet_bits.h"
 #include "dcc/preambles.h"
 #include "track/ack/acknowledgement.h"
 
@@ -9,10 +10,11 @@ namespace service_mode_test {
 using testing_support::SignalEvent;
 using track::kMillisecond;
 
-std::uint8_t ByteOf(const dcc::BitCells& cells) {
-  int value = 0;
-  for (const auto cell : cells) value = value << 1 | (cell != 0 ? 1 : 0);
-  return static_cast<std::uint8_t>(value);
+dcc::ServicePacket ServicePacketOf(const SignalEvent& packet) {
+  if (packet.bytes.size() != dcc::kDirectModeBytes) return {};
+  std::array<std::uint8_t, dcc::kDirectModeBytes> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = dcc::ByteOnTrack(packet.bytes[i]);
+  return dcc::HasServiceModeForm(bytes) ? dcc::ParseServicePacket(bytes) : dcc::ServicePacket{};
 }
 
 ModelDecoder::ModelDecoder(testing_support::RecordedSignal& signal) : signal_(signal) {
@@ -29,11 +31,9 @@ void ModelDecoder::OnPacket(const SignalEvent& packet) {
   if (packet.spoilt) return;
   repeats_ = last_ && last_->bytes == packet.bytes ? repeats_ + 1 : 1;
   last_ = packet;
-  if (packet.bytes.size() != dcc::kDirectModeBytes || packet.count < dcc::kLongPreamble) return;
-  std::array<std::uint8_t, dcc::kDirectModeBytes> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = ByteOf(packet.bytes[i]);
-  if (!dcc::HasServiceModeForm(bytes)) return;
-  const dcc::ServicePacket service = dcc::ParseServicePacket(bytes);
+  if (packet.count < dcc::kLongPreamble) return;
+  const dcc::ServicePacket service = ServicePacketOf(packet);
+  if (service.kind == dcc::ServiceKind::kNone) return;
   if (service.cv == lacking) return;
   bool answer = answersEverything;
   if (service.IsWrite()) {

@@ -43,7 +43,8 @@ struct ModelDecoder {
   int repeats_ = 0;  // of the last packet, in a row
 };
 
-// A byte of a recorded packet.
-std::uint8_t ByteOf(const dcc::BitCells& cells);
+// A recorded packet read as a decoder reads a service-mode packet; of kind
+// kNone when it has not the four bytes of the direct-mode form.
+dcc::ServicePacket ServicePacketOf(const testing_support::SignalEvent& packet);
 
 }  // namespace service_mode_test

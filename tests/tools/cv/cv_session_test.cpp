@@ -18,7 +18,7 @@
 
 namespace {
 
-using service_mode_test::ByteOf;
+using service_mode_test::ServicePacketOf;
 using testing_support::SignalEvent;
 using tools::CvStep;
 using Kind = tools::CvStep::Kind;
@@ -71,16 +71,12 @@ class CvSession : public ::testing::Test {
   std::vector<std::string> Writes() const {
     std::vector<std::string> writes;
     for (const auto& packet : signal.packets()) {
-      if (packet.bytes.size() != 4) continue;
-      const std::uint8_t first = ByteOf(packet.bytes[0]);
-      const int cv = ((first & 0x03) << 8 | ByteOf(packet.bytes[1])) + 1;
-      const std::uint8_t value = ByteOf(packet.bytes[2]);
+      const dcc::ServicePacket sent = ServicePacketOf(packet);
+      const std::string cv = "CV " + std::to_string(sent.cv);
       std::string write;
-      if (((first >> 2) & 0x03) == 0x03)
-        write = "CV " + std::to_string(cv) + " = " + std::to_string(value);
-      if (((first >> 2) & 0x03) == 0x02 && (value & 0x10) != 0)
-        write = "CV " + std::to_string(cv) + " bit " + std::to_string(value & 7) + " = " +
-                std::to_string((value >> 3) & 1);
+      if (sent.kind == dcc::ServiceKind::kWriteByte) write = cv + " = " + std::to_string(sent.data);
+      if (sent.kind == dcc::ServiceKind::kWriteBit)
+        write = cv + " bit " + std::to_string(sent.bit) + " = " + (sent.bitValue ? "1" : "0");
       if (!write.empty() && (writes.empty() || writes.back() != write)) writes.push_back(write);
     }
     return writes;
@@ -222,8 +218,9 @@ TEST_F(CvSession, Loco1FollowsTheLastAddressGiven) {
 TEST_F(CvSession, AnAddressNotConfirmedToTheEndLeavesLoco1AsItWas) {
   signal.onEvent = [this, modelled = signal.onEvent](const SignalEvent& event) {
     modelled(event);
-    const bool writeOfCv17 = event.kind == SignalEvent::Kind::kPacket && event.bytes.size() == 4 &&
-                             ByteOf(event.bytes[0]) == 0x7C && ByteOf(event.bytes[1]) == 16;
+    const dcc::ServicePacket sent = ServicePacketOf(event);
+    const bool writeOfCv17 = event.kind == SignalEvent::Kind::kPacket &&
+                             sent.kind == dcc::ServiceKind::kWriteByte && sent.cv == 17;
     if (writeOfCv17) decoder.answers = false;
   };
   EXPECT_FALSE(Run({Address(5), Address(1234)}));
