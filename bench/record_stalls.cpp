@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/stats.h"
+#include "store/data_files.h"
 #include "system/file_error.h"
 #include "track/machine/realtime.h"
 #include "track/machine/stall_profile.h"
@@ -116,6 +117,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: record_stalls SECONDS FILE [--ordinary] [--pin CPU] [--breaks SLEEP_MS "
                  "EVERY_MS]\n");
+    return 2;
+  }
+  try {
+    // The profile must not replace loco1.txt or freq.txt, as no output may.
+    store::RefuseDataFile(arguments->file, {"la mesure", "mesure.csv"});
+  } catch (const sys::InputError& error) {
+    std::fprintf(stderr, "record_stalls: %s\n", error.what());
     return 2;
   }
   try {

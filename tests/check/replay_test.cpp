@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/recorded_machines.h"
+#include "tests/support/tick_profile.h"
 #include "track/machine/stall_learner.h"
 
 namespace {
@@ -19,11 +20,10 @@ using testing::Contains;
 using testing::Field;
 using testing::Ge;
 using testing::Le;
+using testing_support::kMs;
+using testing_support::kUs;
 using testing_support::SharedProfile;
 using track::StallSource;
-
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kUs = 1'000;
 
 // The sources of a profile's first three seconds, fed to the learner as a
 // spinning signal would see them.

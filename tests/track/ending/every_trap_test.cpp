@@ -109,24 +109,33 @@ std::string TrapName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(OneByOne, EveryTrap, ::testing::Range(1, NSIG), TrapName);
 
-// The pipe's reader has gone; the driving thread writes to it.
-TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
-  TempFolder folder;
-  const auto child = track_testing::Fork([&](int ready) {
+// A child whose track is driven under the guard set to `brokenPipe`, then
+// writes to a pipe whose reader has gone. It ends with `failedWrite` when
+// that write fails with EPIPE, having released the port as a program does.
+track_testing::Child WriterToAClosedPipe(const TempFolder& folder, track::BrokenPipe brokenPipe,
+                                         int failedWrite) {
+  return track_testing::Fork([&](int ready) {
     int ends[2];
     if (::pipe(ends) != 0) ::_exit(97);
     ::close(ends[0]);
     track::TrackPort port(std::make_unique<track::VirtualPort>(),
                           std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnTraps stop(port);
+    const track::StopOnTraps stop(port, brokenPipe);
     track::CountedTrackSignal signal(port);
     signal.Start(track::Timing::FromQ1(50));
     signal.SendPacket(18, kIdlePacket);
     track_testing::SayGoing(ready);
     const char line[] = "progrès\n";
-    if (::write(ends[1], line, sizeof line - 1) < 0) ::_exit(96);
-    ::_exit(95);
+    const bool failed = ::write(ends[1], line, sizeof line - 1) < 0 && errno == EPIPE;
+    port.Release();
+    ::_exit(failed ? failedWrite : 96);
   });
+}
+
+// The pipe's reader has gone; the driving thread writes to it.
+TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
+  TempFolder folder;
+  const auto child = WriterToAClosedPipe(folder, track::BrokenPipe::kStops, 95);
   ASSERT_TRUE(track_testing::WaitUntilGoing(child));
   const auto status = track_testing::WaitAtMost(child, kEndsWithin);
   ASSERT_TRUE(status && WIFEXITED(*status)) << "killed by SIGPIPE";
@@ -137,22 +146,7 @@ TEST(BrokenPipe, ThatStopsTheProgramCutsTheTrackAsAnyStop) {
 // quendra-cv's way: it checks its writes and reports the error itself.
 TEST(BrokenPipe, ThatFailsTheWriteLetsTheProgramGoOnToReportIt) {
   TempFolder folder;
-  const auto child = track_testing::Fork([&](int ready) {
-    int ends[2];
-    if (::pipe(ends) != 0) ::_exit(97);
-    ::close(ends[0]);
-    track::TrackPort port(std::make_unique<track::VirtualPort>(),
-                          std::make_unique<track::Trace>(folder / "t.vcd"));
-    const track::StopOnTraps stop(port, track::BrokenPipe::kFailsTheWrite);
-    track::CountedTrackSignal signal(port);
-    signal.Start(track::Timing::FromQ1(50));
-    signal.SendPacket(18, kIdlePacket);
-    track_testing::SayGoing(ready);
-    const char line[] = "progrès\n";
-    const bool failed = ::write(ends[1], line, sizeof line - 1) < 0 && errno == EPIPE;
-    port.Release();
-    ::_exit(failed ? 0 : 96);
-  });
+  const auto child = WriterToAClosedPipe(folder, track::BrokenPipe::kFailsTheWrite, 0);
   ASSERT_TRUE(track_testing::WaitUntilGoing(child));
   const auto status = track_testing::WaitAtMost(child, kEndsWithin);
   ASSERT_TRUE(status && WIFEXITED(*status)) << "killed by SIGPIPE";
