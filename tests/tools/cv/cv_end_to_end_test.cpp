@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "dcc/cells.h"
@@ -88,6 +89,15 @@ std::string Decoded(const TempFolder& folder) {
   return RunProgram(folder, QUENDRA_DECODE_PROGRAM, "--sample-period 20 trace.vcd").out;
 }
 
+// Whether one line of `text` holds both `first` and `second`.
+bool AnyLineHasBoth(const std::string& text, std::string_view first, std::string_view second) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(first) != std::string::npos && line.find(second) != std::string::npos)
+      return true;
+  return false;
+}
+
 TEST(CvEndToEnd, DumpInJsonLinesReadsTheVirtualDecodersFactoryValues) {
   TempFolder folder;
   const Outcome dump = RunCv(folder, "dump --json");
@@ -113,11 +123,12 @@ TEST(CvEndToEnd, AWriteOfCv29ThenItsReadGive34) {
   ASSERT_EQ(run.status, tools::kCvAllConfirmed) << run.err;
   EXPECT_EQ(run.out, "CV 29 = 34 (0b00100010) écrit et confirmé\nCV 29 = 34 (0b00100010)\n");
 
+  // A busy machine may spoil a packet of the write; the question then starts
+  // again from its resets, so the answer may come on a later run of writes.
   const std::string decoded = Decoded(folder);
-  const auto write = decoded.find("mode service : écriture du CV 29 = 34");
-  ASSERT_NE(write, std::string::npos) << decoded;
-  EXPECT_THAT(decoded.substr(write, decoded.find('\n', write) - write), HasSubstr("acquitté"))
-      << "the write is answered";
+  EXPECT_TRUE(AnyLineHasBoth(decoded, "mode service : écriture du CV 29 = 34", "acquitté"))
+      << "the write is answered:\n"
+      << decoded;
   EXPECT_THAT(decoded, HasSubstr("mode service : vérification du CV 29 = 34"));
 }
 
