@@ -84,6 +84,16 @@ class TrackPort {
   // driver; the next write opens it again.
   void Release();
 
+  // Opens the driver now, as the first write would: for a signal that
+  // hands its bytes to the device itself before the power goes on.
+  void EnsureOpen() {
+    if (!open_) Open();
+  }
+
+  // The trace, for a signal whose line changes are computed rather than
+  // written here; null without --trace.
+  Trace* trace() { return trace_.get(); }
+
   bool open() const { return open_; }
   std::uint8_t last() const { return last_; }
   Port& driver() { return *driver_; }

@@ -54,6 +54,13 @@ class Trace {
     Store(static_cast<std::uint8_t>((value & kLineMask) | (last_ & kAckLine)));
   }
 
+  // The lines as they will stand, or stood, at `time` on the steady clock,
+  // for a signal that knows when its device puts each change on the wire.
+  // Times must not go back, from this and from Record alike.
+  void RecordAt(std::uint8_t value, std::int64_t time) {
+    StoreAt(static_cast<std::uint8_t>((value & kLineMask) | (last_ & kAckLine)), time);
+  }
+
   // The acknowledgement line as just read; never on the timing path.
   void RecordAck(bool active) {
     Store(static_cast<std::uint8_t>((last_ & kLineMask) | (active ? kAckLine : 0)));
@@ -83,6 +90,9 @@ class Trace {
   static constexpr std::uint8_t kNothingYet = 0x80;  // no line recorded: no bit of the lines set
 
   void Store(std::uint8_t lines) {
+    if (lines != last_) StoreAt(lines, Now());
+  }
+  void StoreAt(std::uint8_t lines, std::int64_t time) {
     if (lines == last_) return;
     const std::uint64_t head = head_.load(std::memory_order_relaxed);
     if (head - tailSeen_ == capacity_) [[unlikely]] {
@@ -91,7 +101,7 @@ class Trace {
         return;
       }
     }
-    buffer_[head & (capacity_ - 1)] = Pack(Now(), lines);
+    buffer_[head & (capacity_ - 1)] = Pack(time, lines);
     // A stop trap may land anywhere in here: an entry counts only once it
     // is whole, and the handler's own entry then takes its place.
     head_.store(head + 1, std::memory_order_release);

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dcc/cells.h"
+
+namespace track::serial {
+
+// Turns the track's bits into 8N1 bytes whose cells are their halves.
+//
+// On TX each bit is a high half, then a low half: the stop → start boundary
+// of two frames is always a falling edge, so frames end between the two
+// halves of a bit, never between bits. A one half is one cell (58 µs); a
+// zero half 2 to 7 cells (116 to 406 µs). The cells of each half are chosen
+// so that every frame has its low start cell and its high stop cell, the
+// fewest cells in all (a small dynamic programme over the halves and the
+// cell's place in its frame).
+//
+// The bytes are handed out up to a frame boundary right after the high half
+// of a zero-bit, so that, should the writer ever be late, the line idling
+// high only stretches that zero half, which a decoder allows. What follows
+// the last such boundary is held until more bits come, or until Finish.
+//
+// A stream starts with the line idle, high: its first bit's high half is the
+// idle line itself, and the first byte begins with that bit's low half.
+//
+// Room for the longest packet and gap the programs send is reserved at
+// construction; adding bits allocates nothing.
+class HalfBitEncoder {
+ public:
+  HalfBitEncoder();
+
+  // A packet, framed as dcc::PacketBits frames it: `preamble` one-bits, each
+  // byte behind a zero-bit, the end bit.
+  void AddPacket(int preamble, std::span<const dcc::BitCells> bytes);
+  // `count` zero-bits.
+  void AddZeroBits(int count);
+
+  // The bytes made since the last take, up to the last boundary after a
+  // zero-bit's high half; empty when there is none yet. Valid until the next
+  // call.
+  std::span<const std::uint8_t> TakeBytes();
+  // Every bit still held, its last frame closed by a high stretch that the
+  // idle line then carries on; the next bit starts a new stream.
+  std::span<const std::uint8_t> Finish();
+  // Forgets what is held: a new stream, as after a cut of the track.
+  void Reset();
+
+  // The cells of the bits held back, not yet in bytes, as they stand now.
+  std::int64_t heldCells() const;
+};
+
+}  // namespace track::serial
