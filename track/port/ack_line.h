@@ -12,7 +12,13 @@ namespace track {
 // the programming track: a decoder answers a service-mode packet by drawing
 // more current for about 6 ms, and the sensor turns that into a level on one
 // of the port's input pins.
-enum class StatusLine : std::uint8_t { kAck, kBusy, kPaper, kSelect, kError };
+// On a serial line the sensor drives one of the modem inputs instead; the
+// serial port's status read answers their pin levels.
+enum class StatusLine : std::uint8_t { kAck, kBusy, kPaper, kSelect, kError, kCts, kDsr, kDcd, kRi };
+
+// Whether the line is a serial line's modem input rather than a pin of the
+// parallel port.
+constexpr bool IsModemInput(StatusLine line) { return line >= StatusLine::kCts; }
 
 struct AckLine {
   StatusLine line = StatusLine::kAck;
