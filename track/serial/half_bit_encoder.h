@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "dcc/cells.h"
+#include "track/serial/uart_frame.h"
 
 namespace track::serial {
 
@@ -28,9 +30,16 @@ namespace track::serial {
 // idle line itself, and the first byte begins with that bit's low half.
 //
 // Room for the longest packet and gap the programs send is reserved at
-// construction; adding bits allocates nothing.
+// construction; adding bits allocates nothing. A long run of bits is encoded
+// as it comes, in pieces, so only a bounded stretch is ever held; the bytes
+// made between two takes wait in room reserved for kMostBitsBetweenTakes
+// bits.
 class HalfBitEncoder {
  public:
+  // The most bits that may be added between two takes (about a second of
+  // signal): more throws std::length_error, having added nothing.
+  static constexpr int kMostBitsBetweenTakes = 4096;
+
   HalfBitEncoder();
 
   // A packet, framed as dcc::PacketBits frames it: `preamble` one-bits, each
@@ -51,6 +60,41 @@ class HalfBitEncoder {
 
   // The cells of the bits held back, not yet in bytes, as they stand now.
   std::int64_t heldCells() const;
+
+ private:
+  // The best cells so far for each place in the frame where the next cell
+  // falls, and the length of the last half on the way there.
+  using Costs = std::array<std::int32_t, kCellsPerFrame>;
+  using Lengths = std::array<std::int8_t, kCellsPerFrame>;
+
+  void CheckRoom(std::int64_t bits) const;
+  void AppendBit(bool one);
+  void ExtendTable(int half);
+  void RebuildTable();
+  int halves() const;
+  bool HalfIsOne(int half) const { return bits_[static_cast<std::size_t>(half / 2)] != 0; }
+  int BestEnd() const;
+  void TracePath();
+  int LastBoundary(bool afterZeroHighHalf) const;
+  void CommitHalves(int count, bool closeFrame);
+  void CommitPiece();
+  std::span<const std::uint8_t> HandOut();
+  void DropTaken();
+  void StartStream();
+
+  // The bits held; the high half of the first is already on the line (the
+  // idle line, or the last byte made).
+  std::vector<std::uint8_t> bits_;
+  // Row h: after the held halves 1 to h (half 2k is the high half of bit k,
+  // 2k + 1 its low half).
+  std::vector<Costs> costs_;
+  std::vector<Lengths> lengths_;
+  // The cells of each held half on the best way through them all.
+  std::vector<std::int8_t> path_;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t ready_ = 0;  // bytes_ that end right after a zero-bit's high half
+  std::size_t taken_ = 0;  // bytes_ handed out by the last take
+  std::int64_t bitsSinceTake_ = 0;
 };
 
 }  // namespace track::serial

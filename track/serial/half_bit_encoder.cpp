@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/serial/half_bit_encoder.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "dcc/packet_bits.h"
+
+namespace track::serial {
+namespace {
+
+constexpr int kOneHalfCells = 1;
+constexpr int kZeroHalfMinCells = 2;
+constexpr int kZeroHalfMaxCells = 7;
+constexpr int kStartCell = 0;
+constexpr int kStopCell = kCellsPerFrame - 1;
+
+// The bits held at most: a long gap or run is encoded in pieces of this
+// size, well above the longest packet (30 one-bits of preamble and six
+// bytes: 85 bits) with the gap around it.
+constexpr std::size_t kHeldBits = 256;
+constexpr std::size_t kHeldHalves = 2 * kHeldBits;
+// The room for the bytes of kMostBitsBetweenTakes bits and of those held
+// before them, each half at its longest, the last frame closed.
+constexpr std::size_t kByteRoom =
+    (HalfBitEncoder::kMostBitsBetweenTakes + kHeldBits) * 2 * kZeroHalfMaxCells / kCellsPerFrame +
+    2;
+
+constexpr std::int32_t kNoWay = 1 << 30;
+
+// Whether a half of `cells` cells from `position` on keeps the frame: a
+// high half never covers a start cell, a low half never a stop cell.
+constexpr bool Fits(bool high, int position, int cells) {
+  const int last = position + cells - 1;
+  if (high) return position != kStartCell && last <= kStopCell;
+  return last < kStopCell;
+}
+
+// The high cells that close the frame when the next cell falls at
+// `position`: its stop cell and the data cells before it.
+constexpr int ClosingCells(int position) {
+  return position == kStartCell ? 0 : kCellsPerFrame - position;
+}
+
+}  // namespace
+
+HalfBitEncoder::HalfBitEncoder()
+    : costs_(kHeldHalves + 1), lengths_(kHeldHalves + 1), path_(kHeldHalves + 1) {
+  bits_.reserve(kHeldBits);
+  bytes_.reserve(kByteRoom);
+  StartStream();
+}
+
+void HalfBitEncoder::AddPacket(int preamble, std::span<const dcc::BitCells> bytes) {
+  DropTaken();
+  const dcc::PacketBits bits(preamble, bytes);
+  CheckRoom(bits.size());
+  for (int bit = 0; bit < bits.size(); ++bit) AppendBit(bits.One(bit));
+  bitsSinceTake_ += bits.size();
+}
+
+void HalfBitEncoder::AddZeroBits(int count) {
+  DropTaken();
+  if (count <= 0) return;
+  CheckRoom(count);
+  for (int bit = 0; bit < count; ++bit) AppendBit(false);
+  bitsSinceTake_ += count;
+}
+
+std::span<const std::uint8_t> HalfBitEncoder::TakeBytes() {
+  DropTaken();
+  TracePath();
+  const int boundary = LastBoundary(true);
+  if (boundary > 0) {
+    CommitHalves(boundary, false);
+    ready_ = bytes_.size();
+  }
+  return HandOut();
+}
+
+std::span<const std::uint8_t> HalfBitEncoder::Finish() {
+  DropTaken();
+  TracePath();
+  CommitHalves(halves(), true);
+  ready_ = bytes_.size();
+  StartStream();
+  return HandOut();
+}
+
+void HalfBitEncoder::Reset() {
+  bytes_.clear();
+  ready_ = taken_ = 0;
+  bitsSinceTake_ = 0;
+  StartStream();
+}
+
+std::int64_t HalfBitEncoder::heldCells() const {
+  const auto unready = static_cast<std::int64_t>(bytes_.size() - ready_);
+  const int last = halves();
+  return unready * kCellsPerFrame +
+         costs_[static_cast<std::size_t>(last)][static_cast<std::size_t>(BestEnd())];
+}
+
+void HalfBitEncoder::CheckRoom(std::int64_t bits) const {
+  if (bitsSinceTake_ + bits > kMostBitsBetweenTakes) {
+    throw std::length_error("codage série : plus de " + std::to_string(kMostBitsBetweenTakes) +
+                            " bits ajoutés sans que leurs octets soient pris");
+  }
+}
+
+void HalfBitEncoder::AppendBit(bool one) {
+  if (bits_.size() == kHeldBits) CommitPiece();
+  bits_.push_back(one ? 1 : 0);
+  const int last = halves();
+  if (last > 1) ExtendTable(last - 1);
+  ExtendTable(last);
+}
+
+void HalfBitEncoder::ExtendTable(int half) {
+  const auto& before = costs_[static_cast<std::size_t>(half - 1)];
+  auto& after = costs_[static_cast<std::size_t>(half)];
+  auto& lengths = lengths_[static_cast<std::size_t>(half)];
+  after.fill(kNoWay);
+  const bool high = half % 2 == 0;
+  const bool one = HalfIsOne(half);
+  const int shortest = one ? kOneHalfCells : kZeroHalfMinCells;
+  const int longest = one ? kOneHalfCells : kZeroHalfMaxCells;
+  for (int position = 0; position < kCellsPerFrame; ++position) {
+    const std::int32_t cost = before[static_cast<std::size_t>(position)];
+    if (cost == kNoWay) continue;
+    for (int cells = shortest; cells <= longest && Fits(high, position, cells); ++cells) {
+      const auto next = static_cast<std::size_t>((position + cells) % kCellsPerFrame);
+      if (cost + cells < after[next]) {
+        after[next] = cost + cells;
+        lengths[next] = static_cast<std::int8_t>(cells);
+      }
+    }
+  }
+}
+
+void HalfBitEncoder::RebuildTable() {
+  costs_[0].fill(kNoWay);
+  costs_[0][kStartCell] = 0;
+  for (int half = 1; half <= halves(); ++half) ExtendTable(half);
+}
+
+int HalfBitEncoder::halves() const {
+  return bits_.empty() ? 0 : 2 * static_cast<int>(bits_.size()) - 1;
+}
+
+int HalfBitEncoder::BestEnd() const {
+  const auto& last = costs_[static_cast<std::size_t>(halves())];
+  int best = -1;
+  std::int32_t bestCost = kNoWay;
+  for (int position = 0; position < kCellsPerFrame; ++position) {
+    const std::int32_t cost = last[static_cast<std::size_t>(position)];
+    if (cost == kNoWay) continue;
+    if (cost + ClosingCells(position) < bestCost) {
+      bestCost = cost + ClosingCells(position);
+      best = position;
+    }
+  }
+  // From a start cell before a low half, every string of bits has a way.
+  if (best < 0) throw std::logic_error("codage série : aucune suite de cellules pour ces bits");
+  return best;
+}
+
+void HalfBitEncoder::TracePath() {
+  int position = BestEnd();
+  for (int half = halves(); half >= 1; --half) {
+    const std::int8_t cells =
+        lengths_[static_cast<std::size_t>(half)][static_cast<std::size_t>(position)];
+    path_[static_cast<std::size_t>(half)] = cells;
+    position = (position - cells + kCellsPerFrame) % kCellsPerFrame;
+  }
+}
+
+int HalfBitEncoder::LastBoundary(bool afterZeroHighHalf) const {
+  int boundary = 0;
+  int position = kStartCell;
+  for (int half = 1; half < halves(); ++half) {
+    position = (position + path_[static_cast<std::size_t>(half)]) % kCellsPerFrame;
+    const bool high = half % 2 == 0;
+    if (high && position == kStartCell && !(afterZeroHighHalf && HalfIsOne(half))) boundary = half;
+  }
+  return boundary;
+}
+
+void HalfBitEncoder::CommitHalves(int count, bool closeFrame) {
+  int position = kStartCell;
+  std::uint8_t byte = 0;
+  const auto cell = [&](bool high) {
+    if (high && position > kStartCell && position < kStopCell)
+      byte = static_cast<std::uint8_t>(byte | 1 << (position - 1));
+    if (++position == kCellsPerFrame) {
+      bytes_.push_back(byte);
+      byte = 0;
+      position = kStartCell;
+    }
+  };
+  for (int half = 1; half <= count; ++half) {
+    for (int i = 0; i < path_[static_cast<std::size_t>(half)]; ++i) cell(half % 2 == 0);
+  }
+  if (closeFrame) {
+    while (position != kStartCell) cell(true);
+  }
+  // The bit whose high half ends the committed frames stays, for its low
+  // half.
+  bits_.erase(bits_.begin(), bits_.begin() + count / 2);
+  RebuildTable();
+}
+
+void HalfBitEncoder::CommitPiece() {
+  TracePath();
+  const int afterZero = LastBoundary(true);
+  const bool zeroFreesHalf = 2 * afterZero >= halves();
+  const int boundary = zeroFreesHalf ? afterZero : LastBoundary(false);
+  if (boundary <= 0) throw std::logic_error("codage série : aucune fin de trame parmi les bits");
+  CommitHalves(boundary, false);
+  if (zeroFreesHalf) ready_ = bytes_.size();
+}
+
+std::span<const std::uint8_t> HalfBitEncoder::HandOut() {
+  taken_ = ready_;
+  if (ready_ == bytes_.size()) bitsSinceTake_ = 0;
+  return {bytes_.data(), ready_};
+}
+
+void HalfBitEncoder::DropTaken() {
+  if (taken_ == 0) return;
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken_));
+  ready_ -= taken_;
+  taken_ = 0;
+}
+
+void HalfBitEncoder::StartStream() {
+  bits_.clear();
+  RebuildTable();
+}
+
+}  // namespace track::serial
