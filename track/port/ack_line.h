@@ -14,7 +14,17 @@ namespace track {
 // of the port's input pins.
 // On a serial line the sensor drives one of the modem inputs instead; the
 // serial port's status read answers their pin levels.
-enum class StatusLine : std::uint8_t { kAck, kBusy, kPaper, kSelect, kError, kCts, kDsr, kDcd, kRi };
+enum class StatusLine : std::uint8_t {
+  kAck,
+  kBusy,
+  kPaper,
+  kSelect,
+  kError,
+  kCts,
+  kDsr,
+  kDcd,
+  kRi
+};
 
 // Whether the line is a serial line's modem input rather than a pin of the
 // parallel port.
