@@ -208,8 +208,8 @@ void TrackOptionReader::CheckAckLineFitsThePort() const {
   if (!modemInput && options_.port.serialLine()) {
     Refuse(
         "les lignes ack, busy, paper, select et error de --ack sont des broches du port "
-        "parallèle : sur une ligne série, branchez le capteur de courant sur cts, dsr, dcd ou ri "
-        "et nommez cette ligne.");
+        "parallèle : sur une ligne série, le capteur de courant se branche sur une entrée de "
+        "modem, cts, dsr, dcd ou ri (« --ack '!cts' » pour un capteur qui tire CTS à 0).");
   }
 }
 
