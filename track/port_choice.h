@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "track/port/ack_line.h"
 #include "track/port/port.h"
+#include "track/serial/serial_port.h"
 #include "track/virtual/virtual_port.h"
 
 namespace track {
@@ -13,13 +15,21 @@ namespace track {
 // Which driver the command line asked for. Only the driver differs between
 // them; the rest of the program cannot tell.
 struct PortChoice {
-  enum class Kind { kPpdev, kDirectIo, kVirtual };
+  enum class Kind { kPpdev, kDirectIo, kVirtual, kSerial, kVirtualSerial };
   Kind kind = Kind::kPpdev;
-  std::filesystem::path device;  // for ppdev; empty: the port at address 888
+  // For ppdev, empty: the port at address 888; for a serial line, the tty.
+  std::filesystem::path device;
+  // On a serial line, real or virtual: the output the booster's enable
+  // hangs on.
+  serial::PowerLine power = {};
+  // The virtual serial adapter's status reports, ns apart; 0: at once.
+  std::int64_t statusReportInterval = 0;
   // The decoder on the virtual track: its CV 1 at start, and whether it
   // answers service-mode packets.
   int decoderAddress = 3;
   bool decoderAnswers = true;
+
+  bool serialLine() const { return kind == Kind::kSerial || kind == Kind::kVirtualSerial; }
 };
 
 // The driver chosen, and the same driver seen as the virtual port when it is

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/track_options.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "dcc/cv_numbers.h"
 #include "system/file_error.h"
@@ -17,14 +19,50 @@ constexpr std::string_view kAck = "--ack";
 constexpr std::string_view kAckMax = "--ack-max";
 constexpr std::string_view kVirtualAddress = "--virtual-address";
 constexpr std::string_view kVirtualSilent = "--virtual-silent";
+constexpr std::string_view kVirtualSerial = "--virtual-serial";
+constexpr std::string_view kPower = "--power";
+constexpr std::string_view kVirtualLatency = "--virtual-latency";
 constexpr std::string_view kDirectIo = "io";
+constexpr std::string_view kSerialPrefix = "serial:";
+// An FTDI adapter reports its inputs every 16 ms unless told otherwise: the
+// slowest adapter the virtual one stands for.
+constexpr int kSlowestVirtualReportsMs = 16;
 
 using sys::Once;
 using sys::Refuse;
 
 PortChoice PortFor(std::string_view value) {
   if (value == kDirectIo) return {PortChoice::Kind::kDirectIo, {}};
+  if (value.starts_with(kSerialPrefix)) {
+    value.remove_prefix(kSerialPrefix.size());
+    if (value.empty()) {
+      Refuse(
+          "l'option --port attend le périphérique de la ligne série après « serial: » "
+          "(serial:/dev/ttyUSB0, par exemple).");
+    }
+    return {PortChoice::Kind::kSerial, std::filesystem::path(value)};
+  }
   return {PortChoice::Kind::kPpdev, std::filesystem::path(value)};
+}
+
+// "rts", "dtr" or "none", the first two with "!" in front for an enable
+// that powers the track while the pin is low.
+std::optional<serial::PowerLine> PowerLineFor(std::string_view text) {
+  using Kind = serial::PowerLine::Kind;
+  constexpr std::array<std::pair<std::string_view, Kind>, 3> kNames{
+      {{"rts", Kind::kRts}, {"dtr", Kind::kDtr}, {"none", Kind::kNone}}};
+  serial::PowerLine power;
+  if (text.starts_with('!')) {
+    power.activeLow = true;
+    text.remove_prefix(1);
+  }
+  for (const auto& [name, kind] : kNames) {
+    if (name != text) continue;
+    if (kind == Kind::kNone && power.activeLow) return std::nullopt;
+    power.kind = kind;
+    return power;
+  }
+  return std::nullopt;
 }
 
 // A short address a decoder can hold, in decimal.
@@ -45,12 +83,19 @@ const sys::OptionRow<TrackOptionReader> TrackOptionReader::kOptions[] = {
     {kAckMax, true, &TrackOptionReader::TakeAckMax},
     {kVirtualAddress, true, &TrackOptionReader::TakeVirtualAddress},
     {kVirtualSilent, false, &TrackOptionReader::TakeVirtualSilent},
+    {kVirtualSerial, false, &TrackOptionReader::TakeVirtualSerial},
+    {kPower, true, &TrackOptionReader::TakePower},
+    {kVirtualLatency, true, &TrackOptionReader::TakeVirtualLatency},
 };
 
 bool TrackOptionReader::Read(sys::CommandWords& words) {
   if (!sys::TakeOption(*this, kOptions, words)) return false;
   if (virtualPort_ && portNamed_)
     Refuse("les options --virtual et --port s'excluent : choisissez l'une ou l'autre.");
+  if (virtualSerial_ && virtualPort_)
+    Refuse("les options --virtual et --virtual-serial s'excluent : choisissez l'une ou l'autre.");
+  if (virtualSerial_ && portNamed_)
+    Refuse("les options --virtual-serial et --port s'excluent : choisissez l'une ou l'autre.");
   return true;
 }
 
@@ -64,7 +109,8 @@ void TrackOptionReader::TakePort(sys::CommandWords& words) {
   Once(portNamed_, kPort);
   const auto value = words.Value(kPort);
   if (!value || value->empty())
-    Refuse("l'option --port attend un périphérique (/dev/parportN) ou « io ».");
+    Refuse(
+        "l'option --port attend un périphérique (/dev/parportN), « io » ou serial:PÉRIPHÉRIQUE.");
   portNamed_ = true;
   options_.port = PortFor(*value);
 }
@@ -82,7 +128,8 @@ void TrackOptionReader::TakeAck(sys::CommandWords& words) {
   const auto ack = value ? ParseAckLine(*value) : std::nullopt;
   if (!ack) {
     Refuse("l'option --ack attend la ligne d'état du capteur de courant : " + AckLineChoices() +
-           ", précédée de « ! » si le capteur tire la broche à 0.");
+           " sur le port parallèle, cts, dsr, dcd ou ri sur une ligne série ; précédée de « ! » "
+           "si le capteur tire la broche à 0.");
   }
   options_.ack = ack;
 }
@@ -115,18 +162,82 @@ void TrackOptionReader::TakeVirtualSilent(sys::CommandWords&) {
   decoderSilent_ = true;
 }
 
+void TrackOptionReader::TakeVirtualSerial(sys::CommandWords&) {
+  Once(virtualSerial_, kVirtualSerial);
+  virtualSerial_ = true;
+  options_.port = {PortChoice::Kind::kVirtualSerial, {}};
+}
+
+void TrackOptionReader::TakePower(sys::CommandWords& words) {
+  Once(power_.has_value(), kPower);
+  const auto value = words.Value(kPower);
+  power_ = value ? PowerLineFor(*value) : std::nullopt;
+  if (!power_) {
+    Refuse(
+        "l'option --power attend la sortie qui commande l'alimentation du booster : rts ou dtr, "
+        "précédée de « ! » si le booster alimente la voie quand la broche est à 0, ou none "
+        "pour un périphérique sans lignes de modem.");
+  }
+}
+
+void TrackOptionReader::TakeVirtualLatency(sys::CommandWords& words) {
+  Once(statusReportInterval_.has_value(), kVirtualLatency);
+  const auto value = words.Value(kVirtualLatency);
+  const auto ms = value ? sys::WholeNumber(*value) : std::nullopt;
+  if (!ms || *ms < 0 || *ms > kSlowestVirtualReportsMs) {
+    Refuse(
+        "l'option --virtual-latency attend l'intervalle entre deux rapports d'état de "
+        "l'adaptateur série virtuel, en millisecondes, de 0 à " +
+        std::to_string(kSlowestVirtualReportsMs) + ".");
+  }
+  statusReportInterval_ = *ms * kMillisecond;
+}
+
+// A sensor on a parallel port's pin cannot be heard on a serial line, nor
+// one on a modem input on the parallel port.
+void TrackOptionReader::CheckAckLineFitsThePort() const {
+  if (!options_.ack) return;
+  const bool modemInput = IsModemInput(options_.ack->line);
+  if (modemInput && !options_.port.serialLine()) {
+    Refuse(
+        "les lignes cts, dsr, dcd et ri de --ack sont les entrées d'une ligne série : donnez "
+        "--port serial:PÉRIPHÉRIQUE ou --virtual-serial, ou, sur le port parallèle, une de "
+        "ces lignes : " +
+        AckLineChoices() + ".");
+  }
+  if (!modemInput && options_.port.serialLine()) {
+    Refuse(
+        "les lignes ack, busy, paper, select et error de --ack sont des broches du port "
+        "parallèle : sur une ligne série, le capteur de courant se branche sur une entrée de "
+        "modem, cts, dsr, dcd ou ri (« --ack '!cts' » pour un capteur qui tire CTS à 0).");
+  }
+}
+
 TrackOptions TrackOptionReader::Finish() const {
-  if ((decoderAddress_ || decoderSilent_) && !virtualPort_) {
+  if ((decoderAddress_ || decoderSilent_) && !virtualPort_ && !virtualSerial_) {
     Refuse(
         "les options --virtual-address et --virtual-silent règlent le décodeur de la voie "
-        "virtuelle : elles demandent --virtual.");
+        "virtuelle : elles demandent --virtual ou --virtual-serial.");
   }
+  if (power_ && !options_.port.serialLine()) {
+    Refuse(
+        "l'option --power choisit la sortie qui alimente la voie sur une ligne série : elle "
+        "demande --port serial:PÉRIPHÉRIQUE ou --virtual-serial.");
+  }
+  if (statusReportInterval_ && !virtualSerial_) {
+    Refuse(
+        "l'option --virtual-latency règle l'adaptateur série virtuel : elle demande "
+        "--virtual-serial.");
+  }
+  CheckAckLineFitsThePort();
   if (ackMaxGiven_ && !options_.ack) {
     Refuse("l'option --ack-max règle les réponses du capteur de courant : elle demande --ack.");
   }
   TrackOptions options = options_;
   options.port.decoderAddress = decoderAddress_.value_or(options.port.decoderAddress);
   options.port.decoderAnswers = !decoderSilent_;
+  options.port.power = power_.value_or(options.port.power);
+  options.port.statusReportInterval = statusReportInterval_.value_or(0);
   return options;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,10 +18,12 @@ namespace track {
 enum class SignalTiming { kClock, kCount };
 
 // The options that set up the track, which the program and quendra-cv both
-// take: the port (--virtual, --port), the virtual decoder
-// (--virtual-address, --virtual-silent), the trace (--trace) and the
-// current sensor (--ack, --ack-max); and the timing of the signal, which
-// the window alone lets the user choose (--timing).
+// take: the port (--virtual, --port, --virtual-serial), the serial line's
+// power output (--power) and the virtual adapter's status reports
+// (--virtual-latency), the virtual decoder (--virtual-address,
+// --virtual-silent), the trace (--trace) and the current sensor (--ack,
+// --ack-max); and the timing of the signal, which the window alone lets the
+// user choose (--timing).
 struct TrackOptions {
   PortChoice port;
   std::optional<std::filesystem::path> trace;
@@ -50,8 +53,12 @@ class TrackOptionReader {
   void TakeAckMax(sys::CommandWords& words);
   void TakeVirtualAddress(sys::CommandWords& words);
   void TakeVirtualSilent(sys::CommandWords& words);
+  void TakeVirtualSerial(sys::CommandWords& words);
+  void TakePower(sys::CommandWords& words);
+  void TakeVirtualLatency(sys::CommandWords& words);
+  void CheckAckLineFitsThePort() const;
 
-  static const sys::OptionRow<TrackOptionReader> kOptions[7];
+  static const sys::OptionRow<TrackOptionReader> kOptions[10];
 
   TrackOptions options_;
   bool virtualPort_ = false;
@@ -59,6 +66,9 @@ class TrackOptionReader {
   bool ackMaxGiven_ = false;
   std::optional<int> decoderAddress_;
   bool decoderSilent_ = false;
+  bool virtualSerial_ = false;
+  std::optional<serial::PowerLine> power_;
+  std::optional<std::int64_t> statusReportInterval_;
 };
 
 }  // namespace track

@@ -68,7 +68,8 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   const std::string usage = app::UsageText();
   for (const char* option :
        {"--virtual", "--port", "--trace", "--help", "--version", "/dev/parport", "io",
-        "--timing clock", "--timing count", "quendra-decode", "Code de sortie : 0"}) {
+        "--timing clock", "--timing count", "quendra-decode", "Code de sortie : 0", "--power",
+        "serial:/dev/ttyUSB0", "--virtual-serial", "--virtual-latency MS", "cts, dsr, dcd ou ri"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(usage.ends_with("\nQuendra " QUENDRA_PROJECT_VERSION

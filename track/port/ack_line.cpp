@@ -2,6 +2,7 @@
 #include "track/port/ack_line.h"
 
 #include <array>
+#include <utility>
 
 #include "track/port/port.h"
 
@@ -22,6 +23,14 @@ constexpr std::array<LineInfo, 5> kLines{{
     {StatusLine::kPaper, "paper", 12, 0x20, false},
     {StatusLine::kSelect, "select", 13, 0x10, false},
     {StatusLine::kError, "error", 15, 0x08, false},
+}};
+
+// The modem inputs a sensor may drive on a serial line.
+constexpr std::array<std::pair<StatusLine, std::string_view>, 4> kModemNames{{
+    {StatusLine::kCts, "cts"},
+    {StatusLine::kDsr, "dsr"},
+    {StatusLine::kDcd, "dcd"},
+    {StatusLine::kRi, "ri"},
 }};
 
 const LineInfo& InfoOf(StatusLine line) {
@@ -55,6 +64,12 @@ std::optional<AckLine> ParseAckLine(std::string_view text) {
   for (const auto& info : kLines) {
     if (info.name == text) {
       ack.line = info.line;
+      return ack;
+    }
+  }
+  for (const auto& [line, name] : kModemNames) {
+    if (name == text) {
+      ack.line = line;
       return ack;
     }
   }

@@ -130,7 +130,7 @@ TEST(CvCommand, ARefusalIsOneSentenceThenTheWayToTheHelp) {
   };
   const Refusal refusals[] = {
       {{"--ack", "ack", "--port"},
-       "l'option --port attend un périphérique (/dev/parportN) ou « io »."},
+       "l'option --port attend un périphérique (/dev/parportN), « io » ou serial:PÉRIPHÉRIQUE."},
       {{"--ack", "ack", "write", "7=1"},
        "le CV 7 (version du décodeur) se lit seulement : un décodeur ne le laisse pas écrire."}};
   for (const auto& [arguments, said] : refusals) {
