@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TrackPacket {
 // bit over the CVs' range; the programming script's packets; operation-mode
 // writes of a CV. Built by the programs' own builders where they have them.
 std::vector<TrackPacket> EveryTrackPacket();
+
+// Its name, in the tests' messages.
+inline void PrintTo(const TrackPacket& packet, std::ostream* out) { *out << packet.name; }
 
 // The bits of the packet as they go out, dcc::PacketBits's framing.
 std::vector<bool> PacketBitsOf(const TrackPacket& packet);
