@@ -21,9 +21,9 @@ constexpr int kStopCell = kCellsPerFrame - 1;
 constexpr std::size_t kHeldBits = 256;
 constexpr std::size_t kHeldHalves = 2 * kHeldBits;
 // The room for the bytes of kMostBitsBetweenTakes bits and of those held
-// before them, each half at its longest, the last frame closed.
-// A one-bit more in a run of them (AppendBit) comes at most once in a
-// stream's opening or in a piece of the held room's size.
+// before them, each half at its longest, the last frame closed, with the
+// one-bits a run may take (AppendBit): one at a stream's opening, or in a
+// piece of the held room's size.
 constexpr std::size_t kAddedOnes = HalfBitEncoder::kMostBitsBetweenTakes / (kHeldBits / 2) + 1;
 constexpr std::size_t kByteRoom = (HalfBitEncoder::kMostBitsBetweenTakes + kHeldBits + kAddedOnes) *
                                       2 * kZeroHalfMaxCells / kCellsPerFrame +
@@ -98,9 +98,9 @@ void HalfBitEncoder::Reset() {
 }
 
 std::int64_t HalfBitEncoder::heldCells() const {
-  const auto unready = static_cast<std::int64_t>(bytes_.size() - ready_);
+  const auto unsent = static_cast<std::int64_t>(bytes_.size() - taken_);
   const int last = halves();
-  return unready * kCellsPerFrame +
+  return unsent * kCellsPerFrame +
          costs_[static_cast<std::size_t>(last)][static_cast<std::size_t>(BestEnd())];
 }
 

@@ -61,7 +61,7 @@ class HalfBitEncoder {
   // Forgets what is held: a new stream, as after a cut of the track.
   void Reset();
 
-  // The cells of the bits held back, not yet in bytes, as they stand now.
+  // The cells of the bits held back, not yet handed out, as they stand now.
   std::int64_t heldCells() const;
 
  private:
