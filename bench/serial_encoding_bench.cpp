@@ -7,7 +7,10 @@
 // the extra time over an ideal waveform of the same bits for the packet
 // alone, and, in the stream, the mean and the longest per packet with its
 // gap, and the mean against the parallel port's own waveform; then the
-// processor time of the encoding per packet. Figures, not a verdict.
+// processor time of the encoding per packet; last, how many packets a
+// decoder still takes when the line idles 9 ms once a packet, at the start
+// of the packet's write or after a random byte of it. Figures, not a
+// verdict.
 //
 // The ideal: one halves of 58 µs and zero halves of 100 µs, the shortest a
 // decoder takes with a margin. The parallel port as this program drives it:
@@ -25,6 +28,7 @@
 
 #include "bench/stats.h"
 #include "tests/track/serial/track_packets.h"
+#include "tests/track/serial/wire_reading.h"
 #include "track/serial/half_bit_encoder.h"
 #include "track/serial/uart_frame.h"
 #include "track/signal/timing.h"
@@ -192,6 +196,64 @@ void PrintProcessorTime(const std::vector<const TrackPacket*>& stream) {
       perPacketUs, stream.size(), bytes, each.Median(), each.Percentile(99), each.Max());
 }
 
+// Each write is the bytes of one take; the line idles once before each,
+// or once inside each after a random byte of it.
+struct Writes {
+  std::vector<std::vector<std::uint8_t>> bytes;
+  std::vector<std::string> texts;
+};
+
+Writes WritesOf(const std::vector<const TrackPacket*>& stream) {
+  Writes writes;
+  HalfBitEncoder encoder;
+  for (const TrackPacket* packet : stream) {
+    Add(encoder, *packet);
+    const auto bytes = encoder.TakeBytes();
+    writes.bytes.emplace_back(bytes.begin(), bytes.end());
+    writes.texts.push_back(testing_support::PacketText(*packet));
+  }
+  const auto last = encoder.Finish();
+  writes.bytes.emplace_back(last.begin(), last.end());
+  return writes;
+}
+
+int GoodAsSent(const testing_support::WireReading& wire, const Writes& writes) {
+  int good = 0;
+  std::size_t next = 0;
+  for (const auto& packet : wire.packets()) {
+    if (!packet.ok()) continue;
+    const std::string text = track::decode::FormatBytes(packet.bytes());
+    while (next < writes.texts.size() && writes.texts[next] != text) ++next;
+    if (next == writes.texts.size()) break;
+    ++good;
+    ++next;
+  }
+  return good;
+}
+
+void PrintLateWriter(const std::vector<const TrackPacket*>& stream) {
+  constexpr std::int64_t kIdleNs = 9'000'000;
+  const Writes writes = WritesOf(stream);
+  testing_support::WireReading atTakes;
+  testing_support::WireReading inside;
+  std::mt19937 random(kSeed);
+  for (const auto& bytes : writes.bytes) {
+    atTakes.PlayAfterIdle(bytes, kIdleNs);
+    const std::size_t cut = bytes.size() < 2 ? 0 : 1 + random() % (bytes.size() - 1);
+    const std::span<const std::uint8_t> all(bytes);
+    inside.Play(all.first(cut));
+    inside.PlayAfterIdle(all.subspan(cut), kIdleNs);
+  }
+  atTakes.End();
+  inside.End();
+  const auto total = static_cast<double>(writes.texts.size());
+  std::printf(
+      "\nthe line idle 9 ms once a packet: at the start of each write %.1f%% of %zu packets "
+      "good,\nafter a random byte of each write %.1f%% good\n",
+      100 * GoodAsSent(atTakes, writes) / total, writes.texts.size(),
+      100 * GoodAsSent(inside, writes) / total);
+}
+
 }  // namespace
 
 int main() {
@@ -204,5 +266,6 @@ int main() {
       kIdealZeroHalfUs, kParallelOneHalfUs, kParallelZeroHalfUs);
   PrintExtra(MeasureExtra(ShuffledStream(kinds, kPassesMeasured)));
   PrintProcessorTime(ShuffledStream(kinds, kPassesTimed));
+  PrintLateWriter(ShuffledStream(kinds, kPassesMeasured));
   return 0;
 }

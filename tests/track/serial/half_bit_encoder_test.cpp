@@ -247,4 +247,33 @@ TEST(HalfBitEncoder, ALongGapGoesOutInPiecesAndMoreThanItsRoomIsRefused) {
   EXPECT_TRUE(wire.packets()[1].ok());
 }
 
+// A run of one-bits longer than the room held is encoded in pieces, its
+// frames fixed before the zero-bit after it comes: the run may then take
+// one more one-bit, and the packet behind it still goes out whole.
+TEST(HalfBitEncoder, APreambleLongerThanTheRoomHeldKeepsItsPacketWhole) {
+  const auto bytes = service_mode::WriteBytePacket(29, 0x22);
+  for (int preamble = 250; preamble < 262; ++preamble) {
+    SCOPED_TRACE(preamble);
+    HalfBitEncoder encoder;
+    WireReading wire;
+    encoder.AddZeroBits(4);
+    encoder.AddPacket(preamble, bytes);
+    wire.Play(encoder.TakeBytes());
+    wire.Play(encoder.Finish());
+    wire.End();
+
+    std::vector<bool> sent(4, false);
+    const std::vector<bool> packet = BitsOf(preamble, bytes);
+    sent.insert(sent.end(), packet.begin(), packet.end());
+    std::vector<bool> longer = sent;
+    longer.insert(longer.begin() + 4, true);
+    std::string fault;
+    const std::vector<bool> read = wire.Bits(&fault);
+    EXPECT_TRUE(read == sent || read == longer);
+    EXPECT_EQ(fault, "");
+    ASSERT_EQ(wire.packets().size(), 1u);
+    EXPECT_TRUE(wire.packets()[0].ok()) << track::decode::DescribeFault(wire.packets()[0].fault);
+  }
+}
+
 }  // namespace
