@@ -4,7 +4,6 @@
 namespace testing_support {
 namespace {
 
-using track::decode::LevelStep;
 using track::serial::kTrackBaud;
 using track::serial::RateOfBaud;
 
