@@ -104,13 +104,17 @@ UartRate SerialTty::Open(int baud) {
   }
   try {
     fd_ = fd;
-    if (::ioctl(fd, TIOCEXCL) != 0 && !HasNoModemLines(errno)) {
-      sys::ThrowFromErrno<PortError>(name, "de réserver " + name, errno);
+    // A file that is no tty refuses this too; the line settings below tell
+    // the user what it is.
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+      const int error = errno;
+      sys::ThrowFromErrno<PortError>(name, "de réserver " + name, error);
     }
     const UartRate rate = SetTrackLine(fd, name, baud);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      sys::ThrowFromErrno<PortError>(name, "de régler " + name, errno);
+      const int error = errno;
+      sys::ThrowFromErrno<PortError>(name, "de régler " + name, error);
     }
     reportInterval_ = reports_.Interval();
     return rate;

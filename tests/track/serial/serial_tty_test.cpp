@@ -10,11 +10,14 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "track/port/port_error.h"
+#include "track/serial/serial_port.h"
 
 namespace {
 
@@ -96,6 +99,20 @@ TEST_F(Pty, EveryByteValueReachesTheWireUnchanged) {
   EXPECT_EQ(::poll(&more, 1, 50), 0) << "bytes added on the way";
 }
 
+TEST_F(Pty, AWriteLongerThanTheKernelsQueueIsHandedOverWhole) {
+  SerialTty tty(device);
+  tty.Open(17'241);
+  // Several times what a pty holds: the write must wait for the reader, as
+  // it waits for the UART, on a line that no longer opens non-blocking.
+  std::vector<std::uint8_t> bytes(64 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> read;
+  std::thread reader([&] { read = ReadFromMaster(bytes.size()); });
+  EXPECT_NO_THROW(tty.Write(bytes));
+  reader.join();
+  EXPECT_EQ(read, bytes);
+}
+
 TEST_F(Pty, APinOnALineWithoutModemLinesPointsToPowerNone) {
   SerialTty tty(device);
   tty.Open(17'241);
@@ -121,6 +138,30 @@ TEST_F(Pty, AWriteToALineThatWentAwayFails) {
       Throws<track::PortError>(AllOf(Property("error", &track::PortError::error, EIO),
                                      Property("what", &track::PortError::what,
                                               AllOf(HasSubstr(device), HasSubstr("débranché"))))));
+}
+
+TEST_F(Pty, APortWithAPowerLineIsRefusedThereAndTheLineLetGo) {
+  track::serial::SerialPort port(std::make_unique<SerialTty>(device), {});
+  EXPECT_THAT([&] { port.Open(); },
+              Throws<track::PortError>(
+                  Property("what", &track::PortError::what, HasSubstr("--power none"))));
+  // Let go: the line can be had again.
+  SerialTty again(device);
+  EXPECT_NO_THROW(again.Open(17'241));
+}
+
+TEST_F(Pty, APortWithoutAPowerLineTakesEveryValueAndCarriesTheBytes) {
+  using track::serial::PowerLine;
+  track::serial::SerialPort port(std::make_unique<SerialTty>(device),
+                                 PowerLine{PowerLine::Kind::kNone, false});
+  port.Open();
+  EXPECT_THAT(port.rateNote(), HasSubstr("17\u202f241 bauds"));
+  for (const std::uint8_t value : {track::kPowerOff, track::kTestLevel, track::kSignalHigh}) {
+    EXPECT_NO_THROW(port.Write(value)) << int{value};
+  }
+  const std::array<std::uint8_t, 3> bytes{0xF0, 0x0A, 0x55};
+  port.device().Write(bytes);
+  EXPECT_EQ(ReadFromMaster(bytes.size()), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 TEST(SerialTty, AMissingDeviceNamesTheAdaptersPluggedIn) {
