@@ -75,7 +75,8 @@ class SerialDevice {
 
   // The input pins as the host last heard of them. Throws PortError.
   virtual ModemPins ReadPins() = 0;
-  // The driver's counts of changes; none when it keeps no counts.
+  // The driver's counts of changes; none when it keeps no counts. Throws
+  // PortError.
   virtual std::optional<ModemCounts> ReadCounts() = 0;
 
   // How often the device tells the host what its inputs do, ns; 0 when it

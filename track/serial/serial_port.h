@@ -27,6 +27,17 @@ struct PowerLine {
 // that is active low. Nothing for any other text.
 std::optional<PowerLine> ParsePowerLine(std::string_view text);
 
+// What the program makes of the rate a device made: refused when its cell
+// is no one half a decoder takes (52 to 64 µs), warned of when it is none a
+// command station sends (55 to 61 µs). The note, in French, states the rate
+// and the cell in every case, and why a rate is warned of or refused.
+struct RateCheck {
+  bool refused = false;
+  bool warned = false;
+  std::string note;
+};
+RateCheck CheckRate(UartRate rate, const std::string& device);
+
 // The serial device seen as the track's port, so that every write of the
 // program still goes through the one door (TrackPort) and every way of
 // ending still cuts the track there. The bits themselves do not come
@@ -63,6 +74,10 @@ class SerialPort final : public Port {
   const std::string& rateNote() const { return rateNote_; }
 
  private:
+  // The level of the power pin that gives the track `powered`.
+  bool PinHigh(bool powered) const;
+  void SetPower(bool powered);
+
   std::unique_ptr<SerialDevice> device_;
   PowerLine power_;
   UartRate rate_{};

@@ -73,6 +73,40 @@ TEST(AckLine, OnlyTheFiveStatusLinesAreNames) {
   }
 }
 
+// A serial port's status read is its modem pins, a bit set for a high pin:
+// CTS 0x01, DSR 0x02, DCD 0x04, RI 0x08.
+INSTANTIATE_TEST_SUITE_P(
+    ModemPins, ReadsTheLine,
+    ::testing::Values(RegisterCase{"cts", 0x0F, true}, RegisterCase{"cts", 0x0E, false},
+                      RegisterCase{"!cts", 0x0E, true}, RegisterCase{"!cts", 0x01, false},
+                      RegisterCase{"dsr", 0x0D, false}, RegisterCase{"dsr", 0x02, true},
+                      RegisterCase{"!dsr", 0x0D, true}, RegisterCase{"dcd", 0x0B, false},
+                      RegisterCase{"dcd", 0x04, true}, RegisterCase{"!dcd", 0x0B, true},
+                      RegisterCase{"ri", 0x07, false}, RegisterCase{"ri", 0x08, true},
+                      RegisterCase{"!ri", 0x0F, false}));
+
+TEST(AckLine, AModemInputsRegisterMovesItsOwnPinWithTheOthersHigh) {
+  for (const char* name : {"cts", "!cts", "dsr", "!dsr", "dcd", "!dcd", "ri", "!ri"}) {
+    const AckLine ack = *track::ParseAckLine(name);
+    EXPECT_TRUE(track::IsModemInput(ack.line)) << name;
+    EXPECT_TRUE(ack.Active(ack.Register(true))) << name;
+    EXPECT_FALSE(ack.Active(ack.Register(false))) << name;
+    const unsigned both = ack.Register(true) | ack.Register(false);
+    EXPECT_EQ(both, track::kIdleModemStatus) << name << ": no bit outside the four inputs";
+    EXPECT_EQ(std::popcount(static_cast<unsigned>(ack.Register(true) ^ ack.Register(false))), 1)
+        << name;
+  }
+}
+
+TEST(AckLine, TheModemInputsAreNamedApartFromTheParallelPortsLines) {
+  for (const char* name : {"CTS", "!!cts", "cts!", "rts", "dtr", "ring", "cd"}) {
+    EXPECT_FALSE(track::ParseAckLine(name).has_value()) << name;
+  }
+  EXPECT_FALSE(track::IsModemInput(track::ParseAckLine("!error")->line));
+  EXPECT_EQ(track::ModemLineChoices(), "cts, dsr, dcd, ri");
+  EXPECT_EQ(track::AckLineChoices().find("cts"), std::string::npos) << track::AckLineChoices();
+}
+
 TEST(StatusRead, TheVirtualPortShowsItsLineAtRest) {
   for (const char* name : {"ack", "!busy", "error"}) {
     const AckLine ack = *track::ParseAckLine(name);
