@@ -13,6 +13,17 @@
 namespace app {
 namespace {
 
+// On a serial line the UART's own crystal times every cell: the delay
+// count of freq.txt plays no part there.
+constexpr std::string_view kNothingToCalibrate =
+    "Sur une ligne série, le port cadence lui-même chaque demi-bit : il n'y a rien à étalonner, "
+    "et freq.txt reste tel quel.";
+
+void SayNothingToCalibrate(services::WindowServices& services) {
+  services.ClearTextArea();
+  services.PrintLine(kNothingToCalibrate);
+}
+
 void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
                     const store::DataFolder& folder) {
   operations.addressLoad = [&folder](services::WindowServices& services) {
@@ -69,8 +80,12 @@ window::Operations MakeOperations(track::TrackPort& port, track::Signal& signal,
 window::Operations OperationsOn(track::Station& station, const store::DataFolder& folder) {
   window::Operations operations = MakeOperations(station.port(), station.signal(), folder,
                                                  station.listening(), station.answerLimits());
-  if (track::VirtualPort* const port = station.virtualPort()) {
-    operations.virtualLocomotive = [port] { return port->decoder().Describe(); };
+  if (station.virtualDecoder() != nullptr) {
+    operations.virtualLocomotive = [&station] { return station.virtualDecoder()->Describe(); };
+  }
+  if (station.serialPort() != nullptr) {
+    operations.calibration = SayNothingToCalibrate;
+    operations.rateTest = SayNothingToCalibrate;
   }
   return operations;
 }

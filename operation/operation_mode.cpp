@@ -10,6 +10,7 @@
 #include "run/print_line.h"
 #include "run/run_timing.h"
 #include "run/spoilt_line.h"
+#include "run/underrun_line.h"
 #include "store/address.h"
 #include "system/file_access.h"
 #include "system/number_text.h"
@@ -91,11 +92,13 @@ class DrivingRun {
       }
     } catch (...) {
       run::PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
+      run::PrintUnderruns(window_, signal_.underruns());
       throw;
     }
     window_.PrintLine("fin de la séquence");
     signal_.WriteLines(track::kPowerOff);
     run::PrintSpoiltPackets(window_, signal_.spoiltPackets(), resent_);
+    run::PrintUnderruns(window_, signal_.underruns());
   }
 
  private:

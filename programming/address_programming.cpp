@@ -10,6 +10,7 @@
 #include "run/print_line.h"
 #include "run/run_timing.h"
 #include "run/spoilt_line.h"
+#include "run/underrun_line.h"
 #include "store/address.h"
 #include "store/address_entry.h"
 #include "track/signal/timing.h"
@@ -110,6 +111,7 @@ void Finish(ProgrammingRun& run) {
   run.services.PrintLine("fin de la programmation");
   run.signal.WriteLines(kPowerOff);
   run::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
+  run::PrintUnderruns(run.services, run.signal.underruns());
   run.services.ShowMessage("Programmation effectuée");
   run.services.HideProgrammingControls();
 }
@@ -136,6 +138,7 @@ void RunAddressProgramming(services::WindowServices& services, track::Signal& si
     if (listening != nullptr) Confirm(run);
   } catch (...) {
     run::PrintSpoiltPackets(run.services, run.signal.spoiltPackets(), run.resent);
+    run::PrintUnderruns(run.services, run.signal.underruns());
     throw;
   }
   Finish(run);

@@ -2,10 +2,27 @@
 #include "track/port_choice.h"
 
 #include "track/port/direct_io_port.h"
-#include "track/port/port_error.h"
 #include "track/port/ppdev_port.h"
+#include "track/serial/serial_tty.h"
 
 namespace track {
+namespace {
+
+ChosenPort VirtualSerialLine(const PortChoice& choice, const AckLine& ack) {
+  VirtualSerialSetup setup;
+  setup.power = choice.power;
+  setup.ack = ack;
+  setup.decoderAddress = choice.decoderAddress;
+  setup.decoderAnswers = choice.decoderAnswers;
+  setup.statusReportInterval = choice.statusReportInterval;
+  auto adapter = std::make_unique<VirtualSerialAdapter>(setup);
+  VirtualSerialAdapter* const virtualSerial = adapter.get();
+  auto port = std::make_unique<serial::SerialPort>(std::move(adapter), choice.power);
+  serial::SerialPort* const serialPort = port.get();
+  return {std::move(port), nullptr, serialPort, virtualSerial};
+}
+
+}  // namespace
 
 ChosenPort MakePort(const PortChoice& choice, const AckLine& ack) {
   switch (choice.kind) {
@@ -15,11 +32,13 @@ ChosenPort MakePort(const PortChoice& choice, const AckLine& ack) {
       VirtualPort* const virtualPort = port.get();
       return {std::move(port), virtualPort};
     }
-    case PortChoice::Kind::kSerial:
-    case PortChoice::Kind::kVirtualSerial:
-      throw PortError(choice.device.string(), 0,
-                      "la ligne série n'est pas encore prise en charge par ce poste : utilisez le "
-                      "port parallèle (--port) ou la voie virtuelle (--virtual).");
+    case PortChoice::Kind::kSerial: {
+      auto port = std::make_unique<serial::SerialPort>(
+          std::make_unique<serial::SerialTty>(choice.device), choice.power);
+      serial::SerialPort* const serialPort = port.get();
+      return {std::move(port), nullptr, serialPort};
+    }
+    case PortChoice::Kind::kVirtualSerial: return VirtualSerialLine(choice, ack);
     case PortChoice::Kind::kPpdev: break;
   }
   return {std::make_unique<PpdevPort>(choice.device)};

@@ -9,6 +9,7 @@
 #include "track/port/port.h"
 #include "track/serial/serial_port.h"
 #include "track/virtual/virtual_port.h"
+#include "track/virtual/virtual_serial_adapter.h"
 
 namespace track {
 
@@ -32,15 +33,19 @@ struct PortChoice {
   bool serialLine() const { return kind == Kind::kSerial || kind == Kind::kVirtualSerial; }
 };
 
-// The driver chosen, and the same driver seen as the virtual port when it is
-// one: the station shows the virtual decoder's locomotive, which no other
-// driver has.
+// The driver chosen, and the same driver seen as what it is when the
+// station needs to know: the virtual port or the virtual serial adapter,
+// whose decoder's locomotive the station shows, and a serial line, which
+// takes a signal of its own.
 struct ChosenPort {
   std::unique_ptr<Port> driver;
   VirtualPort* virtualPort = nullptr;
+  serial::SerialPort* serialPort = nullptr;
+  VirtualSerialAdapter* virtualSerial = nullptr;
 };
 
-// `ack`: where the virtual port shows its acknowledgement line.
+// `ack`: where the virtual port, or the virtual serial adapter, shows its
+// acknowledgement line.
 ChosenPort MakePort(const PortChoice& choice, const AckLine& ack = {});
 
 }  // namespace track

@@ -14,7 +14,7 @@ std::unique_ptr<Trace> OpenTrace(const TrackOptions& options, RefuseTrace refuse
                                  options.ack.has_value());
 }
 
-std::unique_ptr<Signal> MakeSignal(SignalTiming timing, TrackPort& port) {
+std::unique_ptr<Signal> MakeParallelSignal(SignalTiming timing, TrackPort& port) {
   if (timing == SignalTiming::kCount) return std::make_unique<CountedTrackSignal>(port);
   return std::make_unique<ClockedTrackSignal>(port);
 }
@@ -28,12 +28,34 @@ Station::Station(const TrackOptions& options, const StationEnds& ends, RefuseTra
 Station::Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends,
                  RefuseTrace refuseTrace)
     : virtualPort_(chosen.virtualPort),
+      virtualSerial_(chosen.virtualSerial),
+      serialPort_(chosen.serialPort),
       port_(std::move(chosen.driver), OpenTrace(options, refuseTrace)),
-      signal_(MakeSignal(options.timing, port_)),
       answerLimits_(options.answerLimits),
       stop_(port_, ends.brokenPipe),
       crashOrExit_(port_, ends.onExit) {
-  if (options.ack) listening_.emplace(port_, *signal_, *options.ack);
+  if (serialPort_ != nullptr) {
+    auto signal = std::make_unique<serial::SerialTrackSignal>(port_, *serialPort_);
+    serialSignal_ = signal.get();
+    signal_ = std::move(signal);
+  } else {
+    signal_ = MakeParallelSignal(options.timing, port_);
+  }
+  if (!options.ack) return;
+  if (serialSignal_ != nullptr) {
+    auto listening = std::make_unique<serial::SerialListening>(port_, *serialSignal_,
+                                                               serialPort_->device(), *options.ack);
+    serialListening_ = listening.get();
+    listening_ = std::move(listening);
+  } else {
+    listening_ = std::make_unique<TrackListening>(port_, *signal_, *options.ack);
+  }
+}
+
+const VirtualDecoder* Station::virtualDecoder() {
+  if (virtualPort_ != nullptr) return &virtualPort_->decoder();
+  if (virtualSerial_ != nullptr) return &virtualSerial_->decoder();
+  return nullptr;
 }
 
 }  // namespace track

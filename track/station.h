@@ -3,12 +3,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "track/ack/listening.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/stop_traps.h"
 #include "track/port/track_port.h"
+#include "track/serial/serial_listening.h"
+#include "track/serial/serial_track_signal.h"
 #include "track/signal/signal.h"
 #include "track/track_options.h"
 #include "track/virtual/virtual_port.h"
@@ -45,20 +46,34 @@ class Station {
   TrackPort& port() { return port_; }
   Signal& signal() { return *signal_; }
   // The decoder's answers, heard on the line of --ack; null without it.
-  AckListening* listening() { return listening_ ? &*listening_ : nullptr; }
+  AckListening* listening() { return listening_.get(); }
   // The pulses taken for an answer on that line (--ack-max).
   const AnswerLimits& answerLimits() const { return answerLimits_; }
   // Null unless the port is virtual.
   VirtualPort* virtualPort() { return virtualPort_; }
+  // The decoder of the virtual port or of the virtual serial adapter, up
+  // to date with the track until now; null on real hardware.
+  const VirtualDecoder* virtualDecoder();
+
+  // The serial line and its signal; null on the parallel port.
+  serial::SerialPort* serialPort() { return serialPort_; }
+  serial::SerialTrackSignal* serialSignal() { return serialSignal_; }
+  // The listening on the serial line's modem input, for what it must tell
+  // the user once; null without --ack or on the parallel port.
+  serial::SerialListening* serialListening() { return serialListening_; }
 
  private:
   Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends,
           RefuseTrace refuseTrace);
 
   VirtualPort* virtualPort_;
+  VirtualSerialAdapter* virtualSerial_;
+  serial::SerialPort* serialPort_;
   TrackPort port_;
   std::unique_ptr<Signal> signal_;
-  std::optional<TrackListening> listening_;
+  serial::SerialTrackSignal* serialSignal_ = nullptr;
+  std::unique_ptr<AckListening> listening_;
+  serial::SerialListening* serialListening_ = nullptr;
   AnswerLimits answerLimits_;
   StopOnTraps stop_;
   CutOnFatalEnds crashOrExit_;

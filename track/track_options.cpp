@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/track_options.h"
 
-#include <array>
 #include <string>
-#include <utility>
 
 #include "dcc/cv_numbers.h"
 #include "system/file_error.h"
@@ -43,26 +41,6 @@ PortChoice PortFor(std::string_view value) {
     return {PortChoice::Kind::kSerial, std::filesystem::path(value)};
   }
   return {PortChoice::Kind::kPpdev, std::filesystem::path(value)};
-}
-
-// "rts", "dtr" or "none", the first two with "!" in front for an enable
-// that powers the track while the pin is low.
-std::optional<serial::PowerLine> PowerLineFor(std::string_view text) {
-  using Kind = serial::PowerLine::Kind;
-  constexpr std::array<std::pair<std::string_view, Kind>, 3> kNames{
-      {{"rts", Kind::kRts}, {"dtr", Kind::kDtr}, {"none", Kind::kNone}}};
-  serial::PowerLine power;
-  if (text.starts_with('!')) {
-    power.activeLow = true;
-    text.remove_prefix(1);
-  }
-  for (const auto& [name, kind] : kNames) {
-    if (name != text) continue;
-    if (kind == Kind::kNone && power.activeLow) return std::nullopt;
-    power.kind = kind;
-    return power;
-  }
-  return std::nullopt;
 }
 
 // A short address a decoder can hold, in decimal.
@@ -171,7 +149,7 @@ void TrackOptionReader::TakeVirtualSerial(sys::CommandWords&) {
 void TrackOptionReader::TakePower(sys::CommandWords& words) {
   Once(power_.has_value(), kPower);
   const auto value = words.Value(kPower);
-  power_ = value ? PowerLineFor(*value) : std::nullopt;
+  power_ = value ? serial::ParsePowerLine(*value) : std::nullopt;
   if (!power_) {
     Refuse(
         "l'option --power attend la sortie qui commande l'alimentation du booster : rts ou dtr, "

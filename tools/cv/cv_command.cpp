@@ -10,6 +10,7 @@
 
 #include "programming/service_mode/service_track.h"
 #include "quendra_version.h"
+#include "run/underrun_line.h"
 #include "system/after_colon.h"
 #include "system/file_error.h"
 #include "system/french_numbers.h"
@@ -45,6 +46,23 @@ void StopCheckingWrites(std::ostream& out, std::ostream& err) {
   err.exceptions(std::ios::goodbit);
 }
 
+void SayUnderruns(std::ostream& err, std::int64_t underruns) {
+  const std::string text = run::UnderrunText(underruns);
+  if (!text.empty()) err << kProgram << text << '\n';
+}
+
+// On a serial line: the rate and the cell the device made, once it is
+// open, and what the listening finds it must say of the device, when it
+// does.
+void SaySerialLine(track::Station& station, std::ostream& err) {
+  track::serial::SerialPort* const serial = station.serialPort();
+  if (serial == nullptr) return;
+  station.port().EnsureOpen();
+  err << kProgram << serial->rateNote() << '\n';
+  if (track::serial::SerialListening* const listening = station.serialListening())
+    listening->OnNotice([&err](const std::string& notice) { err << kProgram << notice << '\n'; });
+}
+
 }  // namespace
 
 track::StationEnds CvStationEnds() {
@@ -62,6 +80,7 @@ int RunCvCommands(const CvCommandLine& line, track::Station& station,
   CvSession session(service, report, folder, clock);
   int status = kCvAllConfirmed;
   try {
+    SaySerialLine(station, err);
     status = session.Run(line.steps) ? kCvAllConfirmed : kCvDecoderFailed;
   } catch (const std::exception& error) {
     StopCheckingWrites(out, err);
@@ -70,14 +89,15 @@ int RunCvCommands(const CvCommandLine& line, track::Station& station,
     status = kCvTrackFailed;
   }
   SaySpoiltPackets(err, station.signal().spoiltPackets());
+  SayUnderruns(err, station.signal().underruns());
   try {
     station.port().Release();
   } catch (const std::exception& error) {
     err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kCvTrackFailed;
   }
-  if (station.virtualPort() != nullptr)
-    err << kProgram << station.virtualPort()->decoder().Describe() << '\n';
+  if (const track::VirtualDecoder* const decoder = station.virtualDecoder())
+    err << kProgram << decoder->Describe() << '\n';
   out.flush();
   return status;
 }

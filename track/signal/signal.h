@@ -67,6 +67,10 @@ class Signal {
   // Packets that went out spoilt since Start (SendPacket answered false).
   virtual std::int64_t spoiltPackets() const { return 0; }
 
+  // Times since Start that a layer which queues its signal ahead found the
+  // queue run dry while the track was powered.
+  virtual std::int64_t underruns() const { return 0; }
+
   // From now on, `reader` (null: nobody) reads the line while packets and
   // gaps go out: in every zero half, and in a long run of ones now and
   // then, as far as the layer can keep its edges on time.
