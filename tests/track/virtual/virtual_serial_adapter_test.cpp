@@ -4,70 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
-#include "programming/service_mode/service_packets.h"
-#include "programming/service_mode/service_track.h"
 #include "tests/track/signal/model_clock.h"
+#include "tests/track/virtual/serial_stream.h"
 #include "track/port/port_error.h"
-#include "track/serial/half_bit_encoder.h"
 
 namespace {
 
 using testing_support::ModelClock;
 using testing_support::ModelTime;
-using track::AckLine;
-using track::StatusLine;
+using testing_support::SerialStream;
 using track::VirtualSerialSetup;
-using track::serial::ModemInput;
 using track::serial::ModemOutput;
-using track::serial::ModemPins;
-using track::serial::PinBit;
 using track::serial::PowerLine;
 using track::serial::RateOfBaud;
 
 using Adapter = track::BasicVirtualSerialAdapter<ModelClock>;
 
 constexpr std::int64_t kMs = 1'000'000;
-constexpr ModemPins kAllHigh = 0x0F;
 const track::serial::UartRate kRate = RateOfBaud(track::serial::kTrackBaud);
 
 // The time a byte's frames take on the wire: ten cells each.
 std::int64_t Frames(std::int64_t count) { return kRate.Nanoseconds(10 * count); }
 
-// Bytes as the serial signal makes them: packets and zero-bits encoded into
-// cells.
-class Stream {
- public:
-  Stream& Packet(std::span<const dcc::BitCells> bytes) {
-    encoder_.AddPacket(service_mode::kServiceMode.preamble, bytes);
-    Append(encoder_.TakeBytes());
-    return *this;
-  }
-  Stream& Resets(int count) {
-    for (int i = 0; i < count; ++i) Packet(service_mode::kResetPacket);
-    return *this;
-  }
-  Stream& Zeros(int count) {
-    encoder_.AddZeroBits(count);
-    Append(encoder_.TakeBytes());
-    return *this;
-  }
-  std::vector<std::uint8_t> Finish() {
-    Append(encoder_.Finish());
-    return bytes_;
-  }
-
- private:
-  void Append(std::span<const std::uint8_t> bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  }
-  track::serial::HalfBitEncoder encoder_;
-  std::vector<std::uint8_t> bytes_;
-};
-
-std::vector<std::uint8_t> ThreeResets() { return Stream().Resets(3).Zeros(20).Finish(); }
+std::vector<std::uint8_t> ThreeResets() { return SerialStream().Resets(3).Zeros(20).Finish(); }
 
 // Lets model time pass until every byte has left TX, and a while after.
 void PassWire(ModelTime& time, Adapter& adapter) {
@@ -140,7 +101,7 @@ TEST(VirtualSerialAdapter, APacketCutByDiscardIsLostAndThoseThatLeftBeforeAreTak
   setup.power.kind = PowerLine::Kind::kNone;
   Adapter adapter(setup, ModelClock{&time});
   adapter.Open(track::serial::kTrackBaud);
-  Stream stream;
+  SerialStream stream;
   const std::vector<std::uint8_t> first = stream.Resets(1).Zeros(2).Finish();
   const std::vector<std::uint8_t> both = stream.Resets(1).Zeros(2).Finish();
   const std::int64_t handed = time.now() + ModelTime::kReadCost;
@@ -257,183 +218,6 @@ TEST(VirtualSerialAdapter, CountsTheChangesItHadNoRoomForAndMakesRoomWithThoseHe
   adapter.Write(std::vector<std::uint8_t>(3, 0x55));
   // Of thirty changes, the first is on the wire at once and sixteen wait.
   EXPECT_EQ(adapter.lostChanges(), 30u - 1u - 16u);
-}
-
-// A decoder at address 3 asked whether CV 1 holds 3, the answer watched on
-// its modem input every quarter millisecond.
-struct AnswerRun {
-  struct Sample {
-    std::int64_t time;
-    ModemPins pins;
-  };
-  std::vector<Sample> samples;
-  std::int64_t openedAt = 0;
-  std::int64_t reportsFrom = 0;  // the last change of the report interval
-  std::int64_t interval = 0;
-  std::int64_t answerStart = 0;
-  int answers = 0;
-  track::serial::ModemCounts counts;
-};
-
-constexpr std::int64_t kSampleStep = kMs / 4;
-
-AnswerRun RunVerify(const VirtualSerialSetup& setup, std::int64_t lead,
-                    std::int64_t shortenTo = 0) {
-  ModelTime time;
-  Adapter adapter(setup, ModelClock{&time});
-  AnswerRun run;
-  adapter.Open(track::serial::kTrackBaud);
-  run.openedAt = run.reportsFrom = time.now();
-  if (shortenTo != 0) {
-    adapter.ShortenStatusReports(shortenTo);
-    run.reportsFrom = time.now();
-  }
-  run.interval = adapter.StatusReportInterval();
-  adapter.SetPin(ModemOutput::kRts, true);
-  time.Advance(lead);
-  adapter.Write(
-      Stream().Resets(3).Packet(service_mode::VerifyBytePacket(1, 3)).Zeros(120).Finish());
-  while (time.now() < adapter.wireEnd()) {
-    time.Advance(kSampleStep);
-    const ModemPins pins = adapter.ReadPins();
-    run.samples.push_back({time.now(), pins});
-  }
-  run.counts = *adapter.ReadCounts();
-  run.answers = adapter.decoder().answers();
-  run.answerStart = adapter.decoder().answerStart().value_or(0);
-  return run;
-}
-
-bool Active(ModemPins pins, AckLine ack = {StatusLine::kCts}) {
-  const auto input =
-      static_cast<ModemInput>(static_cast<int>(ack.line) - static_cast<int>(StatusLine::kCts));
-  return ((pins & PinBit(input)) != 0) != ack.activeLow;
-}
-
-// The host sees the answer over [from, to) and at rest at every other sample.
-void ExpectSeenOver(const AnswerRun& run, std::int64_t from, std::int64_t to) {
-  int seen = 0;
-  for (const auto& sample : run.samples) {
-    const bool active = Active(sample.pins);
-    EXPECT_EQ(active, from <= sample.time && sample.time < to)
-        << "at " << sample.time - run.answerStart << " ns after the answer began";
-    seen += active ? 1 : 0;
-  }
-  EXPECT_GT(seen, 0);
-}
-
-// The first report at or after `time` on a grid of `interval` from `from`.
-std::int64_t ReportAtOrAfter(std::int64_t time, std::int64_t from, std::int64_t interval) {
-  return from + (time - from + interval - 1) / interval * interval;
-}
-
-std::int64_t Modulo(std::int64_t value, std::int64_t by) { return (value % by + by) % by; }
-
-// How long to wait before writing so that the answer begins `phase` into a
-// report interval of `interval`.
-std::int64_t LeadForPhase(std::int64_t phase, std::int64_t interval) {
-  const AnswerRun probe = RunVerify({}, 0);
-  return Modulo(phase - (probe.answerStart - probe.openedAt), interval);
-}
-
-TEST(VirtualSerialAdapter, AUartOnTheMotherboardShowsTheAnswerOnCtsAtOnce) {
-  const AnswerRun run = RunVerify({}, 0);
-  ASSERT_EQ(run.answers, 1);
-  ExpectSeenOver(run, run.answerStart, run.answerStart + track::VirtualDecoder::kAnswerLength);
-  EXPECT_EQ(run.counts.transitions[0], 2u);
-}
-
-constexpr std::int64_t kFtdiLatency = 16 * kMs;
-
-VirtualSerialSetup Ftdi(bool shortenable = true) {
-  VirtualSerialSetup setup;
-  setup.statusReportInterval = kFtdiLatency;
-  setup.reportsShortenable = shortenable;
-  return setup;
-}
-
-TEST(VirtualSerialAdapter, At16MsReportsTheAnswerShowsFromAReportToTheNext) {
-  const AnswerRun run = RunVerify(Ftdi(), LeadForPhase(14 * kMs, kFtdiLatency));
-  ASSERT_EQ(run.answers, 1);
-  ASSERT_EQ(Modulo(run.answerStart - run.openedAt, kFtdiLatency) / kMs, 14);
-  const std::int64_t report = ReportAtOrAfter(run.answerStart, run.openedAt, kFtdiLatency);
-  EXPECT_EQ(report - run.answerStart, 2 * kMs);
-  ExpectSeenOver(run, report, report + kFtdiLatency);
-  EXPECT_EQ(run.counts.transitions[0], 2u);
-}
-
-// The reason the program shortens the interval: a 6 ms answer that falls
-// between two reports is seen neither on the pin nor in the counts.
-TEST(VirtualSerialAdapter, At16MsReportsAnAnswerBetweenTwoReportsIsNotSeenAtAll) {
-  for (const bool shortenable : {true, false}) {
-    SCOPED_TRACE(shortenable ? "not shortened" : "a fixed interval, asked to shorten");
-    const AnswerRun run =
-        RunVerify(Ftdi(shortenable), LeadForPhase(5 * kMs, kFtdiLatency), shortenable ? 0 : kMs);
-    ASSERT_EQ(run.answers, 1);
-    ASSERT_EQ(Modulo(run.answerStart - run.openedAt, kFtdiLatency) / kMs, 5);
-    EXPECT_EQ(run.interval, kFtdiLatency);
-    for (const auto& sample : run.samples) EXPECT_FALSE(Active(sample.pins));
-    EXPECT_EQ(run.counts.transitions[0], 0u);
-  }
-}
-
-TEST(VirtualSerialAdapter, OnceShortenedTo1MsTheReportsShowTheAnswer) {
-  const AnswerRun run = RunVerify(Ftdi(), LeadForPhase(5 * kMs, kFtdiLatency), kMs);
-  ASSERT_EQ(run.answers, 1);
-  ASSERT_EQ(run.interval, kMs);
-  const auto report = [&](std::int64_t time) {
-    return ReportAtOrAfter(time, run.reportsFrom, kMs);
-  };
-  ExpectSeenOver(run, report(run.answerStart),
-                 report(run.answerStart + track::VirtualDecoder::kAnswerLength));
-  EXPECT_EQ(run.counts.transitions[0], 2u);
-}
-
-TEST(VirtualSerialAdapter, ShortensReportsDownToTheLatencyTimersFloorAndCloseRestoresThem) {
-  ModelTime time;
-  Adapter adapter(Ftdi(), ModelClock{&time});
-  adapter.Open(track::serial::kTrackBaud);
-  EXPECT_EQ(adapter.ShortenStatusReports(20 * kMs), kFtdiLatency) << "never lengthened";
-  EXPECT_EQ(adapter.ShortenStatusReports(kMs / 2), kMs);
-  EXPECT_EQ(adapter.StatusReportInterval(), kMs);
-  adapter.Close();
-  EXPECT_EQ(adapter.StatusReportInterval(), kFtdiLatency);
-  adapter.Open(track::serial::kTrackBaud);
-  EXPECT_EQ(adapter.StatusReportInterval(), kFtdiLatency);
-
-  Adapter uart({}, ModelClock{&time});
-  uart.Open(track::serial::kTrackBaud);
-  EXPECT_EQ(uart.ShortenStatusReports(kMs), 0) << "it reports at once already";
-}
-
-// The answer on the sensor's input at its polarity; every other input high.
-TEST(VirtualSerialAdapter, ShowsTheAnswerOnTheSensorsInputAtItsPolarity) {
-  const std::vector<AckLine> acks{{StatusLine::kCts, false},
-                                  {StatusLine::kCts, true},
-                                  {StatusLine::kDsr, false},
-                                  {StatusLine::kDcd, true},
-                                  {StatusLine::kRi, false}};
-  for (const AckLine& ack : acks) {
-    SCOPED_TRACE(testing::Message()
-                 << "line " << static_cast<int>(ack.line) << (ack.activeLow ? ", active low" : ""));
-    VirtualSerialSetup setup;
-    setup.ack = ack;
-    const AnswerRun run = RunVerify(setup, 0);
-    ASSERT_EQ(run.answers, 1);
-    const auto input =
-        static_cast<ModemInput>(static_cast<int>(ack.line) - static_cast<int>(StatusLine::kCts));
-    const auto pinsWhen = [&](bool active) {
-      return active != ack.activeLow ? kAllHigh : static_cast<ModemPins>(kAllHigh & ~PinBit(input));
-    };
-    for (const auto& sample : run.samples) {
-      const bool active = run.answerStart <= sample.time &&
-                          sample.time < run.answerStart + track::VirtualDecoder::kAnswerLength;
-      EXPECT_EQ(sample.pins, pinsWhen(active));
-    }
-    track::serial::ModemCounts counts;
-    counts.transitions[static_cast<std::size_t>(input)] = 2;
-    EXPECT_EQ(run.counts, counts);
-  }
 }
 
 }  // namespace

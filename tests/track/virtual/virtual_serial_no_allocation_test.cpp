@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "programming/service_mode/service_packets.h"
-#include "programming/service_mode/service_track.h"
-#include "track/serial/half_bit_encoder.h"
+#include "tests/track/virtual/serial_stream.h"
 #include "track/virtual/virtual_serial_adapter.h"
 
 namespace {
@@ -44,25 +43,12 @@ struct PlainClock {
   }
 };
 
-std::vector<std::uint8_t> VerifyStream() {
-  track::serial::HalfBitEncoder encoder;
-  std::vector<std::uint8_t> bytes;
-  const auto append = [&](std::span<const std::uint8_t> more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-  };
-  for (int i = 0; i < 3; ++i) {
-    encoder.AddPacket(service_mode::kServiceMode.preamble, service_mode::kResetPacket);
-    append(encoder.TakeBytes());
-  }
-  encoder.AddPacket(service_mode::kServiceMode.preamble, service_mode::VerifyBytePacket(1, 3));
-  encoder.AddZeroBits(60);
-  append(encoder.TakeBytes());
-  append(encoder.Finish());
-  return bytes;
-}
-
 TEST(VirtualSerialAdapter, AllocatesNothingOnceBuilt) {
-  const std::vector<std::uint8_t> stream = VerifyStream();
+  const std::vector<std::uint8_t> stream = testing_support::SerialStream()
+                                               .Resets(3)
+                                               .Packet(service_mode::VerifyBytePacket(1, 3))
+                                               .Zeros(60)
+                                               .Finish();
   std::int64_t now = 1'000'000'000;
   track::VirtualSerialSetup setup;
   setup.statusReportInterval = 16'000'000;
