@@ -79,7 +79,7 @@ class HeardAnswer {
   // A new answer, beginning at `start`, after those noted before it.
   void Answered(std::int64_t start);
   // Reports every `interval` ns from `anchor` on, a report at the anchor;
-  // everything up to the last report before has been heard.
+  // the host must have heard the reports before it first.
   void Regrid(std::int64_t interval, std::int64_t anchor);
   // The time of the last report at or before `now`: what the host knows of
   // the input is as it stood then.
@@ -118,8 +118,8 @@ class HeardAnswer {
 // told the present time. TX is played into changes with their times when
 // the bytes are handed over; the power and the break as they are set. The
 // decoder hears both lazily, merged in time order, up to the present only:
-// when the inputs are read and when it is asked for. Nothing allocates after
-// construction.
+// when the inputs are read, when it is asked for, and when the changes of TX
+// fill their buffer, to make room. Nothing allocates after construction.
 class VirtualSerialLine {
  public:
   explicit VirtualSerialLine(const VirtualSerialSetup& setup);
