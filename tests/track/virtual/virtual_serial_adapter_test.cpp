@@ -220,4 +220,14 @@ TEST(VirtualSerialAdapter, CountsTheChangesItHadNoRoomForAndMakesRoomWithThoseHe
   EXPECT_EQ(adapter.lostChanges(), 30u - 1u - 16u);
 }
 
+// The program's own: waits on the machine's clock.
+TEST(VirtualSerialAdapter, OnTheMachinesClockDrainReturnsOnceTheLastByteHasLeft) {
+  track::VirtualSerialAdapter adapter;
+  adapter.Open(track::serial::kTrackBaud);
+  adapter.Write(std::vector<std::uint8_t>(4, 0x55));
+  adapter.Drain();
+  EXPECT_GE(sys::MonotonicClock{}.Now(), adapter.wireEnd());
+  EXPECT_EQ(adapter.queued(), 0u);
+}
+
 }  // namespace
