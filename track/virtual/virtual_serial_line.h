@@ -26,7 +26,9 @@ inline constexpr std::int64_t kShortestStatusReport = 1'000'000;
 // What the virtual serial adapter is wired to and which chip it stands for.
 struct VirtualSerialSetup {
   serial::PowerLine power;        // the booster's enable; kNone: the rails always powered
-  AckLine ack{StatusLine::kCts};  // the modem input the sensor drives, and its polarity
+  // The modem input the sensor drives, and its polarity; a pin of the
+  // parallel port named here is wired to nothing, and never moves.
+  AckLine ack{StatusLine::kCts};
   int decoderAddress = 3;
   bool decoderAnswers = true;
   // How often the host hears the inputs, ns: 0 at once (a UART on the
