@@ -25,7 +25,7 @@ inline constexpr std::int64_t kShortestStatusReport = 1'000'000;
 
 // What the virtual serial adapter is wired to and which chip it stands for.
 struct VirtualSerialSetup {
-  serial::PowerLine power;        // the booster's enable; kNone: the rails always powered
+  serial::PowerLine power;  // the booster's enable; kNone: the rails always powered
   // The modem input the sensor drives, and its polarity; a pin of the
   // parallel port named here is wired to nothing, and never moves.
   AckLine ack{StatusLine::kCts};
