@@ -27,8 +27,8 @@ using Adapter = track::BasicVirtualSerialAdapter<ModelClock>;
 constexpr std::int64_t kMs = 1'000'000;
 constexpr ModemPins kAllHigh = 0x0F;
 
-// A decoder at address 3 asked whether CV 1 holds 3, the answer watched on
-// its modem input every quarter millisecond.
+// A decoder at address 3 asked whether CV 1 holds 3, `verifies` times in a
+// row, the answers watched on its modem input every `step`.
 struct AnswerRun {
   struct Sample {
     std::int64_t time;
@@ -45,8 +45,8 @@ struct AnswerRun {
 
 constexpr std::int64_t kSampleStep = kMs / 4;
 
-AnswerRun RunVerify(const VirtualSerialSetup& setup, std::int64_t lead,
-                    std::int64_t shortenTo = 0) {
+AnswerRun RunVerify(const VirtualSerialSetup& setup, std::int64_t lead, std::int64_t shortenTo = 0,
+                    int verifies = 1, std::int64_t step = kSampleStep) {
   ModelTime time;
   Adapter adapter(setup, ModelClock{&time});
   AnswerRun run;
@@ -59,10 +59,12 @@ AnswerRun RunVerify(const VirtualSerialSetup& setup, std::int64_t lead,
   run.interval = adapter.StatusReportInterval();
   adapter.SetPin(ModemOutput::kRts, true);
   time.Advance(lead);
-  adapter.Write(
-      SerialStream().Resets(3).Packet(service_mode::VerifyBytePacket(1, 3)).Zeros(120).Finish());
+  SerialStream stream;
+  stream.Resets(3);
+  for (int i = 0; i < verifies; ++i) stream.Packet(service_mode::VerifyBytePacket(1, 3));
+  adapter.Write(stream.Zeros(120).Finish());
   while (time.now() < adapter.wireEnd()) {
-    time.Advance(kSampleStep);
+    time.Advance(step);
     const ModemPins pins = adapter.ReadPins();
     run.samples.push_back({time.now(), pins});
   }
@@ -201,6 +203,34 @@ TEST(VirtualSerialAdapter, ShowsTheAnswerOnTheSensorsInputAtItsPolarity) {
     track::serial::ModemCounts counts;
     counts.transitions[static_cast<std::size_t>(input)] = 2;
     EXPECT_EQ(run.counts, counts);
+  }
+}
+
+// Answers one after the other, heard as often as the host likes: the
+// counts and the level it ends with are the same whether it reads every
+// quarter millisecond or once in a long while.
+TEST(VirtualSerialAdapter, WhatTheHostHearsDoesNotDependOnHowOftenItReads) {
+  struct Case {
+    const char* name;
+    VirtualSerialSetup setup;
+    std::int64_t shortenTo;
+  };
+  const std::vector<Case> cases{
+      {"at once", {}, 0}, {"at 16 ms reports", Ftdi(), 0}, {"at 1 ms reports", Ftdi(), kMs}};
+  constexpr int kVerifies = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnswerRun often = RunVerify(c.setup, 0, c.shortenTo, kVerifies);
+    const AnswerRun seldom = RunVerify(c.setup, 0, c.shortenTo, kVerifies, 37 * kMs);
+    ASSERT_GE(often.answers, 3);
+    EXPECT_EQ(seldom.answers, often.answers);
+    EXPECT_EQ(seldom.counts, often.counts);
+    EXPECT_EQ(seldom.samples.back().pins, often.samples.back().pins);
+    if (c.setup.statusReportInterval == 0) {
+      EXPECT_EQ(often.counts.transitions[0], 2u * static_cast<unsigned>(often.answers));
+    } else {
+      EXPECT_GT(often.counts.transitions[0], 0u);
+    }
   }
 }
 
