@@ -71,6 +71,8 @@ class VirtualDecoder final : public decode::DecodeListener {
   // service-mode packet is out of it, before the next packet shows it.
   bool inServiceMode() const { return serviceMode_ && latest_ - lastValid_ <= kServiceModeLapse; }
   int answers() const { return answersGiven_; }
+  // When its latest answer begins, ns; none before the first.
+  std::optional<std::int64_t> answerStart() const { return answerFrom_; }
   int goodPackets() const { return goodPackets_; }
   int badPackets() const { return badPackets_; }  // received, and refused
 
