@@ -151,11 +151,12 @@ class BasicSerialTrackSignal final : public Signal {
     if (bytes.empty()) return;
     if (!Powered()) return StartStream(bytes);
     WaitForRoom();
-    device_.Write(bytes);
-    Play(bytes, clock_.Now());
+    Write(bytes);
   }
 
-  // The writer is back: late past its mark, or even after the queue ran dry.
+  // The writer is back: late past its mark, or even after the queue ran
+  // dry. While a stream fills its queue the writer has no mark to be late
+  // for.
   void WaitForRoom() {
     const std::int64_t mark = wire_.end() - kQueuedAtLeast;
     std::int64_t now = clock_.Now();
@@ -163,8 +164,15 @@ class BasicSerialTrackSignal final : public Signal {
       Step(std::min(mark, now + kWriterStep));
       now = clock_.Now();
     }
-    longestLate_ = std::max(longestLate_, now - mark);
+    if (filled_) longestLate_ = std::max(longestLate_, now - mark);
     if (now >= wire_.end()) ++underruns_;
+  }
+
+  void Write(std::span<const std::uint8_t> bytes) {
+    device_.Write(bytes);
+    const std::int64_t now = clock_.Now();
+    Play(bytes, now);
+    filled_ = filled_ || wire_.end() - now >= kQueuedAtLeast;
   }
 
   void Step(std::int64_t until) {
@@ -182,6 +190,7 @@ class BasicSerialTrackSignal final : public Signal {
     device_.Write(bytes);
     Put(kSignalHigh);
     powered_ = true;
+    filled_ = false;
     const std::int64_t now = clock_.Now();
     wire_ = UartWire(rate_, now);
     Play(bytes, now);
@@ -233,6 +242,7 @@ class BasicSerialTrackSignal final : public Signal {
   WireChanges changes_;
   LineReader* reader_ = nullptr;
   bool powered_ = false;
+  bool filled_ = false;  // the stream's queue has reached its mark
   std::int64_t holdUntil_ = 0;
   std::int64_t underruns_ = 0;
   std::int64_t longestLate_ = 0;
