@@ -57,7 +57,8 @@ class WireChanges {
 // 8N1 bytes (HalfBitEncoder) and handed to the device one packet a write,
 // so that 20 to 30 ms of signal stay queued: the writer sleeps in short
 // steps and writes again when the queue, as the rate and the writes say it
-// stands, falls under 20 ms. The UART times every cell; no thread spins and
+// stands, falls under 20 ms (the longest service-mode packet takes it to
+// about 32 ms for a moment). The UART times every cell; no thread spins and
 // no priority is needed. Power goes on once the first bytes are flowing, and
 // off, through the port, after what is queued has left TX.
 //

@@ -102,6 +102,8 @@ struct AskCase {
   bool answers;
   bool afterLastPacket;  // the answer ends with the last packet, not after the second verify
   track::Heard heard;
+  int cv = 29;
+  std::uint8_t value = 6;
 };
 
 class SerialListeningAsk : public testing::TestWithParam<AskCase> {};
@@ -114,7 +116,7 @@ TEST_P(SerialListeningAsk, ServiceTrackHearsTheAnswerInItsWindow) {
   SerialLine line;
   line.device.reportInterval = c.reportInterval;
   line.device.shortestReports = kMillisecond;
-  const auto verify = service_mode::VerifyBytePacket(29, 6);
+  const auto verify = service_mode::VerifyBytePacket(c.cv, c.value);
   std::unique_ptr<AnsweringDecoder> decoder;
   if (c.afterLastPacket) {
     // The last reset of the recovery, after those of the power-on and
@@ -138,17 +140,18 @@ TEST_P(SerialListeningAsk, ServiceTrackHearsTheAnswerInItsWindow) {
   EXPECT_EQ(line.listening.notice(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SerialListeningAsk,
-                         testing::Values(AskCase{"AtOnce", 0, true, false, track::Heard::kAnswer},
-                                         AskCase{"ReportsShortenedToOneMs", 16 * kMillisecond, true,
-                                                 false, track::Heard::kAnswer},
-                                         AskCase{"AnswerEndingWithTheLastPacket", kMillisecond,
-                                                 true, true, track::Heard::kAnswer},
-                                         AskCase{"NoAnswer", 0, false, false,
-                                                 track::Heard::kLineNeverMoved}),
-                         [](const testing::TestParamInfo<AskCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialListeningAsk,
+    testing::Values(
+        AskCase{"AtOnce", 0, true, false, track::Heard::kAnswer},
+        AskCase{"ReportsShortenedToOneMs", 16 * kMillisecond, true, false, track::Heard::kAnswer},
+        AskCase{"AnswerEndingWithTheLastPacket", kMillisecond, true, true, track::Heard::kAnswer},
+        AskCase{"NoAnswer", 0, false, false, track::Heard::kLineNeverMoved},
+        // The longest packet of service mode.
+        AskCase{"VerifyOfCv1ForZero", 0, true, false, track::Heard::kAnswer, 1, 0}),
+    [](const testing::TestParamInfo<AskCase>& caseInfo) {
+      return std::string(caseInfo.param.name);
+    });
 
 TEST(SerialListening, ADeviceThatReportsTooSeldomIsSaidOnceWithTheWayOut) {
   SerialLine line;
