@@ -21,10 +21,13 @@ constexpr int kStopCell = kCellsPerFrame - 1;
 constexpr std::size_t kHeldBits = 256;
 constexpr std::size_t kHeldHalves = 2 * kHeldBits;
 // The room for the bytes of kMostBitsBetweenTakes bits and of those held
-// before them, each half at its longest, the last frame closed.
-constexpr std::size_t kByteRoom =
-    (HalfBitEncoder::kMostBitsBetweenTakes + kHeldBits) * 2 * kZeroHalfMaxCells / kCellsPerFrame +
-    2;
+// before them, each half at its longest, the last frame closed, with the
+// one-bits a run may take (AppendBit): one at a stream's opening, or in a
+// piece of the held room's size.
+constexpr std::size_t kAddedOnes = HalfBitEncoder::kMostBitsBetweenTakes / (kHeldBits / 2) + 1;
+constexpr std::size_t kByteRoom = (HalfBitEncoder::kMostBitsBetweenTakes + kHeldBits + kAddedOnes) *
+                                      2 * kZeroHalfMaxCells / kCellsPerFrame +
+                                  2;
 
 constexpr std::int32_t kNoWay = 1 << 30;
 
@@ -70,7 +73,7 @@ void HalfBitEncoder::AddZeroBits(int count) {
 std::span<const std::uint8_t> HalfBitEncoder::TakeBytes() {
   DropTaken();
   TracePath();
-  const int boundary = LastBoundary(true);
+  const int boundary = LastBoundary(Boundary::kAfterZeroHighHalf);
   if (boundary > 0) {
     CommitHalves(boundary, false);
     ready_ = bytes_.size();
@@ -95,9 +98,9 @@ void HalfBitEncoder::Reset() {
 }
 
 std::int64_t HalfBitEncoder::heldCells() const {
-  const auto unready = static_cast<std::int64_t>(bytes_.size() - ready_);
+  const auto unsent = static_cast<std::int64_t>(bytes_.size() - taken_);
   const int last = halves();
-  return unready * kCellsPerFrame +
+  return unsent * kCellsPerFrame +
          costs_[static_cast<std::size_t>(last)][static_cast<std::size_t>(BestEnd())];
 }
 
@@ -109,11 +112,33 @@ void HalfBitEncoder::CheckRoom(std::int64_t bits) const {
 }
 
 void HalfBitEncoder::AppendBit(bool one) {
+  PushBit(one);
+  if (one || HasWay()) return;
+  // A run of one-bits has every half in a fixed place once its first is
+  // placed, and the frames then leave no room for the zero-bit after it
+  // when the run is a multiple of five bits from a start cell: a stream that
+  // opens with such a run, or one as long as the room held. The run, a
+  // preamble, takes one more one-bit.
+  bits_.pop_back();
+  PushBit(true);
+  ++bitsSinceTake_;
+  PushBit(false);
+  if (!HasWay()) throw std::logic_error("codage série : aucune suite de cellules pour ces bits");
+}
+
+void HalfBitEncoder::PushBit(bool one) {
   if (bits_.size() == kHeldBits) CommitPiece();
   bits_.push_back(one ? 1 : 0);
   const int last = halves();
   if (last > 1) ExtendTable(last - 1);
   ExtendTable(last);
+}
+
+bool HalfBitEncoder::HasWay() const {
+  for (const std::int32_t cost : costs_[static_cast<std::size_t>(halves())]) {
+    if (cost != kNoWay) return true;
+  }
+  return false;
 }
 
 void HalfBitEncoder::ExtendTable(int half) {
@@ -150,7 +175,7 @@ int HalfBitEncoder::halves() const {
 
 int HalfBitEncoder::BestEnd() const {
   const auto& last = costs_[static_cast<std::size_t>(halves())];
-  int best = -1;
+  int best = kStartCell;
   std::int32_t bestCost = kNoWay;
   for (int position = 0; position < kCellsPerFrame; ++position) {
     const std::int32_t cost = last[static_cast<std::size_t>(position)];
@@ -160,8 +185,6 @@ int HalfBitEncoder::BestEnd() const {
       best = position;
     }
   }
-  // From a start cell before a low half, every string of bits has a way.
-  if (best < 0) throw std::logic_error("codage série : aucune suite de cellules pour ces bits");
   return best;
 }
 
@@ -175,13 +198,22 @@ void HalfBitEncoder::TracePath() {
   }
 }
 
-int HalfBitEncoder::LastBoundary(bool afterZeroHighHalf) const {
+int HalfBitEncoder::LastBoundary(Boundary kind) const {
+  int lastZeroBit = -1;
+  for (std::size_t bit = 0; bit < bits_.size(); ++bit) {
+    if (bits_[bit] == 0) lastZeroBit = static_cast<int>(bit);
+  }
   int boundary = 0;
   int position = kStartCell;
   for (int half = 1; half < halves(); ++half) {
     position = (position + path_[static_cast<std::size_t>(half)]) % kCellsPerFrame;
-    const bool high = half % 2 == 0;
-    if (high && position == kStartCell && !(afterZeroHighHalf && HalfIsOne(half))) boundary = half;
+    if (half % 2 != 0 || position != kStartCell) continue;
+    const bool afterZero = !HalfIsOne(half);
+    const bool zeroFollows = half / 2 < lastZeroBit;
+    if (kind == Boundary::kAny || (kind == Boundary::kAfterZeroHighHalf && afterZero) ||
+        (kind == Boundary::kBeforeAZeroBit && zeroFollows)) {
+      boundary = half;
+    }
   }
   return boundary;
 }
@@ -212,10 +244,13 @@ void HalfBitEncoder::CommitHalves(int count, bool closeFrame) {
 
 void HalfBitEncoder::CommitPiece() {
   TracePath();
-  const int afterZero = LastBoundary(true);
+  // After a zero-bit's high half, where the bytes may be handed out, if
+  // that frees half the room; else where the bits left keep a zero-bit,
+  // which leaves their frames every way open.
+  const int afterZero = LastBoundary(Boundary::kAfterZeroHighHalf);
   const bool zeroFreesHalf = 2 * afterZero >= halves();
-  const int boundary = zeroFreesHalf ? afterZero : LastBoundary(false);
-  if (boundary <= 0) throw std::logic_error("codage série : aucune fin de trame parmi les bits");
+  int boundary = zeroFreesHalf ? afterZero : LastBoundary(Boundary::kBeforeAZeroBit);
+  if (boundary == 0) boundary = LastBoundary(Boundary::kAny);
   CommitHalves(boundary, false);
   if (zeroFreesHalf) ready_ = bytes_.size();
 }

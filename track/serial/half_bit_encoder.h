@@ -27,7 +27,10 @@ namespace track::serial {
 // the last such boundary is held until more bits come, or until Finish.
 //
 // A stream starts with the line idle, high: its first bit's high half is the
-// idle line itself, and the first byte begins with that bit's low half.
+// idle line itself, and the first byte begins with that bit's low half. The
+// frames then fix the place of every half of a run of one-bits at the
+// opening: when they leave no room for the zero-bit that ends the run (five,
+// ten... thirty one-bits), the run, a preamble, takes one more one-bit.
 //
 // Room for the longest packet and gap the programs send is reserved at
 // construction; adding bits allocates nothing. A long run of bits is encoded
@@ -58,7 +61,7 @@ class HalfBitEncoder {
   // Forgets what is held: a new stream, as after a cut of the track.
   void Reset();
 
-  // The cells of the bits held back, not yet in bytes, as they stand now.
+  // The cells of the bits held back, not yet handed out, as they stand now.
   std::int64_t heldCells() const;
 
  private:
@@ -69,13 +72,17 @@ class HalfBitEncoder {
 
   void CheckRoom(std::int64_t bits) const;
   void AppendBit(bool one);
+  void PushBit(bool one);
+  bool HasWay() const;
   void ExtendTable(int half);
   void RebuildTable();
   int halves() const;
   bool HalfIsOne(int half) const { return bits_[static_cast<std::size_t>(half / 2)] != 0; }
   int BestEnd() const;
   void TracePath();
-  int LastBoundary(bool afterZeroHighHalf) const;
+  // Frame boundaries after a high half, on the path.
+  enum class Boundary : std::uint8_t { kAfterZeroHighHalf, kBeforeAZeroBit, kAny };
+  int LastBoundary(Boundary kind) const;
   void CommitHalves(int count, bool closeFrame);
   void CommitPiece();
   std::span<const std::uint8_t> HandOut();

@@ -4,7 +4,6 @@
 namespace testing_support {
 namespace {
 
-using track::decode::LevelStep;
 using track::serial::kTrackBaud;
 using track::serial::RateOfBaud;
 
@@ -18,6 +17,14 @@ constexpr int kZeroHalfMostCells = 7;
 constexpr int kZeroHalfLeastCells = 2;
 
 }  // namespace
+
+std::vector<bool> AsAStreamOpens(std::vector<bool> bits) {
+  constexpr std::size_t kFixedRun = 5;
+  std::size_t ones = 0;
+  while (ones < bits.size() && bits[ones]) ++ones;
+  if (ones > 0 && ones < bits.size() && ones % kFixedRun == 0) bits.insert(bits.begin(), true);
+  return bits;
+}
 
 WireReading::WireReading()
     : wire_(RateOfBaud(kTrackBaud), kFirstByteAt),
@@ -69,7 +76,11 @@ std::vector<bool> WireReading::Bits(std::string* fault) const {
       *fault = "demi-bits hors de leur ordre au demi-bit " + std::to_string(i);
       return bits;
     }
-    if (isOne(high) && isOne(low)) {
+    // The first high half is the idle line the stream starts from: its low
+    // half alone tells the bit.
+    if (i == 0 && (isOne(low) || isZero(low))) {
+      bits.push_back(isOne(low));
+    } else if (isOne(high) && isOne(low)) {
       bits.push_back(true);
     } else if (isZero(high) && isZero(low)) {
       bits.push_back(false);

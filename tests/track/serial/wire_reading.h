@@ -17,6 +17,11 @@ namespace testing_support {
 // own decoder (HalfBitSplitter into PacketDecoder, with a decoder's
 // limits), and half by half in cells, to tell whether every one half is
 // exactly one cell and every zero half 2 to 7.
+// The bits a stream carries for `bits`: a run of one-bits at its opening
+// that is a multiple of five long, before a zero-bit, takes one more
+// (HalfBitEncoder).
+std::vector<bool> AsAStreamOpens(std::vector<bool> bits);
+
 class WireReading final : public track::decode::DecodeListener {
  public:
   // One high cell of powered line before the first byte: the first bit's
@@ -33,7 +38,8 @@ class WireReading final : public track::decode::DecodeListener {
 
   // The bits the halves make, read strictly: a one-bit is a high and a low
   // half of one cell each, a zero-bit two halves of 2 to 7 cells, its high
-  // half longer only where the line idled. Fills `fault` with the first
+  // half longer only where the line idled. The stream's first high half is
+  // the idle line and is not judged. Fills `fault` with the first
   // half that is neither, and stops there.
   std::vector<bool> Bits(std::string* fault) const;
 
