@@ -2,6 +2,9 @@
 #include "tests/track/serial/model_serial_device.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "track/port/port_error.h"
 
 namespace testing_support {
 
@@ -20,6 +23,7 @@ track::serial::UartRate ModelSerialDevice::Open(int) {
 
 void ModelSerialDevice::Write(std::span<const std::uint8_t> bytes) {
   ++calls;
+  if (failWrites) throw track::PortError(Name(), EIO, "Impossible d'écrire sur " + Name() + ".");
   time_.Advance(ModelTime::kWriteCost);
   writes.push_back({time_.now(), {bytes.begin(), bytes.end()}});
   wire_.Play(bytes, time_.now(), [this](std::int64_t time, bool high) {

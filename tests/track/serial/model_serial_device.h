@@ -65,6 +65,7 @@ class ModelSerialDevice final : public track::serial::SerialDevice {
   std::int64_t reportInterval = 0;
   std::int64_t shortestReports = 0;  // what ShortenStatusReports can reach
   bool counts = false;               // whether the driver counts changes
+  bool failWrites = false;           // writes throw PortError, as an unplugged adapter's do
   long calls = 0;
 
  private:

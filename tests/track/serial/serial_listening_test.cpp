@@ -14,6 +14,7 @@
 #include "track/decode/bit_rules.h"
 #include "track/decode/half_bits.h"
 #include "track/decode/packet_decoder.h"
+#include "track/port/port_error.h"
 
 namespace {
 
@@ -172,6 +173,22 @@ TEST(SerialListening, ADeviceThatReportsTooSeldomIsSaidOnceWithTheWayOut) {
         "allongeur d'impulsions"}) {
     EXPECT_NE(shown[0].find(part), std::string::npos) << part << " in " << shown[0];
   }
+}
+
+// The end of a hearing runs where an error may be leaving its scope: a
+// device that fails there is reported at the next call, not thrown from it.
+TEST(SerialListening, ADeviceThatFailsAtTheEndOfAHearingIsReportedAtTheNextCall) {
+  SerialLine line;
+  line.signal.SendPacket(service_mode::kServiceMode.preamble, service_mode::kResetPacket);
+  std::vector<track::AckSample> heard;
+  heard.reserve(100);
+  line.listening.StartHearing(heard);
+  line.signal.SendPacket(service_mode::kServiceMode.preamble, service_mode::kResetPacket);
+  line.listening.Now();
+  line.device.failWrites = true;
+  EXPECT_NO_THROW(line.listening.StopHearing());
+  EXPECT_THROW(line.listening.Now(), track::PortError);
+  EXPECT_NO_THROW(line.listening.Now()) << "said once";
 }
 
 // A pulse too short to fall on a reading, between two at rest, moves the
