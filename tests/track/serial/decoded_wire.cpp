@@ -63,4 +63,15 @@ std::vector<dcc::BitCells> PacketOf(std::initializer_list<std::uint8_t> bytes) {
   return cells;
 }
 
+std::vector<std::uint8_t> BytesOf(const std::vector<dcc::BitCells>& packet) {
+  std::vector<std::uint8_t> bytes;
+  for (const dcc::BitCells& cells : packet) {
+    std::uint8_t byte = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      byte = static_cast<std::uint8_t>(byte << 1 | (cells[bit] != 0));
+    bytes.push_back(byte);
+  }
+  return bytes;
+}
+
 }  // namespace testing_support

@@ -20,5 +20,7 @@ std::vector<track::decode::Packet> DecodedWire(
 
 // The bytes given and their error byte, as cells.
 std::vector<dcc::BitCells> PacketOf(std::initializer_list<std::uint8_t> bytes);
+// The bytes a packet's cells make.
+std::vector<std::uint8_t> BytesOf(const std::vector<dcc::BitCells>& packet);
 
 }  // namespace testing_support

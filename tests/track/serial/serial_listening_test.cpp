@@ -9,6 +9,7 @@
 
 #include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
+#include "tests/track/serial/decoded_wire.h"
 #include "tests/track/serial/model_serial_device.h"
 #include "tests/track/signal/model_clock.h"
 #include "track/decode/bit_rules.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using testing_support::BytesOf;
 using testing_support::ModelClock;
 using testing_support::ModelSerialDevice;
 using testing_support::ModelSerialPort;
@@ -85,17 +87,6 @@ struct SerialLine {
   SerialSignal signal;
   SerialListening listening;
 };
-
-std::vector<std::uint8_t> BytesOf(const std::vector<dcc::BitCells>& packet) {
-  std::vector<std::uint8_t> bytes;
-  for (const dcc::BitCells& cells : packet) {
-    std::uint8_t byte = 0;
-    for (int bit = 0; bit < 8; ++bit)
-      byte = static_cast<std::uint8_t>(byte << 1 | (cells[bit] != 0));
-    bytes.push_back(byte);
-  }
-  return bytes;
-}
 
 struct AskCase {
   const char* name;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::BytesOf;
 using testing_support::DecodedWire;
 using testing_support::ModelClock;
 using testing_support::ModelSerialDevice;
@@ -54,17 +55,6 @@ std::vector<std::vector<dcc::BitCells>> Drive(SerialSignal& signal, int count) {
     signal.SendGap(1);
   }
   return sent;
-}
-
-std::vector<std::uint8_t> BytesOf(const std::vector<dcc::BitCells>& packet) {
-  std::vector<std::uint8_t> bytes;
-  for (const dcc::BitCells& cells : packet) {
-    std::uint8_t byte = 0;
-    for (int bit = 0; bit < 8; ++bit)
-      byte = static_cast<std::uint8_t>(byte << 1 | (cells[bit] != 0));
-    bytes.push_back(byte);
-  }
-  return bytes;
 }
 
 void ExpectTaken(const std::vector<track::decode::Packet>& decoded,
