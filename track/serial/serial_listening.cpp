@@ -15,7 +15,9 @@ ModemInput InputOf(StatusLine line) {
     case StatusLine::kRi: return ModemInput::kRi;
     default: break;
   }
-  throw std::invalid_argument("a serial line hears the sensor on a modem input only");
+  throw std::invalid_argument(
+      "Sur une ligne série, le capteur de courant se branche sur une entrée modem : cts, dsr, dcd "
+      "ou ri.");
 }
 
 std::string SlowReportsNotice(const std::string& device, std::int64_t interval) {
