@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 
 #include "system/clock.h"
@@ -9,15 +12,53 @@
 #include "track/port/track_port.h"
 #include "track/serial/half_bit_encoder.h"
 #include "track/serial/serial_port.h"
+#include "track/serial/uart_wire.h"
 #include "track/signal/signal.h"
 
 namespace track::serial {
+
+// The writer writes the next packet once no more than this is queued.
+inline constexpr std::int64_t kQueuedAtLeast = 20'000'000;
+// How long the writer sleeps at a time while it waits: the line is read
+// after each step.
+inline constexpr std::int64_t kWriterStep = 1'000'000;
+// What one write of the lines with the track off stands for: the time a
+// parallel-port write takes, so that a power cut made of a million writes
+// lasts a second here too.
+inline constexpr std::int64_t kWriteStandsFor = 1'000;
+// The zero-bits of one write while the signal only keeps the track fed.
+inline constexpr int kZerosAStep = 4;
+
+// The changes of TX and of the power the UART will make, kept with their
+// wire times until those have passed and only then handed to the trace, so
+// that the trace's times never go back, also around a cut. Room for far
+// more than the queue ever holds is taken and touched at construction.
+class WireChanges {
+ public:
+  WireChanges();
+  void Add(Trace& trace, std::int64_t time, std::uint8_t lines);
+  // Hands over every change due by `now`.
+  void PassUntil(Trace& trace, std::int64_t now);
+  // Forgets those not yet due: the bytes behind them were thrown away.
+  void Clear() { tail_ = head_; }
+
+ private:
+  struct Change {
+    std::int64_t time;
+    std::uint8_t lines;
+  };
+  static constexpr std::uint64_t kRoom = std::uint64_t{1} << 13;
+  std::unique_ptr<Change[]> ring_;
+  std::uint64_t head_ = 0;
+  std::uint64_t tail_ = 0;
+};
 
 // The track signal on a serial line. Packets and zero-bits are encoded into
 // 8N1 bytes (HalfBitEncoder) and handed to the device one packet a write,
 // so that 20 to 30 ms of signal stay queued: the writer sleeps in short
 // steps and writes again when the queue, as the rate and the writes say it
-// stands, falls under 20 ms. The UART times every cell; no thread spins and
+// stands, falls under 20 ms (the longest service-mode packet takes it to
+// about 32 ms for a moment). The UART times every cell; no thread spins and
 // no priority is needed. Power goes on once the first bytes are flowing, and
 // off, through the port, after what is queued has left TX.
 //
@@ -25,31 +66,190 @@ namespace track::serial {
 // it on the wire: the time its byte was handed over plus the queue ahead of
 // it. Those times are computed, not measured.
 //
+// With the track off, a write of the lines that changes nothing costs no
+// system call; it stands for kWriteStandsFor of the track held as it is,
+// and the next change waits until the track has been held that long.
+//
 // Clock is MonotonicClock in the program and a model clock in the tests.
 template <sys::SpinClock Clock>
 class BasicSerialTrackSignal final : public Signal {
  public:
-  BasicSerialTrackSignal(TrackPort& port, SerialPort& serial, Clock clock = {});
+  // The rate the device made, asked for once the port is open.
+  using RateOfDevice = std::function<UartRate()>;
 
-  void Start(const Timing& timing) override;
-  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override;
-  void SendGap(int zeroBits) override;
-  void WriteLines(std::uint8_t value) override;
+  BasicSerialTrackSignal(TrackPort& port, SerialPort& serial, Clock clock = {})
+      : BasicSerialTrackSignal(
+            port, serial.device(), [&serial] { return serial.rate(); }, clock) {}
+  // The port may be any door whose writes set the power line as SerialPort's
+  // do; `device` is the one behind it.
+  BasicSerialTrackSignal(TrackPort& port, SerialDevice& device, RateOfDevice rate, Clock clock = {})
+      : port_(port), device_(device), rateOfDevice_(std::move(rate)), clock_(clock) {}
+
+  void Start(const Timing&) override {
+    underruns_ = 0;
+    longestLate_ = 0;
+  }
+  bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
+    encoder_.AddPacket(preamble, bytes);
+    Hand(encoder_.TakeBytes());
+    return true;
+  }
+  void SendGap(int zeroBits) override {
+    if (zeroBits <= 0) return;
+    encoder_.AddZeroBits(zeroBits);
+    Hand(encoder_.TakeBytes());
+  }
+  // A cut waits until every bit handed over has left TX.
+  void WriteLines(std::uint8_t value) override {
+    if (Powered()) {
+      if ((value & kTrackPowerLine) != 0) return;
+      EndStream();
+    } else if (port_.open() && value == port_.last()) {
+      holdUntil_ += kWriteStandsFor;
+      return;
+    }
+    Put(value);
+  }
   bool NeedsDelayCount() const override { return false; }
-  void ReadLineWhileSending(LineReader* reader) override;
-  void Finish() override;
+  void ReadLineWhileSending(LineReader* reader) override { reader_ = reader; }
 
   // Times the queue ran dry while the track was powered, since Start.
-  std::int64_t underruns() const;
+  std::int64_t underruns() const { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
-  std::int64_t longestLate() const;
-  // When the end of every bit handed to the signal will have left TX.
-  std::int64_t WireEnd() const;
+  std::int64_t longestLate() const { return longestLate_; }
+  // When the end of every bit handed to the signal will have left TX: the
+  // bits the encoder still holds go out behind the queue, or from now on
+  // if it ran dry.
+  std::int64_t WireEnd() const {
+    return std::max(wire_.end(), clock_.Now()) + rate_.Nanoseconds(encoder_.heldCells());
+  }
   // Keeps the track fed with zero-bits, the line read as they go, until the
-  // wire has reached `time`.
-  void SendZerosUntil(std::int64_t time);
+  // clock, and so the wire, has reached `time`. With the track off it only
+  // waits, reading the line.
+  void SendZerosUntil(std::int64_t time) {
+    for (std::int64_t now = clock_.Now(); now < time; now = clock_.Now()) {
+      if (Powered()) {
+        SendGap(kZerosAStep);
+      } else {
+        Step(std::min(time, now + kWriterStep));
+      }
+    }
+  }
+
+ private:
+  // Whether the stream still has the power. A cut made through the port
+  // itself (the ending of the program, an error) ends the stream too.
+  bool Powered() {
+    if (powered_ && (port_.last() & kTrackPowerLine) == 0) {
+      powered_ = false;
+      encoder_.Reset();
+      changes_.Clear();
+    }
+    return powered_;
+  }
+
+  void Hand(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    if (!Powered()) return StartStream(bytes);
+    WaitForRoom();
+    Write(bytes);
+  }
+
+  // The writer is back: late past its mark, or even after the queue ran
+  // dry. While a stream fills its queue the writer has no mark to be late
+  // for.
+  void WaitForRoom() {
+    const std::int64_t mark = wire_.end() - kQueuedAtLeast;
+    std::int64_t now = clock_.Now();
+    while (now < mark) {
+      Step(std::min(mark, now + kWriterStep));
+      now = clock_.Now();
+    }
+    if (filled_) longestLate_ = std::max(longestLate_, now - mark);
+    if (now >= wire_.end()) ++underruns_;
+  }
+
+  void Write(std::span<const std::uint8_t> bytes) {
+    device_.Write(bytes);
+    const std::int64_t now = clock_.Now();
+    Play(bytes, now);
+    filled_ = filled_ || wire_.end() - now >= kQueuedAtLeast;
+  }
+
+  void Step(std::int64_t until) {
+    clock_.SleepUntil(until);
+    if (Trace* trace = port_.trace()) changes_.PassUntil(*trace, clock_.Now());
+    if (reader_ != nullptr) reader_->ReadLine();
+  }
+
+  // The first bytes go out with the track off; the power follows at once,
+  // once the track has been held off as long as the writes before asked.
+  void StartStream(std::span<const std::uint8_t> bytes) {
+    port_.EnsureOpen();
+    rate_ = rateOfDevice_();
+    if (clock_.Now() < holdUntil_) clock_.SleepUntil(holdUntil_);
+    device_.Write(bytes);
+    Put(kSignalHigh);
+    powered_ = true;
+    filled_ = false;
+    const std::int64_t now = clock_.Now();
+    wire_ = UartWire(rate_, now);
+    Play(bytes, now);
+  }
+
+  // The bits still held go out, closed by the idle line, and the power
+  // goes off only once they have all left TX.
+  void EndStream() {
+    const std::span<const std::uint8_t> last = encoder_.Finish();
+    if (!last.empty()) {
+      device_.Write(last);
+      Play(last, clock_.Now());
+    }
+    for (std::int64_t now = clock_.Now(); now < wire_.end(); now = clock_.Now()) {
+      Step(std::min(wire_.end(), now + kWriterStep));
+    }
+    device_.Drain();
+    if (Trace* trace = port_.trace()) changes_.PassUntil(*trace, clock_.Now());
+    powered_ = false;
+  }
+
+  // A value through the port, noted in the trace on this signal's clock
+  // first, so that the port's own note finds nothing new.
+  void Put(std::uint8_t value) {
+    if (clock_.Now() < holdUntil_) clock_.SleepUntil(holdUntil_);
+    if (Trace* trace = port_.trace()) trace->RecordAt(value, clock_.Now());
+    port_.WriteLines(value);
+    holdUntil_ = clock_.Now() + kWriteStandsFor;
+  }
+
+  void Play(std::span<const std::uint8_t> bytes, std::int64_t handedAt) {
+    Trace* trace = port_.trace();
+    if (trace == nullptr) {
+      wire_.Play(bytes, handedAt, [](std::int64_t, bool) {});
+      return;
+    }
+    wire_.Play(bytes, handedAt, [&](std::int64_t time, bool high) {
+      changes_.Add(*trace, time, high ? kSignalHigh : kSignalLow);
+    });
+  }
+
+  TrackPort& port_;
+  SerialDevice& device_;
+  RateOfDevice rateOfDevice_;
+  mutable Clock clock_;
+  HalfBitEncoder encoder_;
+  UartRate rate_{};
+  UartWire wire_{UartRate{}, 0};
+  WireChanges changes_;
+  LineReader* reader_ = nullptr;
+  bool powered_ = false;
+  bool filled_ = false;  // the stream's queue has reached its mark
+  std::int64_t holdUntil_ = 0;
+  std::int64_t underruns_ = 0;
+  std::int64_t longestLate_ = 0;
 };
 
+extern template class BasicSerialTrackSignal<sys::MonotonicClock>;
 using SerialTrackSignal = BasicSerialTrackSignal<sys::MonotonicClock>;
 
 }  // namespace track::serial

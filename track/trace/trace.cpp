@@ -19,6 +19,11 @@
 namespace track {
 namespace {
 
+// First in the header: the viewers skip it, and nothing follows the header
+// but values and times.
+constexpr char kComputedTimesNote[] =
+    "$comment Ligne série : les temps de ce fichier sont calculés à partir du débit et des "
+    "écritures du programme, ils ne sont pas mesurés. $end\n";
 constexpr char kHeaderStart[] =
     "$timescale 1 ns $end\n"
     "$scope module port $end\n"
@@ -60,14 +65,15 @@ void TouchPages(std::uint64_t* buffer, std::size_t size) {
 }  // namespace
 
 Trace::Trace(std::filesystem::path file, std::size_t capacity, std::chrono::milliseconds drainEvery,
-             bool ackWire)
+             bool ackWire, TraceTimes times)
     : file_(std::move(file)),
       drainEvery_(drainEvery),
       capacity_(std::bit_ceil(capacity)),
       ackWire_(ackWire) {
   fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowTraceError(file_, "de créer", errno);
-  const std::string header = std::string(kHeaderStart) + (ackWire_ ? kAckWire : "") + kHeaderEnd;
+  const std::string header = (times == TraceTimes::kComputedFromRate ? kComputedTimesNote : "") +
+                             std::string(kHeaderStart) + (ackWire_ ? kAckWire : "") + kHeaderEnd;
   if (const int error = WriteAll(fd_, header.data(), header.size())) {
     ::close(fd_);
     ThrowTraceError(file_, "d'écrire", error);

@@ -41,11 +41,19 @@ namespace track {
 // programming track's current sensor as the program read it: it changes
 // only where a verify listens, at each reading. Both go through the one
 // ring, from the thread that drives the track.
+//
+// Where the times come from: on the parallel port each is the clock read
+// at the write; on a serial line the signal computes when the UART puts
+// each change on the wire from the rate and its writes, and the header
+// says so, for whoever reads the file.
+enum class TraceTimes : std::uint8_t { kMeasured, kComputedFromRate };
+
 class Trace {
  public:
   // Creates (or empties) the file and writes its header. Throws FileError.
   explicit Trace(std::filesystem::path file, std::size_t capacity = kDefaultCapacity,
-                 std::chrono::milliseconds drainEvery = kDefaultDrainEvery, bool ackWire = false);
+                 std::chrono::milliseconds drainEvery = kDefaultDrainEvery, bool ackWire = false,
+                 TraceTimes times = TraceTimes::kMeasured);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;

@@ -15,6 +15,7 @@
 
 #include "system/file_error.h"
 #include "tests/support/temp_folder.h"
+#include "track/decode/vcd_reader.h"
 #include "track/port/track_port.h"
 #include "track/virtual/virtual_port.h"
 
@@ -208,6 +209,35 @@ TEST(Trace, WithoutTheAckWireReadingsLeaveNoMark) {
   EXPECT_TRUE(text.starts_with(kHeader));
   EXPECT_EQ(text.find(" # "), std::string::npos);
   EXPECT_EQ(text.find("1#"), std::string::npos) << text;
+}
+
+// A serial line's signal hands over changes with the times it computed;
+// the header says so, and the program's own reader still reads the file.
+TEST(Trace, TimesComputedFromTheRateAreSaidSoInTheHeaderAndReadBack) {
+  TempFolder folder;
+  {
+    track::Trace trace(folder / "run.vcd", track::Trace::kDefaultCapacity,
+                       track::Trace::kDefaultDrainEvery, false,
+                       track::TraceTimes::kComputedFromRate);
+    const std::int64_t start = 5'000'000'000;
+    for (const auto& [value, at] : {std::pair{3, 0}, {2, 58'000}, {3, 116'000}, {2, 348'000}})
+      trace.RecordAt(static_cast<std::uint8_t>(value), start + at);
+    trace.WriteOut();
+  }
+  const std::string text = folder.Read("run.vcd");
+  ASSERT_TRUE(text.starts_with("$comment Ligne série : les temps de ce fichier sont calculés"))
+      << text;
+  EXPECT_NE(text.find("ils ne sont pas mesurés. $end\n" + std::string(kHeader)), std::string::npos)
+      << text;
+  std::istringstream in(text);
+  track::decode::VcdReader reader(in);
+  ASSERT_TRUE(reader.Follow("D0", 0));
+  ASSERT_TRUE(reader.Follow("D1", 1));
+  std::vector<std::pair<long long, int>> steps;
+  for (track::decode::LevelStep step; reader.Next(step);)
+    steps.emplace_back(step.time / 1000, step.levels);
+  EXPECT_EQ(steps, (std::vector<std::pair<long long, int>>{
+                       {0, 3}, {58'000, 2}, {116'000, 3}, {348'000, 2}}));
 }
 
 TEST(Trace, ARunWithoutWritesIsAHeaderAlone) {
