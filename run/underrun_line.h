@@ -15,7 +15,8 @@ namespace run {
 inline std::string UnderrunText(std::int64_t underruns) {
   if (underruns == 0) return {};
   return "ligne série vidée " + sys::FrenchWhole(underruns) +
-         " fois (le programme a pris du retard sur le port) : un demi-bit 0 s'est allongé chaque fois";
+         " fois (le programme a pris du retard sur le port) : un demi-bit 0 s'est allongé chaque "
+         "fois";
 }
 
 // The line above as the last line of a run, when there is one.

@@ -8,7 +8,7 @@
 namespace track {
 namespace {
 
-ChosenPort VirtualSerialLine(const PortChoice& choice, const AckLine& ack) {
+ChosenPort VirtualSerialAdapterFor(const PortChoice& choice, const AckLine& ack) {
   VirtualSerialSetup setup;
   setup.power = choice.power;
   setup.ack = ack;
@@ -38,7 +38,7 @@ ChosenPort MakePort(const PortChoice& choice, const AckLine& ack) {
       serial::SerialPort* const serialPort = port.get();
       return {std::move(port), nullptr, serialPort};
     }
-    case PortChoice::Kind::kVirtualSerial: return VirtualSerialLine(choice, ack);
+    case PortChoice::Kind::kVirtualSerial: return VirtualSerialAdapterFor(choice, ack);
     case PortChoice::Kind::kPpdev: break;
   }
   return {std::make_unique<PpdevPort>(choice.device)};

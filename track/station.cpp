@@ -10,8 +10,10 @@ namespace {
 std::unique_ptr<Trace> OpenTrace(const TrackOptions& options, RefuseTrace refuseTrace) {
   if (!options.trace) return nullptr;
   refuseTrace(*options.trace);
+  const TraceTimes times =
+      options.port.serialLine() ? TraceTimes::kComputedFromRate : TraceTimes::kMeasured;
   return std::make_unique<Trace>(*options.trace, Trace::kDefaultCapacity, Trace::kDefaultDrainEvery,
-                                 options.ack.has_value());
+                                 options.ack.has_value(), times);
 }
 
 std::unique_ptr<Signal> MakeParallelSignal(SignalTiming timing, TrackPort& port) {
