@@ -34,6 +34,7 @@ void ModelSerialDevice::Write(std::span<const std::uint8_t> bytes) {
 
 void ModelSerialDevice::Drain() {
   ++calls;
+  drains.push_back(time_.now());
   if (wire_.end() > time_.now()) time_.Advance(wire_.end() - time_.now());
 }
 

@@ -66,6 +66,7 @@ class ModelSerialDevice final : public track::serial::SerialDevice {
   std::int64_t shortestReports = 0;  // what ShortenStatusReports can reach
   bool counts = false;               // whether the driver counts changes
   bool failWrites = false;           // writes throw PortError, as an unplugged adapter's do
+  std::vector<std::int64_t> drains;  // when each Drain was called
   long calls = 0;
 
  private:

@@ -162,6 +162,11 @@ TEST(SerialTrackSignal, PowersOnAfterTheFirstWriteAndOffOnlyOnceTheLastByteHasLe
   EXPECT_FALSE(power[1].second);
   EXPECT_GE(power[1].first, line.device.wireEnd());
   EXPECT_EQ(line.port.last(), track::kPowerOff);
+  // The writer slept to the end it computed, and only then asked the
+  // device to drain.
+  ASSERT_EQ(line.device.drains.size(), 1u);
+  EXPECT_GE(line.device.drains[0], line.device.wireEnd());
+  EXPECT_LE(line.device.drains[0], power[1].first);
 }
 
 TEST(SerialTrackSignal, AMillionWritesOfTheCutHoldItASecondWithoutADeviceCall) {
