@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/operations.h"
 
+#include <memory>
+#include <string>
+
 #include "calibration/calibration.h"
 #include "calibration/rate_test.h"
 #include "operation/locomotive_address.h"
@@ -22,6 +25,32 @@ constexpr std::string_view kNothingToCalibrate =
 void SayNothingToCalibrate(services::WindowServices& services) {
   services.ClearTextArea();
   services.PrintLine(kNothingToCalibrate);
+}
+
+// An operation that drives a serial line: what the listening must tell
+// of the device goes to the text area when it arises, and once the first
+// such operation is over, the text area says the rate and the cell the
+// device made.
+window::Operation OnSerialLine(track::Station& station, const std::shared_ptr<bool>& rateSaid,
+                               window::Operation operation) {
+  return [&station, rateSaid, operation](services::WindowServices& services) {
+    track::serial::SerialListening* const listening = station.serialListening();
+    if (listening != nullptr)
+      listening->OnNotice([&services](const std::string& notice) { services.PrintLine(notice); });
+    const auto sayRate = [&] {
+      if (listening != nullptr) listening->OnNotice(nullptr);
+      if (*rateSaid || !station.port().open()) return;
+      services.PrintLine(station.serialPort()->rateNote());
+      *rateSaid = true;
+    };
+    try {
+      operation(services);
+    } catch (...) {
+      sayRate();
+      throw;
+    }
+    sayRate();
+  };
 }
 
 void AddSingleSteps(window::Operations& operations, track::TrackPort& port,
@@ -86,6 +115,11 @@ window::Operations OperationsOn(track::Station& station, const store::DataFolder
   if (station.serialPort() != nullptr) {
     operations.calibration = SayNothingToCalibrate;
     operations.rateTest = SayNothingToCalibrate;
+    const auto rateSaid = std::make_shared<bool>(false);
+    for (window::Operation* operation :
+         {&operations.operationMode, &operations.addressProgramming, &operations.decoderAddress}) {
+      if (*operation) *operation = OnSerialLine(station, rateSaid, std::move(*operation));
+    }
   }
   return operations;
 }
