@@ -31,6 +31,7 @@ class ProgramWords {
   // kHelp or kVersion as soon as one is given: the rest is not read.
   CommandLine::Action action() const { return action_; }
   track::SignalTiming timing() const { return timing_; }
+  bool timingNamed() const { return timingNamed_; }
 
  private:
   void TakeHelp(sys::CommandWords&) { action_ = CommandLine::Action::kHelp; }
@@ -111,6 +112,11 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
   CommandLine line = CheckOrRun(check, trackOption);
   if (line.action == CommandLine::Action::kCheck) return line;
   line.options.track = track.Finish();
+  if (program.timingNamed() && line.options.track.port.serialLine()) {
+    sys::Refuse(
+        "l'option --timing règle la cadence du port parallèle : sur une ligne série, le port "
+        "cadence lui-même chaque demi-bit. Retirez --timing.");
+  }
   line.options.track.timing = program.timing();
   return line;
 }
