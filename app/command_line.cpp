@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <optional>
+#include <utility>
 
 #include "dcc/cv_numbers.h"
 #include "programming/new_address.h"
@@ -72,18 +73,49 @@ void ProgramWords::TakeTiming(sys::CommandWords& words) {
   throw sys::InputError("argument inattendu « " + std::string(word) + " ».");
 }
 
+// The track options that name a serial line, the only ones --check takes:
+// on such a line it measures the signal's writer with the track unpowered.
+bool NamesTheSerialLine(std::string_view option) {
+  return option == "--port" || option == "--power" || option == "--virtual-serial" ||
+         option == "--virtual-latency";
+}
+
+// The picture and the profile show the machine's stalls, which a serial
+// line's signal does not meet.
+void RefuseStallFiles(const CheckOptions& check) {
+  for (const auto& [file, option] : {std::pair{&check.picture, "--picture"},
+                                     std::pair{&check.profile, "--profile"}}) {
+    if (file->has_value()) {
+      throw sys::InputError("l'option " + std::string(option) +
+                            " montre les interruptions de la machine, que le signal d'une "
+                            "ligne série ne rencontre pas : elle ne va pas avec une ligne série.");
+    }
+  }
+}
+
 // --check measures the machine and drives no track: no option of the track
-// goes with it, and none of its own goes without it.
-CommandLine CheckOrRun(const CheckWords& check, std::string_view trackOption) {
+// goes with it but those of a serial line, and none of its own goes without
+// it. `otherOption` is the first given that names no serial line.
+CommandLine CheckOrRun(const CheckWords& check, const track::TrackOptionReader& track,
+                       std::string_view trackOption, std::string_view otherOption) {
   CommandLine line;
   if (check.asked()) {
-    if (!trackOption.empty()) {
+    line.action = CommandLine::Action::kCheck;
+    line.check = check.options();
+    if (trackOption.empty()) return line;
+    line.options.track = track.Finish();
+    if (!line.options.track.port.serialLine()) {
       throw sys::InputError(
           "l'option --check mesure la machine sans piloter de voie : elle ne va pas avec " +
           std::string(trackOption) + ".");
     }
-    line.action = CommandLine::Action::kCheck;
-    line.check = check.options();
+    if (!otherOption.empty()) {
+      throw sys::InputError(
+          "sur une ligne série, l'option --check mesure l'écriture du signal, la voie coupée : "
+          "elle ne va pas avec " +
+          std::string(otherOption) + ".");
+    }
+    RefuseStallFiles(line.check);
   } else if (!check.firstOption().empty()) {
     throw sys::InputError("l'option " + std::string(check.firstOption()) +
                           " règle la vérification de la machine : elle demande --check.");
@@ -97,6 +129,7 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
   CheckWords check;
   // The first option given of those that drive the track.
   std::string_view trackOption;
+  std::string_view otherOption;
   sys::CommandWords words(arguments);
   while (!words.Done()) {
     const std::string_view word = words.Take();
@@ -107,9 +140,11 @@ CommandLine Parse(std::span<const std::string_view> arguments) {
       line.action = program.action();
       return line;
     }
-    if (trackOption.empty()) trackOption = word.substr(0, word.find('='));
+    const std::string_view option = word.substr(0, word.find('='));
+    if (trackOption.empty()) trackOption = option;
+    if (otherOption.empty() && !NamesTheSerialLine(option)) otherOption = option;
   }
-  CommandLine line = CheckOrRun(check, trackOption);
+  CommandLine line = CheckOrRun(check, track, trackOption, otherOption);
   if (line.action == CommandLine::Action::kCheck) return line;
   line.options.track = track.Finish();
   if (program.timingNamed() && line.options.track.port.serialLine()) {
@@ -145,6 +180,8 @@ std::string UsageText() {
          "                      [--ack LIGNE [--ack-max MS]] [--timing clock|count]\n"
          "              quendra --check [--seconds N] [--picture FICHIER.png]\n"
          "                      [--profile FICHIER.csv] [--json]\n"
+         "              quendra --check (--port serial:APPAREIL [--power SORTIE]\n"
+         "                      | --virtual-serial) [--seconds N] [--json]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
          "(signal) et D1 (alimentation de la voie) du port parallèle.\n"
@@ -203,6 +240,8 @@ std::string UsageText() {
          "                    mesure ce qui prend le processeur au signal, prédit la\n"
          "                    part des paquets qu'un décodeur recevrait, donne un\n"
          "                    verdict (bon, utilisable ou insuffisant) et des conseils\n"
+         "                    ; sur une ligne série, la voie coupée, mesure le retard\n"
+         "                    de l'écriture du signal sur sa marge de 20 ms\n"
          "  --seconds N       la durée de la mesure, de 5 à 600 s (20 sans cette option)\n"
          "  --picture FICHIER l'image PNG de la mesure, le verdict en titre\n"
          "  --profile FICHIER la mesure elle-même (CSV), à joindre à une question\n"

@@ -12,6 +12,7 @@
 #include "app/display_watch.h"
 #include "app/machine_check.h"
 #include "app/operations.h"
+#include "app/serial_check.h"
 #include "quendra_version.h"
 #include "store/data_files.h"
 #include "system/after_colon.h"
@@ -47,7 +48,9 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::kHelp: std::cout << UsageText(); return 0;
     case CommandLine::Action::kVersion: std::cout << quendra::VersionText("quendra"); return 0;
     case CommandLine::Action::kRefuse: SayRefused(line.error); return kExitRefused;
-    case CommandLine::Action::kCheck: return RunMachineCheck(line.check, argv[0]);
+    case CommandLine::Action::kCheck:
+      if (line.options.track.port.serialLine()) return RunSerialLineCheck(line.check, line.options.track);
+      return RunMachineCheck(line.check, argv[0]);
     case CommandLine::Action::kRun: break;
   }
 

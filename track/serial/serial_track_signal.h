@@ -113,6 +113,11 @@ class BasicSerialTrackSignal final : public Signal {
   bool NeedsDelayCount() const override { return false; }
   void ReadLineWhileSending(LineReader* reader) override { reader_ = reader; }
 
+  // While set, a stream flows on TX with the power line left off: the
+  // writer keeps its queue as ever, and no track is ever powered. For a
+  // measure of the writer alone (quendra --check).
+  void KeepTrackOff(bool off) { keepTrackOff_ = off; }
+
   // Times the queue ran dry while the track was powered, since Start.
   std::int64_t underruns() const { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
@@ -140,7 +145,7 @@ class BasicSerialTrackSignal final : public Signal {
   // Whether the stream still has the power. A cut made through the port
   // itself (the ending of the program, an error) ends the stream too.
   bool Powered() {
-    if (powered_ && (port_.last() & kTrackPowerLine) == 0) {
+    if (powered_ && !keepTrackOff_ && (port_.last() & kTrackPowerLine) == 0) {
       powered_ = false;
       encoder_.Reset();
       changes_.Clear();
@@ -188,8 +193,9 @@ class BasicSerialTrackSignal final : public Signal {
     port_.EnsureOpen();
     rate_ = rateOfDevice_();
     if (clock_.Now() < holdUntil_) clock_.SleepUntil(holdUntil_);
+    if (keepTrackOff_) Put(kTestLevel);  // TX let go to the bytes, the power off
     device_.Write(bytes);
-    Put(kSignalHigh);
+    if (!keepTrackOff_) Put(kSignalHigh);
     powered_ = true;
     filled_ = false;
     const std::int64_t now = clock_.Now();
@@ -243,6 +249,7 @@ class BasicSerialTrackSignal final : public Signal {
   WireChanges changes_;
   LineReader* reader_ = nullptr;
   bool powered_ = false;
+  bool keepTrackOff_ = false;
   bool filled_ = false;  // the stream's queue has reached its mark
   std::int64_t holdUntil_ = 0;
   std::int64_t underruns_ = 0;

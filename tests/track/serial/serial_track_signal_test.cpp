@@ -169,6 +169,25 @@ TEST(SerialTrackSignal, PowersOnAfterTheFirstWriteAndOffOnlyOnceTheLastByteHasLe
   EXPECT_LE(line.device.drains[0], power[1].first);
 }
 
+// The check of a serial line measures the writer with no track powered:
+// the bytes flow and lateness is counted as ever, the power line stays off.
+TEST(SerialTrackSignal, WithTheTrackKeptOffTheWriterIsMeasuredAndThePowerNeverGoesOn) {
+  SerialLine line;
+  line.signal.KeepTrackOff(true);
+  Drive(line.signal, 20);
+  line.time.Interrupt(line.time.now(), 25 * kMillisecond);
+  Drive(line.signal, 20);
+  line.signal.WriteLines(track::kPowerOff);
+
+  EXPECT_GT(line.device.writes.size(), 20u);
+  EXPECT_FALSE(line.serialPort->power.empty());
+  for (const auto& [time, powered] : line.serialPort->power) EXPECT_FALSE(powered) << time;
+  EXPECT_EQ(line.signal.underruns(), 1);
+  EXPECT_GE(line.signal.longestLate(), 20 * kMillisecond);
+  EXPECT_LT(line.signal.longestLate(), 26 * kMillisecond);
+  EXPECT_GE(line.time.now(), line.device.wireEnd());
+}
+
 TEST(SerialTrackSignal, AMillionWritesOfTheCutHoldItASecondWithoutADeviceCall) {
   SerialLine line;
   Drive(line.signal, 5);
