@@ -2,6 +2,7 @@
 #include "tests/track/ending/child_run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,34 @@ Child Fork(const std::function<void(int ready)>& body) {
 void SayGoing(int ready) {
   const char byte = 1;
   if (::write(ready, &byte, 1) != 1) ::_exit(98);
+}
+
+void WithoutCore() {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+bool EndsAProcessUnhandled(int signal) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    WithoutCore();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::raise(signal);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status);
 }
 
 bool WaitUntilGoing(const Child& child) {

@@ -39,6 +39,13 @@ void SayGoing(int ready);
 // Waits until the child has written its byte; false when it ended before.
 bool WaitUntilGoing(const Child& child);
 
+// In a child that will die: no core file is left behind.
+void WithoutCore();
+
+// Whether a process that neither handles, ignores nor blocks `signal` dies
+// of it (signal(7): "Term" or "Core"); one it stops instead is let go.
+bool EndsAProcessUnhandled(int signal);
+
 // Its wait status, or nothing (and the child killed) when it still ran
 // after `most`.
 std::optional<int> WaitAtMost(const Child& child, std::chrono::milliseconds most);

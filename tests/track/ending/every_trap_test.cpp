@@ -4,7 +4,6 @@
 // child without handlers, not listed, so that none is forgotten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,38 +24,10 @@ namespace {
 
 using testing_support::TempFolder;
 using track_testing::EndOf;
+using track_testing::EndsAProcessUnhandled;
 using track_testing::kEndsWithin;
 using track_testing::kIdlePacket;
-
-void WithoutCore() {
-  const rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-}
-
-// Whether a process that neither handles, ignores nor blocks `signal` dies
-// of it (signal(7): "Term" or "Core"); one it stops instead is let go.
-bool EndsAProcessUnhandled(int signal) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    WithoutCore();
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    ::sigaction(signal, &byDefault, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::raise(signal);
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, WUNTRACED);
-  if (WIFSTOPPED(status)) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    return false;
-  }
-  return WIFSIGNALED(status);
-}
+using track_testing::WithoutCore;
 
 // In the child: the guards of every program around a port with a trace,
 // the track powered by packets sent until the signal comes.
