@@ -12,15 +12,18 @@
 #include <regex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
 #include "tests/track/ending/shared_pins_device.h"
+#include "tests/track/signal/model_clock.h"
 #include "track/ending/fatal_ends.h"
 #include "track/ending/stop_traps.h"
 #include "track/serial/serial_port.h"
 #include "track/serial/serial_track_signal.h"
+#include "track/virtual/virtual_serial_adapter.h"
 
 namespace {
 
@@ -172,5 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
                       DeathCase{Death::kExitDeepInside, kRts},
                       DeathCase{Death::kExitDeepInside, kActiveLowRts},
                       DeathCase{Death::kQuickExitDeepInside, kActiveLowRts}));
+
+dcc::BitCells CellsOf(std::uint8_t byte) {
+  dcc::BitCells cells{};
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::int16_t>((byte >> (7 - i)) & 1);
+  return cells;
+}
+
+// A speed packet to locomotive 3: 01DCSSSS, D set for forward.
+std::vector<dcc::BitCells> SpeedPacket(std::uint8_t instruction) {
+  return {CellsOf(3), CellsOf(instruction), CellsOf(static_cast<std::uint8_t>(3 ^ instruction))};
+}
+
+constexpr std::uint8_t kForward = 0x68;
+constexpr std::uint8_t kReverse = 0x48;
+
+// A run ends as the operations end it: the signal cuts, then the port is
+// let go. The power line drops only once the bytes queued have left TX, so
+// the last packet, the only one in reverse, reaches the rails.
+TEST(SerialNormalEnd, ThePowerGoesOffOnlyOnceTheLastPacketHasReachedTheRails) {
+  using Adapter = track::BasicVirtualSerialAdapter<testing_support::ModelClock>;
+  constexpr int kPackets = 30;
+  for (const PowerLine& power : {kRts, kActiveLowRts}) {
+    SCOPED_TRACE(PowerName(power));
+    testing_support::ModelTime time;
+    track::VirtualSerialSetup setup;
+    setup.power = power;
+    auto owned = std::make_unique<Adapter>(setup, testing_support::ModelClock{&time});
+    Adapter& adapter = *owned;
+    auto driver = std::make_unique<track::serial::SerialPort>(std::move(owned), power);
+    track::serial::SerialPort& serial = *driver;
+    track::TrackPort port(std::move(driver));
+    track::serial::BasicSerialTrackSignal<testing_support::ModelClock> signal(
+        port, serial, testing_support::ModelClock{&time});
+    signal.Start({});
+    for (int i = 0; i < kPackets; ++i) {
+      signal.SendPacket(14, SpeedPacket(i + 1 < kPackets ? kForward : kReverse));
+      signal.SendGap(1);
+    }
+    ASSERT_GT(adapter.queued(), 0u) << "nothing was left queued to end with";
+    signal.WriteLines(track::kPowerOff);
+    port.Release();
+
+    EXPECT_FALSE(adapter.powered());
+    EXPECT_EQ(adapter.decoder().goodPackets(), kPackets);
+    EXPECT_FALSE(adapter.decoder().state().forward) << "the last packet never reached the rails";
+  }
+}
 
 }  // namespace
