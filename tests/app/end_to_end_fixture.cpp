@@ -9,7 +9,7 @@ void EndToEndTest::SetUp() {
   SKIP_WITHOUT_X();
   WriteDataFiles(folder);
   server = std::make_unique<testing_support::XvfbServer>("1024x768x24");
-  program = std::make_unique<RunningProgram>(*server, folder.path());
+  program = std::make_unique<RunningProgram>(*server, folder.path(), ProgramOptions());
 }
 
 ::testing::AssertionResult EndToEndTest::ClosesCleanly() {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/app/end_to_end.h"
 #include "tests/app/running_program.h"
@@ -21,6 +23,8 @@ namespace app_testing {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // The options the program is started with, beside its trace and port.
+  virtual std::vector<std::string> ProgramOptions() const { return {}; }
 
   // Closes the window as a user would; fails with the program's error
   // output unless the program then ends with status 0.

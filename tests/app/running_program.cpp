@@ -68,7 +68,10 @@ RunningProgram::RunningProgram(const testing_support::XvfbServer& server,
                                const std::vector<std::string>& options)
     : server_(server), folder_(folder) {
   WriteSettings(folder_ / "config");
-  std::vector<std::string> arguments{QUENDRA_PROGRAM, "--virtual", "--trace", trace().string()};
+  // The virtual port, unless the test puts the virtual serial adapter there.
+  const bool serialLine = std::ranges::count(options, std::string("--virtual-serial")) > 0;
+  std::vector<std::string> arguments{QUENDRA_PROGRAM, "--trace", trace().string()};
+  if (!serialLine) arguments.emplace_back("--virtual");
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<std::string> environment = Environment(server.display(), folder_ / "config");
   posix_spawn_file_actions_t actions;
