@@ -83,8 +83,8 @@ bool NamesTheSerialLine(std::string_view option) {
 // The picture and the profile show the machine's stalls, which a serial
 // line's signal does not meet.
 void RefuseStallFiles(const CheckOptions& check) {
-  for (const auto& [file, option] : {std::pair{&check.picture, "--picture"},
-                                     std::pair{&check.profile, "--profile"}}) {
+  for (const auto& [file, option] :
+       {std::pair{&check.picture, "--picture"}, std::pair{&check.profile, "--profile"}}) {
     if (file->has_value()) {
       throw sys::InputError("l'option " + std::string(option) +
                             " montre les interruptions de la machine, que le signal d'une "

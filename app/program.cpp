@@ -49,7 +49,8 @@ int RunProgram(int argc, char** argv) {
     case CommandLine::Action::kVersion: std::cout << quendra::VersionText("quendra"); return 0;
     case CommandLine::Action::kRefuse: SayRefused(line.error); return kExitRefused;
     case CommandLine::Action::kCheck:
-      if (line.options.track.port.serialLine()) return RunSerialLineCheck(line.check, line.options.track);
+      if (line.options.track.port.serialLine())
+        return RunSerialLineCheck(line.check, line.options.track);
       return RunMachineCheck(line.check, argv[0]);
     case CommandLine::Action::kRun: break;
   }

@@ -33,8 +33,7 @@ check::SerialLineFigures Measure(track::Station& station, int seconds) {
   figures.margin = track::serial::kQueuedAtLeast;
   station.port().EnsureOpen();
   figures.rateNote = station.serialPort()->rateNote();
-  std::cerr << "quendra : mesure de la ligne série pendant " << seconds
-            << " s, la voie coupée…\n";
+  std::cerr << "quendra : mesure de la ligne série pendant " << seconds << " s, la voie coupée…\n";
   signal.KeepTrackOff(true);
   signal.Start({});
   const auto start = std::chrono::steady_clock::now();
@@ -44,9 +43,9 @@ check::SerialLineFigures Measure(track::Station& station, int seconds) {
     ++figures.packets;
   }
   signal.WriteLines(track::kPowerOff);
-  figures.duration = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+  figures.duration =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   figures.longestLate = signal.longestLate();
   figures.underruns = signal.underruns();
   station.port().Release();

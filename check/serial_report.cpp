@@ -62,17 +62,18 @@ Verdict JudgeSerialLine(const SerialLineFigures& figures) {
 std::string SerialLineText(const SerialLineFigures& figures) {
   const Verdict verdict = JudgeSerialLine(figures);
   std::string text = figures.rateNote + "\n\n";
-  text += "Sur une ligne série, l'UART cadence lui-même chaque cellule : les interruptions de la "
-          "machine n'atteignent pas le signal. Ce qui peut encore manquer, c'est l'écrivain qui "
-          "garde au moins " +
-          FrenchMilliseconds(figures.margin) + " de signal dans la file.\n";
-  text += "Ligne mesurée pendant " + Seconds(figures.duration) + ", la voie coupée : " +
-          sys::FrenchWhole(static_cast<long long>(figures.packets)) +
+  text +=
+      "Sur une ligne série, l'UART cadence lui-même chaque cellule : les interruptions de la "
+      "machine n'atteignent pas le signal. Ce qui peut encore manquer, c'est l'écrivain qui "
+      "garde au moins " +
+      FrenchMilliseconds(figures.margin) + " de signal dans la file.\n";
+  text += "Ligne mesurée pendant " + Seconds(figures.duration) +
+          ", la voie coupée : " + sys::FrenchWhole(static_cast<long long>(figures.packets)) +
           " paquets de repos écrits.\n";
   text += "Plus grand retard de l'écrivain : " + FrenchMilliseconds(figures.longestLate) +
           " sur une marge de " + FrenchMilliseconds(figures.margin) + ".\n";
-  text += "File vidée : " + sys::FrenchWhole(static_cast<long long>(figures.underruns)) +
-          " fois.\n\n";
+  text +=
+      "File vidée : " + sys::FrenchWhole(static_cast<long long>(figures.underruns)) + " fois.\n\n";
   text += VerdictText(figures, verdict) + "\n";
   text += "Conseils :\n  - " + AdviceSentence(AdviceFor(verdict), figures) + "\n";
   return text;
@@ -84,8 +85,8 @@ std::string SerialLineJson(const SerialLineFigures& figures) {
   const std::string adviceJson =
       "[" +
       sys::JsonObject()
-          .Text("kind", advice == Advice::kNothingToChange ? "nothing_to_change"
-                                                           : "close_busy_programs")
+          .Text("kind",
+                advice == Advice::kNothingToChange ? "nothing_to_change" : "close_busy_programs")
           .Text("text", AdviceSentence(advice, figures))
           .Json() +
       "]";

@@ -155,26 +155,32 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--check", "--virtual"}, "ne va pas avec --virtual"},
                       RefusedCase{{"--port", "io", "--check"}, "ne va pas avec --port"},
                       RefusedCase{{"--check", "--trace", "t.vcd"}, "ne va pas avec --trace"},
-                      RefusedCase{{"--timing=count", "--check"}, "ne va pas avec --timing"},
-                      RefusedCase{{"--check", "--power", "dtr", "--port", "/dev/parport0"},
-                                  "ne va pas avec --power"},
-                      RefusedCase{{"--virtual-serial", "--check", "--ack", "cts"},
-                                  "ligne série, l'option --check mesure l'écriture du signal, la "
-                                  "voie coupée : elle ne va pas avec --ack"},
-                      RefusedCase{{"--check", "--port=serial:/dev/ttyUSB0", "--trace", "t.vcd"},
-                                  "ne va pas avec --trace"},
-                      RefusedCase{{"--check", "--virtual-serial", "--timing=clock"},
-                                  "ne va pas avec --timing"},
-                      RefusedCase{{"--check", "--virtual-serial", "--picture", "p.png"},
-                                  "--picture montre les interruptions de la machine"},
-                      RefusedCase{{"--profile=p.csv", "--port", "serial:/dev/ttyS0", "--check"},
-                                  "--profile montre les interruptions de la machine"}));
+                      RefusedCase{{"--timing=count", "--check"}, "ne va pas avec --timing"}));
+
+// On a serial line --check measures the signal's writer: the options that
+// name the line go with it, no other, and neither of the stalls' files.
+INSTANTIATE_TEST_SUITE_P(
+    CheckOnASerialLine, Refuses,
+    ::testing::Values(
+        RefusedCase{{"--check", "--power", "dtr", "--port", "/dev/parport0"},
+                    "--power choisit la sortie qui alimente la voie sur une ligne série"},
+        RefusedCase{{"--check", "--port", "/dev/parport0"}, "ne va pas avec --port"},
+        RefusedCase{{"--virtual-serial", "--check", "--ack", "cts"},
+                    "ligne série, l'option --check mesure l'écriture du signal, la voie coupée : "
+                    "elle ne va pas avec --ack"},
+        RefusedCase{{"--check", "--port=serial:/dev/ttyUSB0", "--trace", "t.vcd"},
+                    "ne va pas avec --trace"},
+        RefusedCase{{"--check", "--virtual-serial", "--timing=clock"}, "ne va pas avec --timing"},
+        RefusedCase{{"--check", "--virtual-serial", "--picture", "p.png"},
+                    "--picture montre les interruptions de la machine"},
+        RefusedCase{{"--profile=p.csv", "--port", "serial:/dev/ttyS0", "--check"},
+                    "--profile montre les interruptions de la machine"}));
 
 // On a serial line --check takes the line as the window would drive it, to
 // measure its writer with the track unpowered.
 TEST(CommandLine, CheckTakesTheSerialLineItMeasures) {
-  const CommandLine real = Parse({"--check", "--port", "serial:/dev/ttyUSB0", "--power", "!dtr",
-                                  "--seconds", "5", "--json"});
+  const CommandLine real = Parse(
+      {"--check", "--port", "serial:/dev/ttyUSB0", "--power", "!dtr", "--seconds", "5", "--json"});
   ASSERT_EQ(real.action, CommandLine::Action::kCheck) << real.error;
   EXPECT_EQ(real.options.track.port.kind, Kind::kSerial);
   EXPECT_EQ(real.options.track.port.device, std::filesystem::path("/dev/ttyUSB0"));

@@ -51,12 +51,12 @@ TEST_P(SerialEndToEnd, CutsTheTrackOfTheSerialLine) {
   ASSERT_TRUE(status.has_value()) << "still running " << kEndsWithin.count()
                                   << " s after the signal";
   if (stops) {
-    ASSERT_TRUE(WIFEXITED(*status)) << "killed by the signal instead of stopping: "
-                                    << program->errorOutput();
+    ASSERT_TRUE(WIFEXITED(*status))
+        << "killed by the signal instead of stopping: " << program->errorOutput();
     EXPECT_EQ(WEXITSTATUS(*status), 128 + signalNumber);
   } else {
-    ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << WEXITSTATUS(*status) << ": "
-                                      << program->errorOutput();
+    ASSERT_TRUE(WIFSIGNALED(*status))
+        << "ended with status " << WEXITSTATUS(*status) << ": " << program->errorOutput();
     EXPECT_EQ(WTERMSIG(*status), signalNumber);
     EXPECT_NE(program->errorOutput().find("le circuit est coupé"), std::string::npos)
         << program->errorOutput();

@@ -45,7 +45,8 @@ TEST_P(SerialLineVerdict, FollowsTheMarginTheWriterLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialLineVerdict,
-    testing::Values(VerdictCase{0, 0, Verdict::kGood, "« bon ». La marge de 20 ms a tenu largement"},
+    testing::Values(VerdictCase{0, 0, Verdict::kGood,
+                                "« bon ». La marge de 20 ms a tenu largement"},
                     VerdictCase{10 * kMs, 0, Verdict::kGood, "Rien à changer"},
                     VerdictCase{10 * kMs + 1, 0, Verdict::kUsable, "« utilisable »"},
                     VerdictCase{19 * kMs, 0, Verdict::kUsable, "jusqu'à 19 ms en retard"},

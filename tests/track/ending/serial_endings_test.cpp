@@ -99,8 +99,8 @@ Ended RunAndEnd(const PowerLine& power, Death death, int signalFromOutside) {
 void ExpectCutFirst(const Ended& ended, const PowerLine& power) {
   const std::string cutting(1, RtsLetter(power, false));
   const std::string powering(1, RtsLetter(power, true));
-  EXPECT_TRUE(std::regex_match(ended.calls, std::regex("O" + cutting + "WG" + powering + "W*T" +
-                                                       cutting + "X")))
+  EXPECT_TRUE(std::regex_match(ended.calls,
+                               std::regex("O" + cutting + "WG" + powering + "W*T" + cutting + "X")))
       << ended.calls;
   EXPECT_EQ(ended.rtsHigh, cutting == "R" ? 1 : 0) << "the pin was left powering the track";
 }
@@ -115,8 +115,8 @@ TEST_P(SerialTrap, ThatWouldEndTheProgramDropsThePowerLineFirst) {
   if (!track_testing::EndsAProcessUnhandled(signalNumber))
     GTEST_SKIP() << "it does not end a process";
   const Ended ended = RunAndEnd(power, Death::kSignalFromOutside, signalNumber);
-  ASSERT_TRUE(ended.status.has_value()) << "still running, or hung, " << kEndsWithin.count()
-                                        << " s on";
+  ASSERT_TRUE(ended.status.has_value())
+      << "still running, or hung, " << kEndsWithin.count() << " s on";
   if (WIFEXITED(*ended.status)) {
     EXPECT_EQ(WEXITSTATUS(*ended.status), 128 + signalNumber);
   } else {
@@ -167,18 +167,20 @@ TEST_P(SerialDeath, DropsThePowerLineFirstAndEndsAsItWould) {
   ExpectCutFirst(ended, power);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CrashesAndExits, SerialDeath,
-    ::testing::Values(DeathCase{Death::kBadPointer, kRts}, DeathCase{Death::kBadPointer, kActiveLowRts},
-                      DeathCase{Death::kAbort, kRts}, DeathCase{Death::kStackOverflow, kActiveLowRts},
-                      DeathCase{Death::kDivideByZero, kRts},
-                      DeathCase{Death::kExitDeepInside, kRts},
-                      DeathCase{Death::kExitDeepInside, kActiveLowRts},
-                      DeathCase{Death::kQuickExitDeepInside, kActiveLowRts}));
+INSTANTIATE_TEST_SUITE_P(CrashesAndExits, SerialDeath,
+                         ::testing::Values(DeathCase{Death::kBadPointer, kRts},
+                                           DeathCase{Death::kBadPointer, kActiveLowRts},
+                                           DeathCase{Death::kAbort, kRts},
+                                           DeathCase{Death::kStackOverflow, kActiveLowRts},
+                                           DeathCase{Death::kDivideByZero, kRts},
+                                           DeathCase{Death::kExitDeepInside, kRts},
+                                           DeathCase{Death::kExitDeepInside, kActiveLowRts},
+                                           DeathCase{Death::kQuickExitDeepInside, kActiveLowRts}));
 
 dcc::BitCells CellsOf(std::uint8_t byte) {
   dcc::BitCells cells{};
-  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::int16_t>((byte >> (7 - i)) & 1);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::int16_t>((byte >> (7 - i)) & 1);
   return cells;
 }
 
