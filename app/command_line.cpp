@@ -180,7 +180,7 @@ std::string UsageText() {
          "                      [--ack LIGNE [--ack-max MS]] [--timing clock|count]\n"
          "              quendra --check [--seconds N] [--picture FICHIER.png]\n"
          "                      [--profile FICHIER.csv] [--json]\n"
-         "              quendra --check (--port serial:APPAREIL [--power SORTIE]\n"
+         "              quendra --check (--port serial:PÉRIPHÉRIQUE [--power SORTIE]\n"
          "                      | --virtual-serial) [--seconds N] [--json]\n"
          "\n"
          "Centrale DCC pour une locomotive : le signal de la voie sort sur les lignes D0\n"
