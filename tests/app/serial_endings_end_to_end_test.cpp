@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program on the virtual serial adapter, ended from outside while an
-// operation powers the track: the stop signals and the crashes cut it, and
-// the trace of what the bytes made on the wire ends with the power off.
+// operation powers the track: the stop signals, the crashes and the exit of
+// a lost display cut it, and the trace of what the bytes made on the wire
+// ends with the power off.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,6 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialEndCase{SIGUSR1, Busy::kOperationMode, 800ms, true},
                       SerialEndCase{SIGSEGV, Busy::kOperationMode, 1000ms, false},
                       SerialEndCase{SIGABRT, Busy::kProgramming, 1500ms, false}));
+
+class SerialXServerLoss : public EndToEndTest {
+ protected:
+  std::vector<std::string> ProgramOptions() const override { return {"--virtual-serial"}; }
+};
+
+// Xlib ends the program with exit() when its X server goes away: the exit
+// hook cuts the serial line's track as a stop does.
+TEST_F(SerialXServerLoss, InOperationModeCutsTheTrackAndExitsAsAHangUp) {
+  Start(*program, Busy::kOperationMode);
+  std::this_thread::sleep_for(800ms);
+  server->Kill();
+  const auto status = program->WaitAtMost(kEndsWithin);
+  ASSERT_TRUE(status.has_value()) << "still running after the X server died";
+  ASSERT_TRUE(WIFEXITED(*status)) << "killed by " << strsignal(WTERMSIG(*status)) << ": "
+                                  << program->errorOutput();
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGHUP);
+  const auto track = ReadTrack();
+  EXPECT_EQ(track.lastLevels, "00") << "the track was left powered";
+  EXPECT_FALSE(track.packets.empty());
+}
 
 }  // namespace
 }  // namespace app_testing
