@@ -118,7 +118,7 @@ class BasicSerialTrackSignal final : public Signal {
   // measure of the writer alone (quendra --check).
   void KeepTrackOff(bool off) { keepTrackOff_ = off; }
 
-  // Times the queue ran dry while the stream flowed, since Start.
+  // Times the queue ran dry while the track was powered, since Start.
   std::int64_t underruns() const { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
   std::int64_t longestLate() const { return longestLate_; }
