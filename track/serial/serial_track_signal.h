@@ -119,7 +119,7 @@ class BasicSerialTrackSignal final : public Signal {
   void KeepTrackOff(bool off) { keepTrackOff_ = off; }
 
   // Times the queue ran dry while the track was powered, since Start.
-  std::int64_t underruns() const { return underruns_; }
+  std::int64_t underruns() const override { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
   std::int64_t longestLate() const { return longestLate_; }
   // When the end of every bit handed to the signal will have left TX: the
