@@ -80,37 +80,40 @@ TEST(CheckEndToEnd, JsonInAFrenchSessionParses) {
 
 // On a serial line the check measures the signal's writer, the track
 // unpowered, behind the virtual adapter whose status reports come as an
-// FTDI's do by default.
+// FTDI's do by default. What it finds depends on how loaded the machine is;
+// the report must say it whole, and its verdict and exit status follow from
+// its figures.
 TEST(CheckEndToEnd, OnASerialLineMeasuresTheWriterAgainstItsMargin) {
   const testing_support::TempFolder folder;
-  const std::string command = "cd '" + folder.path().string() +
-                              "' && env -u DISPLAY -u WAYLAND_DISPLAY " QUENDRA_PROGRAM
-                              " --check --virtual-serial --virtual-latency 16 --seconds 5 "
-                              ">out 2>err && " QUENDRA_PROGRAM
-                              " --check --json --seconds 5 --virtual-serial >json 2>>err";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
+  const std::string run = "cd '" + folder.path().string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY " QUENDRA_PROGRAM " --check";
+  const int rawText =
+      std::system((run + " --virtual-serial --virtual-latency 16 --seconds 5 >out 2>err").c_str());
+  const int rawJson = std::system((run + " --json --seconds 5 --virtual-serial >json").c_str());
+  ASSERT_TRUE(WIFEXITED(rawText) && WIFEXITED(rawJson));
   const std::string out = folder.Read("out");
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << folder.Read("err");
+  EXPECT_LE(WEXITSTATUS(rawText), 1) << out << folder.Read("err");
   EXPECT_THAT(out, HasSubstr(" bauds, une cellule de 58,00 µs"));
   EXPECT_THAT(out, HasSubstr("les interruptions de la machine n'atteignent pas le signal"));
   EXPECT_THAT(out, ContainsRegex("la voie coupée : [0-9].* paquets de repos écrits"));
   EXPECT_THAT(out, ContainsRegex("Plus grand retard de l'écrivain : [0-9,]+ ms sur une marge de "
-                                 "20 ms.\nFile vidée : 0 fois."));
-  EXPECT_THAT(out, ContainsRegex("Verdict : « (bon|utilisable) »"));
+                                 "20 ms.\nFile vidée : [0-9]+ fois."));
+  EXPECT_THAT(out, ContainsRegex("Verdict : « (bon|utilisable|insuffisant) »"));
   EXPECT_THAT(folder.Read("err"), HasSubstr("quendra : mesure de la ligne série pendant 5 s"));
 
   QJsonParseError error{};
   const std::string json = folder.Read("json");
   const QJsonObject report =
       QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
-  ASSERT_EQ(error.error, QJsonParseError::NoError) << json << folder.Read("err");
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
   EXPECT_EQ(report["port"].toString(), "serial") << json;
-  EXPECT_EQ(report["underruns"].toInt(), 0) << json;
-  EXPECT_LT(report["longest_late_us"].toDouble(), 20'000) << json;
-  // 5 s of idle packets of 32 bits, about 7 ms each with the cells they take.
+  const bool held =
+      report["underruns"].toInt() == 0 && report["longest_late_us"].toDouble() < 20'000;
+  EXPECT_EQ(report["verdict"].toString() == "insuffisant", !held) << json;
+  EXPECT_EQ(WEXITSTATUS(rawJson), held ? 0 : 1) << json;
+  // 5 s of idle packets of 32 bits, about 7.5 ms each with the cells they
+  // take: the wire's time, whatever the machine does.
   EXPECT_GT(report["packets"].toInt(), 500) << json;
   EXPECT_GE(report["seconds"].toDouble(), 5) << json;
 }
-
 }  // namespace
