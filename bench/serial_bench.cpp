@@ -144,15 +144,22 @@ void PrintProcessor(Output output, const bench::DrivingFigures& f) {
 void PrintDelays(Output output, const bench::DrivingFigures& f) {
   const bench::Sample& d = f.delays.delays;
   std::printf(
-      "   key press to its first packet on the wire (run with a trace; %s):\n"
-      "   %zu presses, %zu timed, %d without a new packet: mean %.1f ms, median %.1f ms,\n"
-      "   longest %.1f ms; goal: at most 100 ms\n",
+      "   key press to its first good packet on the wire (run with a trace;\n"
+      "   %s): %zu presses, %zu timed: mean %.1f ms, median %.1f ms,\n"
+      "   longest %.1f ms; goal: at most 100 ms. Presses whose packet went out good only\n"
+      "   after the next press, or never: %d\n",
       output == Output::kParallel ? "its first write, measured"
                                   : "its first cell's wire time, computed",
-      f.presses, d.size(), f.delays.unmatched, bench::Mean(d), d.Median(), d.Max());
+      f.presses, d.size(), bench::Mean(d), d.Median(), d.Max(), f.delays.unmatched);
   std::printf("   underruns %lld, spoilt packets %lld; trace: %s; virtual decoder: %s\n",
               static_cast<long long>(f.underruns), static_cast<long long>(f.spoilt),
               ShareText(f.trace).c_str(), ShareText(f.decoder).c_str());
+}
+
+void PrintLate(const bench::DrivingFigures& f) {
+  if (f.longestLate < 0) return;
+  std::printf("   the writer came back at most %.2f ms past its 20 ms mark\n",
+              static_cast<double>(f.longestLate) / 1e6);
 }
 
 void PrintQueues(const bench::DrivingFigures& f) {
@@ -175,10 +182,12 @@ void DriveOutput(Output output, const Options& options) {
   if (!quiet.portName.empty()) std::printf("   device: %s\n", quiet.portName.c_str());
   if (!quiet.rateNote.empty()) std::printf("   the program says: %s\n", quiet.rateNote.c_str());
   PrintProcessor(output, quiet);
+  PrintLate(quiet);
   PrintQueues(quiet);
   std::fflush(stdout);
   const bench::DrivingFigures traced = bench::Drive(output, true, options.seconds, kSeed + 1);
   PrintDelays(output, traced);
+  PrintLate(traced);
   if (traced.ptyBytes.good >= 0)
     std::printf("   pty bytes: %s\n", ShareText(traced.ptyBytes).c_str());
   std::fflush(stdout);
