@@ -4,26 +4,9 @@
 // counted while a stretch of encoding runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "tests/support/counted_allocations.h"
 #include "tests/track/serial/track_packets.h"
 #include "track/serial/half_bit_encoder.h"
-
-namespace {
-
-bool counting = false;
-int allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -33,21 +16,21 @@ TEST(HalfBitEncoder, AllocatesNothingOnceBuilt) {
   const auto packets = testing_support::EveryTrackPacket();
   HalfBitEncoder encoder;
   std::size_t bytes = 0;
-  counting = true;
-  for (int pass = 0; pass < 3; ++pass) {
-    for (const auto& packet : packets) {
-      encoder.AddZeroBits(packet.gap);
-      encoder.AddPacket(packet.preamble, packet.bytes);
+  const int allocations = testing_support::AllocationsDuring([&] {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (const auto& packet : packets) {
+        encoder.AddZeroBits(packet.gap);
+        encoder.AddPacket(packet.preamble, packet.bytes);
+        bytes += encoder.TakeBytes().size();
+      }
+      encoder.AddZeroBits(HalfBitEncoder::kMostBitsBetweenTakes);
       bytes += encoder.TakeBytes().size();
+      encoder.AddPacket(200, packets.front().bytes);
+      bytes += encoder.Finish().size();
+      encoder.AddPacket(packets.back().preamble, packets.back().bytes);
+      encoder.Reset();
     }
-    encoder.AddZeroBits(HalfBitEncoder::kMostBitsBetweenTakes);
-    bytes += encoder.TakeBytes().size();
-    encoder.AddPacket(200, packets.front().bytes);
-    bytes += encoder.Finish().size();
-    encoder.AddPacket(packets.back().preamble, packets.back().bytes);
-    encoder.Reset();
-  }
-  counting = false;
+  });
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(bytes, 0u);
 }

@@ -6,28 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "programming/service_mode/service_packets.h"
+#include "tests/support/counted_allocations.h"
 #include "tests/track/virtual/serial_stream.h"
 #include "track/virtual/virtual_serial_adapter.h"
-
-namespace {
-
-bool counting = false;
-int allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -56,27 +40,28 @@ TEST(VirtualSerialAdapter, AllocatesNothingOnceBuilt) {
   ASSERT_GT(stream.size(), setup.fifoBytes) << "each write waits for room";
   track::BasicVirtualSerialAdapter<PlainClock> adapter(setup, PlainClock{&now});
   std::uint32_t changes = 0;
-  counting = true;
-  adapter.Open(track::serial::kTrackBaud);
-  adapter.ShortenStatusReports(1'000'000);
-  for (int pass = 0; pass < 3; ++pass) {
-    adapter.HoldTxLow(false);
-    adapter.Write(stream);
-    adapter.SetPin(ModemOutput::kRts, true);
-    while (now < adapter.wireEnd()) {
-      now += 250'000;
-      adapter.ReadPins();
+  int answers = 0;
+  const int allocations = testing_support::AllocationsDuring([&] {
+    adapter.Open(track::serial::kTrackBaud);
+    adapter.ShortenStatusReports(1'000'000);
+    for (int pass = 0; pass < 3; ++pass) {
+      adapter.HoldTxLow(false);
+      adapter.Write(stream);
+      adapter.SetPin(ModemOutput::kRts, true);
+      while (now < adapter.wireEnd()) {
+        now += 250'000;
+        adapter.ReadPins();
+      }
+      changes += adapter.ReadCounts()->transitions[0];
+      adapter.Write(stream);
+      adapter.SetPinAndDiscardFromTrap(ModemOutput::kRts, false);
+      adapter.Discard();
+      adapter.HoldTxLow(true);
+      adapter.Drain();
     }
-    changes += adapter.ReadCounts()->transitions[0];
-    adapter.Write(stream);
-    adapter.SetPinAndDiscardFromTrap(ModemOutput::kRts, false);
-    adapter.Discard();
-    adapter.HoldTxLow(true);
-    adapter.Drain();
-  }
-  const int answers = adapter.decoder().answers();
-  adapter.Close();
-  counting = false;
+    answers = adapter.decoder().answers();
+    adapter.Close();
+  });
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(answers, 3);
   EXPECT_GT(changes, 0u);
