@@ -19,6 +19,11 @@ namespace track::serial {
 
 // The writer writes the next packet once no more than this is queued.
 inline constexpr std::int64_t kQueuedAtLeast = 20'000'000;
+// A machine that once woke the writer late may do it again: from then on
+// the writer keeps that much more queued, and a little over, up to this,
+// so that a key still reaches the rails within 100 ms.
+inline constexpr std::int64_t kMostQueuedAtLeast = 60'000'000;
+inline constexpr std::int64_t kLateOver = 5'000'000;
 // How long the writer sleeps at a time while it waits: the line is read
 // after each step.
 inline constexpr std::int64_t kWriterStep = 1'000'000;
@@ -58,7 +63,9 @@ class WireChanges {
 // so that 20 to 30 ms of signal stay queued: the writer sleeps in short
 // steps and writes again when the queue, as the rate and the writes say it
 // stands, falls under 20 ms (the longest service-mode packet takes it to
-// about 32 ms for a moment). The UART times every cell; no thread spins and
+// about 32 ms for a moment). A machine that wakes the writer later than its
+// step gets a longer queue from then on, up to 60 ms, so that the same
+// delay again leaves the line fed. The UART times every cell; no thread spins and
 // no priority is needed. Power goes on once the first bytes are flowing, and
 // off, through the port, after what is queued has left TX.
 //
@@ -88,6 +95,7 @@ class BasicSerialTrackSignal final : public Signal {
   void Start(const Timing&) override {
     underruns_ = 0;
     longestLate_ = 0;
+    queuedAtLeast_ = kQueuedAtLeast;
   }
   bool SendPacket(int preamble, std::span<const dcc::BitCells> bytes) override {
     encoder_.AddPacket(preamble, bytes);
@@ -122,6 +130,9 @@ class BasicSerialTrackSignal final : public Signal {
   std::int64_t underruns() const override { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
   std::int64_t longestLate() const { return longestLate_; }
+  // What the writer keeps queued at least, now: kQueuedAtLeast, or more
+  // since the machine woke it late.
+  std::int64_t queuedAtLeast() const { return queuedAtLeast_; }
   // When the end of every bit handed to the signal will have left TX: the
   // bits the encoder still holds go out behind the queue, or from now on
   // if it ran dry.
@@ -164,21 +175,32 @@ class BasicSerialTrackSignal final : public Signal {
   // dry. While a stream fills its queue the writer has no mark to be late
   // for.
   void WaitForRoom() {
-    const std::int64_t mark = wire_.end() - kQueuedAtLeast;
+    const std::int64_t mark = wire_.end() - queuedAtLeast_;
     std::int64_t now = clock_.Now();
     while (now < mark) {
       Step(std::min(mark, now + kWriterStep));
       now = clock_.Now();
     }
-    if (filled_) longestLate_ = std::max(longestLate_, now - mark);
+    if (filled_) NoteLate(now - mark);
     if (now >= wire_.end()) ++underruns_;
+  }
+
+  // Past the writer's own step, lateness is the machine's: the queue
+  // grows by as much, for the rest of the run, and fills up to its new mark
+  // before the writer can be late again.
+  void NoteLate(std::int64_t late) {
+    longestLate_ = std::max(longestLate_, late);
+    if (late <= kWriterStep || queuedAtLeast_ == kMostQueuedAtLeast) return;
+    queuedAtLeast_ =
+        std::clamp(kQueuedAtLeast + late + kLateOver, queuedAtLeast_, kMostQueuedAtLeast);
+    filled_ = false;
   }
 
   void Write(std::span<const std::uint8_t> bytes) {
     device_.Write(bytes);
     const std::int64_t now = clock_.Now();
     Play(bytes, now);
-    filled_ = filled_ || wire_.end() - now >= kQueuedAtLeast;
+    filled_ = filled_ || wire_.end() - now >= queuedAtLeast_;
   }
 
   void Step(std::int64_t until) {
@@ -254,6 +276,7 @@ class BasicSerialTrackSignal final : public Signal {
   std::int64_t holdUntil_ = 0;
   std::int64_t underruns_ = 0;
   std::int64_t longestLate_ = 0;
+  std::int64_t queuedAtLeast_ = kQueuedAtLeast;
 };
 
 extern template class BasicSerialTrackSignal<sys::MonotonicClock>;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,34 @@ TEST(SerialTrackSignal, ALateWriterCountsAnUnderrunThatOnlyStretchesAZeroHalf) {
     EXPECT_FALSE(change.high) << "the line idles high and resumes with a fall";
   }
   EXPECT_TRUE(idled);
+}
+
+// A machine that stalls the writer once may stall it again: the second
+// stall, as long as the first, finds a longer queue and leaves the line fed,
+// and the queue never grows past what keeps a key within 100 ms of the rails.
+TEST(SerialTrackSignal, AfterALateWakeTheSameStallAgainRunsNothingDry) {
+  SerialLine line;
+  Drive(line.signal, 20);
+  line.time.Interrupt(line.time.now(), 25 * kMillisecond);
+  Drive(line.signal, 20);
+  ASSERT_EQ(line.signal.underruns(), 1);
+  EXPECT_GE(line.signal.queuedAtLeast(), 45 * kMillisecond);
+  EXPECT_LE(line.signal.queuedAtLeast(), track::serial::kMostQueuedAtLeast);
+
+  line.time.Interrupt(line.time.now(), 25 * kMillisecond);
+  Drive(line.signal, 20);
+  line.time.Interrupt(line.time.now(), 200 * kMillisecond);
+  Drive(line.signal, 20);
+  EXPECT_EQ(line.signal.underruns(), 2) << "only the stall longer than any queue";
+  EXPECT_EQ(line.signal.queuedAtLeast(), track::serial::kMostQueuedAtLeast);
+
+  track::serial::UartWire wire(line.device.rate);
+  std::int64_t longestQueued = 0;
+  for (const auto& write : line.device.writes) {
+    longestQueued = std::max(longestQueued, std::max(wire.end(), write.at) - write.at);
+    wire.Play(write.bytes, write.at, [](std::int64_t, bool) {});
+  }
+  EXPECT_LE(longestQueued, track::serial::kMostQueuedAtLeast) << "before each write";
 }
 
 TEST(SerialTrackSignal, PowersOnAfterTheFirstWriteAndOffOnlyOnceTheLastByteHasLeft) {
