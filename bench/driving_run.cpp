@@ -118,7 +118,10 @@ DrivingFigures Drive(Output output, bool traced, std::int64_t seconds, unsigned 
     figures.presses = presses.size();
     figures.underruns = station.signal().underruns();
     figures.spoilt = station.signal().spoiltPackets();
-    if (serial != nullptr) figures.longestLate = serial->longestLate();
+    if (serial != nullptr) {
+      figures.longestLate = serial->longestLate();
+      figures.queuedAtLeast = serial->queuedAtLeast();
+    }
     if (const track::VirtualDecoder* decoder = station.virtualDecoder()) {
       figures.decoder = {decoder->goodPackets(), decoder->goodPackets() + decoder->badPackets()};
     }

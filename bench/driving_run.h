@@ -30,7 +30,8 @@ struct DrivingFigures {
   std::size_t presses = 0;  // made by the driver
   PressDelays delays;       // with a trace only
   std::int64_t underruns = 0;
-  std::int64_t longestLate = -1;  // ns past the writer's 20 ms mark; -1 off the serial line
+  std::int64_t longestLate = -1;   // ns past the writer's mark; -1 off the serial line
+  std::int64_t queuedAtLeast = 0;  // ns the writer kept queued at least, at the end
   std::int64_t spoilt = 0;
   Share decoder;   // the virtual decoder's
   Share trace;     // read back from the trace by the track decoder

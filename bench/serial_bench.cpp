@@ -158,8 +158,10 @@ void PrintDelays(Output output, const bench::DrivingFigures& f) {
 
 void PrintLate(const bench::DrivingFigures& f) {
   if (f.longestLate < 0) return;
-  std::printf("   the writer came back at most %.2f ms past its 20 ms mark\n",
-              static_cast<double>(f.longestLate) / 1e6);
+  std::printf(
+      "   the writer came back at most %.2f ms past its mark (20 ms queued at first, %.1f ms at\n"
+      "   the end of the run)\n",
+      static_cast<double>(f.longestLate) / 1e6, static_cast<double>(f.queuedAtLeast) / 1e6);
 }
 
 void PrintQueues(const bench::DrivingFigures& f) {
