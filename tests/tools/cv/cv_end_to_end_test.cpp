@@ -229,9 +229,8 @@ TEST_P(CvOnTheVirtualSerialAdapter, TheCommandsSucceedAndTheDecoderAnswersThem) 
                  "--virtual-serial --virtual-latency " + std::to_string(test.latency) +
                      " --ack cts --trace trace.vcd " + test.commands);
   ASSERT_EQ(run.status, tools::kCvAllConfirmed) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("l'adaptateur série virtuel : 17\u202f241 bauds, une "
-                                 "cellule de "
-                                 "58,00 µs"));
+  EXPECT_THAT(run.err, HasSubstr("l'adaptateur série virtuel : 17\u202f241 bauds, "
+                                 "une cellule de 58,00 µs"));
   for (const auto& line : test.output) EXPECT_THAT(run.out, HasSubstr(line));
   const std::string decoded = Decoded(folder);
   EXPECT_TRUE(AnyLineHasBoth(decoded, test.answeredPacket, "acquitté")) << decoded;
