@@ -4,6 +4,8 @@
 // and re-framed at the rate, are what a decoder on the rails takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,6 +140,15 @@ TEST_F(SerialPtyEndToEnd, TheAddressProgrammingSendsTheWholeScriptAllGoodOnTheWi
       {"00000000 00000000 00000000", 200}, {"00000101 10000001 10000100", 200},
       {"00000101 10000000 10000101", 100}};
   EXPECT_EQ(runs, script);
+
+  // The cut of phase 6 keeps the line from the decoder for its second.
+  const std::string firstAtFive = script[5].text;
+  const auto next = std::find_if(packets.begin() + 1, packets.end(), [&](const auto& packet) {
+    return track::decode::FormatBytes(packet.bytes()) == firstAtFive;
+  });
+  ASSERT_NE(next, packets.end());
+  const auto cut = next->start - std::prev(next)->end;
+  EXPECT_GE(cut, track::decode::Microseconds(1'000'000)) << cut << " ps";
 }
 
 }  // namespace
