@@ -114,7 +114,7 @@ class BasicSerialTrackSignal final : public Signal {
   void ReadLineWhileSending(LineReader* reader) override { reader_ = reader; }
 
   // Times the queue ran dry while the track was powered, since Start.
-  std::int64_t underruns() const { return underruns_; }
+  std::int64_t underruns() const override { return underruns_; }
   // The longest the writer came back past its 20 ms mark, since Start, ns.
   std::int64_t longestLate() const { return longestLate_; }
   // When the end of every bit handed to the signal will have left TX: the
