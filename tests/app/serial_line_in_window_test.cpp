@@ -106,8 +106,10 @@ std::vector<long long> WriteEnds(const std::filesystem::path& trace) {
 // takes the first write, then none of the 499 others: it needs two in a
 // row. The verify after the script tells the user so, as on the parallel
 // port.
-TEST(SerialLineInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTheScriptsWrite) {
-  SerialWindow run({"--virtual-serial", "--ack", "cts"});
+class SerialLineWithSensor : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SerialLineWithSensor, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeTheScriptsWrite) {
+  SerialWindow run({"--virtual-serial", "--virtual-latency", GetParam(), "--ack", "cts"});
   run.Click("Command1");
   ASSERT_EQ(
       WithoutUnderruns(run.Lines()),
@@ -133,6 +135,10 @@ TEST(SerialLineInWindow, TheVerifyTellsThatADecoderThatKeepsTheRuleDidNotTakeThe
   EXPECT_GT(closest, track::VirtualDecoder::kServiceModeLapse)
       << "ns between two write packets' ends";
 }
+
+// The modem lines reported at once, and every 16 ms as an FTDI chip does
+// before the program shortens its latency timer.
+INSTANTIATE_TEST_SUITE_P(Reports, SerialLineWithSensor, ::testing::Values("0", "16"));
 
 // Without a sensor nothing is verified: the script ends as on the parallel
 // port, the new address in loco1.txt.
