@@ -31,6 +31,12 @@ const window::ControlRow& Row(const char* control) {
   throw std::invalid_argument(std::string("no control ") + control);
 }
 
+bool NamesAPort(const std::vector<std::string>& options) {
+  return std::find_if(options.begin(), options.end(), [](const std::string& option) {
+           return option == "--port" || option == "--virtual-serial";
+         }) != options.end();
+}
+
 std::string Centre(int start, int size) { return std::to_string(window::Pixels(start + size / 2)); }
 
 void WriteSettings(const std::filesystem::path& config) {
@@ -68,10 +74,8 @@ RunningProgram::RunningProgram(const testing_support::XvfbServer& server,
                                const std::vector<std::string>& options)
     : server_(server), folder_(folder) {
   WriteSettings(folder_ / "config");
-  // The virtual port, unless the test puts the virtual serial adapter there.
-  const bool serialLine = std::ranges::count(options, std::string("--virtual-serial")) > 0;
   std::vector<std::string> arguments{QUENDRA_PROGRAM, "--trace", trace().string()};
-  if (!serialLine) arguments.emplace_back("--virtual");
+  if (!NamesAPort(options)) arguments.emplace_back("--virtual");
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<std::string> environment = Environment(server.display(), folder_ / "config");
   posix_spawn_file_actions_t actions;

@@ -13,9 +13,9 @@
 
 namespace app_testing {
 
-// The program itself, build/bin/quendra --trace trace.vcd --virtual and the
-// `options` of the test (--virtual-serial among them puts the virtual serial
-// adapter in the place of --virtual), run in
+// The program itself, build/bin/quendra --virtual --trace trace.vcd and the
+// `options` of the test (without --virtual when they name a port of their
+// own: --port or --virtual-serial), run in
 // a folder of the test's on an X server of the test's, its window at the
 // top-left corner of the screen at its designed size; driven with xdotool
 // as a user would.

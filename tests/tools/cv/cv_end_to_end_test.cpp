@@ -145,6 +145,35 @@ TEST(CvEndToEnd, ASilentDecoderIsSaidAndExitsWithOne) {
   EXPECT_THAT(decoded, ::testing::Not(HasSubstr("acquitté")));
 }
 
+// Speed packets, each sent until the station's virtual decoder has had a
+// few whole, then the track cut: what it took of them.
+int Drive(track::Station& station, const std::vector<std::uint8_t>& address, std::uint8_t speed) {
+  std::vector<dcc::BitCells> bytes;
+  for (const auto byte : address) bytes.push_back(service_mode::ByteCells(byte));
+  bytes.push_back(service_mode::ByteCells(speed));
+  dcc::BitCells check{};
+  for (const auto& byte : bytes) check = dcc::XorCells({check, byte});
+  bytes.push_back(check);
+  auto& signal = station.signal();
+  const int before = station.virtualDecoder()->goodPackets();
+  for (int i = 0; i < 20 && station.virtualDecoder()->goodPackets() < before + 3; ++i) {
+    signal.SendPacket(18, bytes);
+    signal.SendGap(20);
+  }
+  signal.WriteLines(0);
+  return station.virtualDecoder()->goodPackets() - before;
+}
+
+// After `address 1234`: the decoder no longer answers at its old short
+// address 3, and drives at the long one.
+void ExpectItDrivesAt1234Only(track::Station& station) {
+  ASSERT_GE(Drive(station, {3}, 0x6A), 3) << "short address 3, step 17";
+  EXPECT_EQ(station.virtualDecoder()->state().speedStep, 0) << "3 is no longer its own";
+  ASSERT_GE(Drive(station, {0xC4, 0xD2}, 0x6B), 3) << "long address 1234, step 19";
+  EXPECT_EQ(station.virtualDecoder()->state().speedStep, 19);
+  EXPECT_EQ(station.virtualDecoder()->state().address, 1234);
+}
+
 // In the process, so that the virtual decoder can be driven after the
 // address is written.
 TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
@@ -171,32 +200,84 @@ TEST(CvEndToEnd, ALongAddressLeavesCv17Cv18AndCv29AndTheDecoderDrivesThere) {
     EXPECT_EQ(decoder.cv(18), 210);
     EXPECT_EQ(decoder.cv(29) & 0x20, 0x20);
 
-    // Speed packets, each sent until the decoder has had one whole: at
-    // the old short address, then at the long one.
-    auto& signal = station.signal();
-    const auto drive = [&](std::vector<std::uint8_t> address, std::uint8_t speed) {
-      std::vector<dcc::BitCells> bytes;
-      for (const auto byte : address) bytes.push_back(service_mode::ByteCells(byte));
-      bytes.push_back(service_mode::ByteCells(speed));
-      dcc::BitCells check{};
-      for (const auto& byte : bytes) check = dcc::XorCells({check, byte});
-      bytes.push_back(check);
-      const int before = station.virtualPort()->decoder().goodPackets();
-      for (int i = 0; i < 20 && station.virtualPort()->decoder().goodPackets() < before + 3; ++i) {
-        signal.SendPacket(18, bytes);
-        signal.SendGap(20);
-      }
-      signal.WriteLines(0);
-      return station.virtualPort()->decoder().goodPackets() - before;
-    };
-    ASSERT_GE(drive({3}, 0x6A), 3) << "short address 3, step 17";
-    EXPECT_EQ(station.virtualPort()->decoder().state().speedStep, 0) << "3 is no longer its own";
-    ASSERT_GE(drive({0xC4, 0xD2}, 0x6B), 3) << "long address 1234, step 19";
-    EXPECT_EQ(station.virtualPort()->decoder().state().speedStep, 19);
-    EXPECT_EQ(station.virtualPort()->decoder().state().address, 1234);
+    ExpectItDrivesAt1234Only(station);
     return;
   }
 }
+
+// quendra-cv behind the virtual serial adapter, the sensor on CTS, reported
+// at once (0) or every 16 ms as an FTDI chip does by default.
+struct SerialCase {
+  const char* commands;
+  int latency;  // ms between two reports of the modem lines
+  std::vector<std::string> output;
+  const char* answeredPacket;  // quendra-decode's reading of a packet the decoder answered
+};
+
+void PrintTo(const SerialCase& test, std::ostream* out) {
+  *out << test.commands << ", reports every " << test.latency << " ms";
+}
+
+class CvOnTheVirtualSerialAdapter : public ::testing::TestWithParam<SerialCase> {};
+
+// The UART times the cells: no run is made again for a busy machine.
+TEST_P(CvOnTheVirtualSerialAdapter, TheCommandsSucceedAndTheDecoderAnswersThem) {
+  TempFolder folder;
+  const SerialCase& test = GetParam();
+  const Outcome run =
+      RunProgram(folder, QUENDRA_CV_PROGRAM,
+                 "--virtual-serial --virtual-latency " + std::to_string(test.latency) +
+                     " --ack cts --trace trace.vcd " + test.commands);
+  ASSERT_EQ(run.status, tools::kCvAllConfirmed) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("l'adaptateur série virtuel : 17\u202f241 bauds, "
+                                 "une cellule de 58,00 µs"));
+  for (const auto& line : test.output) EXPECT_THAT(run.out, HasSubstr(line));
+  const std::string decoded = Decoded(folder);
+  EXPECT_TRUE(AnyLineHasBoth(decoded, test.answeredPacket, "acquitté")) << decoded;
+  EXPECT_EQ(testing_support::ReadSentTrack(folder / "trace.vcd").lastLevels, "00");
+}
+
+const std::vector<std::string> kDumpLines{
+    "{\"cv\":1,\"value\":3,\"meaning\":\"adresse courte, en usage\"}\n", "{\"cv\":29,\"value\":6,",
+    "\"maker\":13,"};
+const std::vector<std::string> kWriteReadLines{
+    "CV 29 = 34 (0b00100010) écrit et confirmé\nCV 29 = 34 (0b00100010)\n"};
+
+INSTANTIATE_TEST_SUITE_P(Reports, CvOnTheVirtualSerialAdapter,
+                         ::testing::Values(SerialCase{"dump --json", 0, kDumpLines,
+                                                      "mode service : vérification du CV 29 = 6"},
+                                           SerialCase{"dump --json", 16, kDumpLines,
+                                                      "mode service : vérification du CV 29 = 6"},
+                                           SerialCase{"write 29=34 read 29", 0, kWriteReadLines,
+                                                      "mode service : écriture du CV 29 = 34"},
+                                           SerialCase{"write 29=34 read 29", 16, kWriteReadLines,
+                                                      "mode service : écriture du CV 29 = 34"}));
+
+class CvAddressOnTheVirtualSerialAdapter : public ::testing::TestWithParam<int> {};
+
+// In the process, so that the adapter's decoder can be driven after the
+// address is written.
+TEST_P(CvAddressOnTheVirtualSerialAdapter, ALongAddressIsWhereTheDecoderThenDrives) {
+  TempFolder folder;
+  const std::string latency = std::to_string(GetParam());
+  const std::vector<std::string_view> words{
+      "--virtual-serial", "--virtual-latency", latency, "--ack", "cts", "address", "1234"};
+  const auto line = tools::ParseCvCommandLine(words);
+  track::Station station(line.track, tools::CvStationEnds(), store::RefuseTraceOverDataFile);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(tools::RunCvCommands(line, station, store::DataFolder(folder.path()), out, err),
+            tools::kCvAllConfirmed)
+      << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("adresse 1234 programmée (longue) : CV 17 = 196, CV 18 = 210, "
+                                   "bit 5 du CV 29 = 1"));
+  ASSERT_NE(station.virtualDecoder(), nullptr);
+  EXPECT_EQ(station.virtualDecoder()->cv(17), 196);
+  EXPECT_EQ(station.virtualDecoder()->cv(18), 210);
+  ExpectItDrivesAt1234Only(station);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, CvAddressOnTheVirtualSerialAdapter, ::testing::Values(0, 16));
 
 struct StopCase {
   int signal;
