@@ -99,4 +99,28 @@ TEST(Engine, RefusedInputIsAnsweredAndSendsNothing) {
   for (const auto& text : rig.PacketTexts()) EXPECT_EQ(text, kIdle);
 }
 
+TEST(Engine, AClientThatLeftLeavesNoPieceOfACommandBehind) {
+  EngineRig rig;
+  rig.Send("<t 3 5");
+  rig.engine().Forget(kClient);
+  rig.Send("0 1><1>");
+  EXPECT_THAT(rig.outbox().WaitForLines(2),
+              ElementsAre(Line{kClient, "<X>\n"}, Line{kEveryone, "<p1>\n"}))
+      << "the rest of the old command is stray text to the new client";
+}
+
+TEST(Engine, CommandsBeyondThoseThatMayWaitAreRefusedAtOnce) {
+  EngineRig rig;
+  std::string flood;
+  const std::size_t sent = server::Engine::kMostWaiting + 4;
+  for (std::size_t i = 0; i < sent; ++i) flood += "<#>";
+  rig.Send(flood);
+  const auto lines = rig.outbox().WaitForLines(sent);
+  ASSERT_EQ(lines.size(), sent);
+  const auto refused = std::count(lines.begin(), lines.end(), Line{kClient, "<X>\n"});
+  EXPECT_EQ(refused, 4) << "the bytes came in one piece, read while the engine waits";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Line{kClient, "<# 50>\n"}),
+            static_cast<long>(sent) - refused);
+}
+
 }  // namespace
