@@ -83,6 +83,50 @@ TEST(VirtualDecoder, FollowsSpeedDirectionAndFunctionsAtItsAddressAndBroadcast) 
   EXPECT_EQ(decoder.badPackets(), 0);
 }
 
+TEST(VirtualDecoder, Follows128StepsAndEveryFunctionGroup) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0x3F, 0x80 | 51});  // forward, step 50 of 126
+  track.Packet({0x03, 0x90});             // F0
+  track.Packet({0x03, 0xB8});             // F8
+  EXPECT_EQ(decoder.Describe(),
+            "loco virtuelle : adresse 3, vitesse 50 sur 126, marche avant, F0 F8 allumées");
+  track.Packet({0x03, 0xA9});        // F9, F12
+  track.Packet({0x03, 0xDE, 0x81});  // F13, F20
+  track.Packet({0x03, 0xDF, 0x80});  // F28
+  track.Packet({0x03, 0xB0});        // F5 to F8 off
+  track.Packet({0x03, 0x3F, 127});   // reverse, step 126
+  LocomotiveState expected{3, 126, false, {true}, 126};
+  for (const int function : {9, 12, 13, 20, 28})
+    expected.functions[static_cast<std::size_t>(function)] = true;
+  EXPECT_EQ(decoder.state(), expected);
+  track.Packet({0x03, 0x3F, 0x01});  // stop at once
+  EXPECT_EQ(decoder.state().speedStep, 0);
+  track.Packet({0x03, 0x6B});  // back to 28 steps: step 19
+  EXPECT_EQ(decoder.state().topStep, 28);
+  EXPECT_EQ(decoder.state().speedStep, 19);
+  track.Packet({0x03, 0xDF, 0x00});
+  track.Packet({0x03, 0x80});
+  EXPECT_THAT(decoder.Describe(), ::testing::EndsWith("F9 F12 F13 F20 allumées"));
+}
+
+TEST(VirtualDecoder, TakesACvWrittenOnTheMainTrackFromTwoIdenticalPackets) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0xEC, 0x02, 10});  // CV 3 = 10
+  EXPECT_EQ(decoder.cv(3), 4) << "one packet";
+  track.Packet({0x04, 0xEC, 0x02, 10});
+  track.Packet({0x03, 0xEC, 0x02, 10});
+  EXPECT_EQ(decoder.cv(3), 4) << "a packet to another between the two";
+  track.Packet({0x03, 0xEC, 0x02, 10});
+  EXPECT_EQ(decoder.cv(3), 10);
+  track.Packet({0x03, 0xE8, 28, 0xFD});  // bit 5 of CV 29 set
+  track.Packet({0x03, 0xE8, 28, 0xFD});
+  EXPECT_EQ(decoder.cv(29), 6 | 0x20);
+  EXPECT_THAT(decoder.Describe(), ::testing::StartsWith("loco virtuelle : adresse 3 (longue)"))
+      << "CV 17 and 18 hold the long address 3 from the factory";
+}
+
 // The end bit's second half ends where the first zero-bit after the packet
 // begins: 70 µs is too long for a one half, and the packet is lost.
 TEST(VirtualDecoder, RefusesAPacketWhoseEndBitsSecondHalfIsNoOneHalf) {
@@ -115,7 +159,7 @@ TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
   track.PowerCut();
   track.Packet({0x05, 0x81});
   track.Packet({0x03, 0x90});
-  EXPECT_EQ(decoder.state().functions, (std::array{false, true, false}))
+  EXPECT_EQ(decoder.state().functions, (LocomotiveState{5, 0, true, {false, true}}.functions))
       << "it answers at 5, not at 3";
   EXPECT_FALSE(decoder.inServiceMode());
 }
