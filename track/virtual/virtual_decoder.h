@@ -14,12 +14,16 @@
 
 namespace track {
 
+// F0 to F28, the functions a packet can reach.
+inline constexpr std::size_t kFunctions = 29;
+
 // What the locomotive on the virtual track is doing.
 struct LocomotiveState {
   int address = 3;    // the one it answers to: CV 1, or the long one of CV 17 and 18
-  int speedStep = 0;  // 0 (stopped) to 28
+  int speedStep = 0;  // 0 (stopped) to speedSteps
   bool forward = true;
-  std::array<bool, 3> functions{};  // F0, F1, F2
+  std::array<bool, kFunctions> functions{};  // F0 to F28
+  int speedSteps = 28;  // of the last speed packet: 28, or 126 for the 128-step one
 
   bool operator==(const LocomotiveState&) const = default;
 };
@@ -29,7 +33,8 @@ struct LocomotiveState {
 // hardware the virtual port stands in for, and the window's programming,
 // quendra-cv and the tests all meet it there. It reads the lines the program
 // writes with the same bit and packet rules as quendra-decode, and does what
-// a decoder does with the packets: speed, direction and F0 to F2 at its
+// a decoder does with the packets: speed in 28 or 128 steps, direction and
+// F0 to F28 at its
 // address (the short one of CV 1, or the long one of CV 17 and 18 when CV 29
 // says so) or broadcast; service mode after reset packets, where direct-mode
 // packets reach CV 1 to 1024 (VirtualCvs): a CV written, byte or bit, after
@@ -93,6 +98,9 @@ class VirtualDecoder final : public decode::DecodeListener {
   void LeaveServiceMode();
   using Bytes = std::span<const std::uint8_t>;
   void OnOperationsPacket(Bytes payload);
+  void OnInstruction(std::uint8_t instruction);
+  void OnInstruction(std::uint8_t instruction, std::uint8_t data);
+  void SetFunctions(std::size_t first, std::size_t count, unsigned bits);
   Bytes InstructionForMe(Bytes payload) const;
   bool Matches(const dcc::ServicePacket& service) const;
   void Write(const decode::Packet& packet, int cv, std::uint8_t value);

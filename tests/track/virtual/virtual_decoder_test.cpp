@@ -83,6 +83,41 @@ TEST(VirtualDecoder, FollowsSpeedDirectionAndFunctionsAtItsAddressAndBroadcast) 
   EXPECT_EQ(decoder.badPackets(), 0);
 }
 
+TEST(VirtualDecoder, Follows128StepsAndTheFunctionsUpToF28) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0x3F, 0xB3});  // forward, 51: step 50 of 126
+  track.Packet({0x03, 0x90});        // F0
+  track.Packet({0x03, 0xB8});        // F8
+  EXPECT_EQ(decoder.Describe(),
+            "loco virtuelle : adresse 3, vitesse 50 sur 126, marche avant, F0 F8 allumées");
+  track.Packet({0x03, 0x3F, 0x01});  // reverse, stop at once
+  EXPECT_EQ(decoder.state().speedStep, 0);
+  EXPECT_FALSE(decoder.state().forward);
+
+  struct Case {
+    std::vector<std::uint8_t> packet;
+    std::size_t function;
+  };
+  const Case cases[] = {
+      {{0x03, 0x88}, 4},        {{0x03, 0xB1}, 5},        {{0x03, 0xA1}, 9},
+      {{0x03, 0xA8}, 12},       {{0x03, 0xDE, 0x01}, 13}, {{0x03, 0xDE, 0x80}, 20},
+      {{0x03, 0xDF, 0x01}, 21}, {{0x03, 0xDF, 0x80}, 28},
+  };
+  for (const Case& c : cases) {
+    VirtualDecoder fresh(3);
+    ModelTrack fed(fresh);
+    fed.Packet(c.packet);
+    std::array<bool, track::kFunctions> alone{};
+    alone[c.function] = true;
+    EXPECT_EQ(fresh.state().functions, alone) << "F" << c.function;
+    EXPECT_EQ(fresh.Describe(), "loco virtuelle : adresse 3, arrêt, marche avant, F" +
+                                    std::to_string(c.function) + " allumée");
+  }
+  track.Packet({0x03, 0x6B});  // back to 28 steps
+  EXPECT_EQ(decoder.state().speedSteps, 28);
+}
+
 // The end bit's second half ends where the first zero-bit after the packet
 // begins: 70 µs is too long for a one half, and the packet is lost.
 TEST(VirtualDecoder, RefusesAPacketWhoseEndBitsSecondHalfIsNoOneHalf) {
@@ -115,8 +150,9 @@ TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
   track.PowerCut();
   track.Packet({0x05, 0x81});
   track.Packet({0x03, 0x90});
-  EXPECT_EQ(decoder.state().functions, (std::array{false, true, false}))
-      << "it answers at 5, not at 3";
+  std::array<bool, track::kFunctions> f1Alone{};
+  f1Alone[1] = true;
+  EXPECT_EQ(decoder.state().functions, f1Alone) << "it answers at 5, not at 3";
   EXPECT_FALSE(decoder.inServiceMode());
 }
 
