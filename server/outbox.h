@@ -5,15 +5,13 @@
 
 namespace server {
 
-// A client of the station, as long as it stays connected; a number is
-// never given twice in a run, so a late reply to one that left goes
-// nowhere.
 using ClientId = int;
 
-// Where the engine's lines go; each line is one whole reply "<...>\n", sent
-// in one write. Called from the engine's thread: an implementation is
-// thread-safe and never blocks (a client that does not read has a bounded
-// queue and is dropped past it).
+// Where the engine's lines go; each line is one whole reply "<...>\n",
+// sent in one write. Called from the engine's thread (and, for a command
+// refused because too many wait, from the thread that hands them over):
+// the implementation must be thread-safe and must never block (a client
+// that does not read has a bounded queue and is dropped past it).
 class Outbox {
  public:
   virtual void ToClient(ClientId client, std::string_view line) = 0;
