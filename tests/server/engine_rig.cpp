@@ -31,9 +31,10 @@ void RecordedOutbox::Add(server::ClientId to, std::string_view line) {
   added_.notify_all();
 }
 
-std::vector<RecordedOutbox::Line> RecordedOutbox::WaitForLines(std::size_t count) {
+std::vector<RecordedOutbox::Line> RecordedOutbox::WaitForLines(std::size_t count,
+                                                               std::chrono::milliseconds patience) {
   std::unique_lock lock(mutex_);
-  added_.wait_for(lock, kPatience, [&] { return lines_.size() >= count; });
+  added_.wait_for(lock, patience, [&] { return lines_.size() >= count; });
   return lines_;
 }
 

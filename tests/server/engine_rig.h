@@ -29,8 +29,9 @@ class RecordedOutbox final : public server::Outbox {
   void ToClient(server::ClientId client, std::string_view line) override;
   void ToAll(std::string_view line) override;
 
-  // Waits, at most a few seconds, for `count` lines in all.
-  std::vector<Line> WaitForLines(std::size_t count);
+  // Waits, at most `patience`, for `count` lines in all.
+  std::vector<Line> WaitForLines(std::size_t count,
+                                 std::chrono::milliseconds patience = std::chrono::seconds(10));
   std::vector<Line> lines();
 
  private:

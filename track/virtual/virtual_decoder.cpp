@@ -15,22 +15,18 @@ constexpr std::int64_t kPicosecondsPerNanosecond = 1000;
 // The first byte of a long address: 192 + (10239 >> 8) at the most.
 constexpr int kLastLongAddressByte = dcc::kLongAddressMark + (dcc::kHighestLongAddress >> 8);
 
-// The instructions of S-9.2.1 it follows beside the 28-step speed.
-constexpr std::uint8_t kFunctionGroupOne = 0x80;  // 100DDDDD
-constexpr std::uint8_t kFunctionsF5ToF8 = 0xB0;   // 1011DDDD
-constexpr std::uint8_t kFunctionsF9ToF12 = 0xA0;  // 1010DDDD
-constexpr std::uint8_t kSpeed128 = 0x3F;          // then DSSSSSSS
-constexpr std::uint8_t kFunctionsF13ToF20 = 0xDE;
-constexpr std::uint8_t kFunctionsF21ToF28 = 0xDF;
-constexpr int kSteps28 = 28;
-constexpr int kSteps126 = 126;
-
 // A direct-mode packet, 0111CCAA and two more bytes. Outside service mode
 // only the long preamble tells one from a packet to locomotives 112 to 127;
 // once in service mode, a decoder takes the form alone, so one write whose
 // preamble the machine shortened does not throw it out of service mode.
 bool IsServicePacket(const decode::Packet& packet) {
   return dcc::HasServiceModeForm(packet.bytes());
+}
+
+// Functions `count` from `first`, from the low bits of `bits` up.
+void SetFunctions(LocomotiveState& state, int first, int count, unsigned bits) {
+  for (int i = 0; i < count; ++i)
+    state.functions[static_cast<std::size_t>(first + i)] = ((bits >> i) & 1) != 0;
 }
 
 }  // namespace
@@ -154,52 +150,64 @@ VirtualDecoder::Bytes VirtualDecoder::InstructionForMe(Bytes payload) const {
   return address == state_.address ? payload.subspan(2) : Bytes{};
 }
 
-// The instructions it follows, after the address (S-9.2.1): one byte, or
-// one byte and its data.
 void VirtualDecoder::OnOperationsPacket(Bytes payload) {
   if (payload.empty()) return;
   const auto instructions = InstructionForMe(payload);
-  if (instructions.size() == 1) OnInstruction(instructions[0]);
-  if (instructions.size() == 2) OnInstruction(instructions[0], instructions[1]);
+  if (instructions.size() == 3 && (instructions[0] & 0xF0) == 0xE0)
+    return OnWriteOnMain(instructions);
+  lastMainAccess_.reset();
+  if (instructions.size() == 1 || instructions.size() == 2) OnInstruction(instructions);
 }
 
 // 01DCSSSS: direction D, speed in 28 steps with C its lowest bit (0 and 1
-// stop, 2 and 3 stop at once, 4 to 31 are steps 1 to 28). 100DDDDD: F0 in
-// the fifth bit, then F4, F3, F2, F1. 1011DDDD: F8 to F5; 1010DDDD: F12 to
-// F9.
-void VirtualDecoder::OnInstruction(std::uint8_t instruction) {
-  if ((instruction & 0xC0) == 0x40) {
+// stop, 2 and 3 stop at once, 4 to 31 are steps 1 to 28). 00111111
+// DSSSSSSS: 128 steps, S 0 stop, 1 stop at once, 2 to 127 steps 1 to 126.
+// 100DDDDD: F0 in the fifth bit, then F4, F3, F2, F1; 1011 F8 F7 F6 F5;
+// 1010 F12 F11 F10 F9; 11011110 then F20 to F13; 11011111 then F28 to F21.
+void VirtualDecoder::OnInstruction(Bytes instructions) {
+  const std::uint8_t instruction = instructions[0];
+  const bool pair = instructions.size() == 2;
+  if (!pair && (instruction & 0xC0) == 0x40) {
     const int value = ((instruction & 0x0F) << 1) | ((instruction >> 4) & 1);
     state_.speedStep = std::max(0, value - 3);
     state_.forward = (instruction & 0x20) != 0;
-    state_.speedSteps = kSteps28;
-  } else if ((instruction & 0xE0) == kFunctionGroupOne) {
+    state_.topStep = 28;
+  } else if (pair && instruction == 0x3F) {
+    state_.speedStep = std::max(0, (instructions[1] & 0x7F) - 1);
+    state_.forward = (instructions[1] & 0x80) != 0;
+    state_.topStep = 126;
+  } else if (!pair && (instruction & 0xE0) == 0x80) {
     state_.functions[0] = (instruction & 0x10) != 0;
-    SetFunctions(1, 4, instruction);
-  } else if ((instruction & 0xF0) == kFunctionsF5ToF8) {
-    SetFunctions(5, 4, instruction);
-  } else if ((instruction & 0xF0) == kFunctionsF9ToF12) {
-    SetFunctions(9, 4, instruction);
+    SetFunctions(state_, 1, 4, instruction);
+  } else if (!pair && (instruction & 0xF0) == 0xB0) {
+    SetFunctions(state_, 5, 4, instruction);
+  } else if (!pair && (instruction & 0xF0) == 0xA0) {
+    SetFunctions(state_, 9, 4, instruction);
+  } else if (pair && instruction == 0xDE) {
+    SetFunctions(state_, 13, 8, instructions[1]);
+  } else if (pair && instruction == 0xDF) {
+    SetFunctions(state_, 21, 8, instructions[1]);
   }
 }
 
-// 00111111 DSSSSSSS: direction D, speed in 126 steps (0 stops, 1 stops at
-// once, 2 to 127 are steps 1 to 126). 11011110 and 11011111: F13 to F20
-// and F21 to F28, the lowest bit first.
-void VirtualDecoder::OnInstruction(std::uint8_t instruction, std::uint8_t data) {
-  if (instruction == kSpeed128) {
-    state_.speedStep = std::max(0, (data & 0x7F) - 1);
-    state_.forward = (data & 0x80) != 0;
-    state_.speedSteps = kSteps126;
-  } else if (instruction == kFunctionsF13ToF20) {
-    SetFunctions(13, 8, data);
-  } else if (instruction == kFunctionsF21ToF28) {
-    SetFunctions(21, 8, data);
+// 1110CCVV VVVVVVVV DDDDDDDD, the CV less one in the ten bits V: CC 11
+// writes the byte D, CC 10 with D 1111VBBB writes the bit BBB. Taken on the
+// second identical packet in a row, as in service mode.
+void VirtualDecoder::OnWriteOnMain(Bytes instruction) {
+  const std::array<std::uint8_t, 3> bytes{instruction[0], instruction[1], instruction[2]};
+  mainAccessRepeats_ = lastMainAccess_ == bytes ? mainAccessRepeats_ + 1 : 1;
+  lastMainAccess_ = bytes;
+  if (mainAccessRepeats_ != 2) return;
+  const int cv = ((bytes[0] & 0x03) << 8 | bytes[1]) + 1;
+  const int kind = (bytes[0] >> 2) & 0x03;
+  if (kind == 0x03) {
+    cvs_.Write(cv, bytes[2]);
+  } else if (kind == 0x02 && (bytes[2] & 0xF0) == 0xF0) {
+    const int mask = 1 << (bytes[2] & 0x07);
+    const int held = cvs_.Get(cv);
+    cvs_.Write(cv, static_cast<std::uint8_t>((bytes[2] & 0x08) != 0 ? held | mask : held & ~mask));
   }
-}
-
-void VirtualDecoder::SetFunctions(std::size_t first, std::size_t count, unsigned bits) {
-  for (std::size_t i = 0; i < count; ++i) state_.functions[first + i] = ((bits >> i) & 1) != 0;
+  state_.address = cvs_.AddressInUse();
 }
 
 std::string VirtualDecoder::Describe() const {
@@ -207,16 +215,16 @@ std::string VirtualDecoder::Describe() const {
                      (cvs_.LongAddressInUse() ? " (longue), " : ", ");
   text += state_.speedStep == 0 ? std::string("arrêt")
                                 : "vitesse " + std::to_string(state_.speedStep) + " sur " +
-                                      std::to_string(state_.speedSteps);
+                                      std::to_string(state_.topStep);
   text += state_.forward ? ", marche avant, " : ", marche arrière, ";
   std::string on;
-  int count = 0;
-  for (std::size_t function = 0; function < kFunctions; ++function) {
+  int lit = 0;
+  for (std::size_t function = 0; function < state_.functions.size(); ++function) {
     if (!state_.functions[function]) continue;
     on += (on.empty() ? "F" : " F") + std::to_string(function);
-    ++count;
+    ++lit;
   }
-  text += on.empty() ? "fonctions éteintes" : on + " allumée" + (count > 1 ? "s" : "");
+  text += on.empty() ? "fonctions éteintes" : on + " allumée" + (lit > 1 ? "s" : "");
   if (lateServicePackets_ == 0) return text;
   return text + " ; " + std::to_string(lateServicePackets_) +
          (lateServicePackets_ == 1 ? " paquet de service ignoré, arrivé"

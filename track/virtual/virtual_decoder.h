@@ -14,16 +14,15 @@
 
 namespace track {
 
-// F0 to F28, the functions a packet can reach.
-inline constexpr std::size_t kFunctions = 29;
-
 // What the locomotive on the virtual track is doing.
 struct LocomotiveState {
   int address = 3;    // the one it answers to: CV 1, or the long one of CV 17 and 18
-  int speedStep = 0;  // 0 (stopped) to speedSteps
+  int speedStep = 0;  // 0 (stopped) to topStep
   bool forward = true;
-  std::array<bool, kFunctions> functions{};  // F0 to F28
-  int speedSteps = 28;  // of the last speed packet: 28, or 126 for the 128-step one
+  std::array<bool, 29> functions{};  // F0 to F28
+  // The steps of the last speed instruction: 28, or the 126 of the
+  // 128-step form.
+  int topStep = 28;
 
   bool operator==(const LocomotiveState&) const = default;
 };
@@ -34,19 +33,17 @@ struct LocomotiveState {
 // quendra-cv and the tests all meet it there. It reads the lines the program
 // writes with the same bit and packet rules as quendra-decode, and does what
 // a decoder does with the packets: speed in 28 or 128 steps, direction and
-// F0 to F28 at its
-// address (the short one of CV 1, or the long one of CV 17 and 18 when CV 29
-// says so) or broadcast; service mode after reset packets, where direct-mode
-// packets reach CV 1 to 1024 (VirtualCvs): a CV written, byte or bit, after
-// two identical write packets in a row, and an answer, 6 ms of current
-// beginning 1 ms after the packet (or as soon as it has the packet, if that
-// is later), to every byte or bit verify that matches what it holds and to
-// every write it takes. A write it refuses (CV 7, CV 8) goes unanswered. As
-// the NMRA's S-9.2.3 says, it leaves service mode once 20 ms have passed
-// since the last valid reset or service-mode packet, each counted at its
-// end bit: a spoilt packet counts for nothing, and a service-mode packet
-// that comes later is no longer one to it, until a reset puts it back. A
-// power cut leaves service mode and stops the locomotive; its CVs stay.
+// F0 to F28 at its address (the short one of CV 1, or the long one of CV 17
+// and 18 when CV 29 says so) or broadcast, and a CV written on the main
+// track after two identical packets in a row; service mode after reset
+// packets, where direct-mode packets reach CV 1 to 1024 (VirtualCvs): a CV written, byte or bit,
+// after two identical write packets in a row, and an answer, 6 ms of current beginning 1 ms after
+// the packet (or as soon as it has the packet, if that is later), to every byte or bit verify that
+// matches what it holds and to every write it takes. A write it refuses (CV 7, CV 8) goes
+// unanswered. As the NMRA's S-9.2.3 says, it leaves service mode once 20 ms have passed since the
+// last valid reset or service-mode packet, each counted at its end bit: a spoilt packet counts for
+// nothing, and a service-mode packet that comes later is no longer one to it, until a reset puts it
+// back. A power cut leaves service mode and stops the locomotive; its CVs stay.
 //
 // It holds every half to a decoder's own limits, both halves of the end bit
 // included: a half the machine stretched past them spoils the packet here
@@ -98,9 +95,8 @@ class VirtualDecoder final : public decode::DecodeListener {
   void LeaveServiceMode();
   using Bytes = std::span<const std::uint8_t>;
   void OnOperationsPacket(Bytes payload);
-  void OnInstruction(std::uint8_t instruction);
-  void OnInstruction(std::uint8_t instruction, std::uint8_t data);
-  void SetFunctions(std::size_t first, std::size_t count, unsigned bits);
+  void OnInstruction(Bytes instruction);
+  void OnWriteOnMain(Bytes instruction);
   Bytes InstructionForMe(Bytes payload) const;
   bool Matches(const dcc::ServicePacket& service) const;
   void Write(const decode::Packet& packet, int cv, std::uint8_t value);
@@ -115,6 +111,10 @@ class VirtualDecoder final : public decode::DecodeListener {
   bool serviceMode_ = false;
   std::optional<std::array<std::uint8_t, 4>> lastService_;  // the last service-mode packet
   int repeats_ = 0;                                         // of it in a row
+  // The last CV access on the main track to this decoder, and how many
+  // times in a row it came.
+  std::optional<std::array<std::uint8_t, 3>> lastMainAccess_;
+  int mainAccessRepeats_ = 0;
   std::int64_t lastValid_ = 0;  // ns: the end of the last reset or service-mode packet
   bool lapsed_ = false;         // left service mode by the 20 ms rule
   int lateServicePackets_ = 0;

@@ -83,39 +83,48 @@ TEST(VirtualDecoder, FollowsSpeedDirectionAndFunctionsAtItsAddressAndBroadcast) 
   EXPECT_EQ(decoder.badPackets(), 0);
 }
 
-TEST(VirtualDecoder, Follows128StepsAndTheFunctionsUpToF28) {
+TEST(VirtualDecoder, Follows128StepsAndEveryFunctionGroup) {
   VirtualDecoder decoder(3);
   ModelTrack track(decoder);
-  track.Packet({0x03, 0x3F, 0xB3});  // forward, 51: step 50 of 126
-  track.Packet({0x03, 0x90});        // F0
-  track.Packet({0x03, 0xB8});        // F8
+  track.Packet({0x03, 0x3F, 0x80 | 51});  // forward, step 50 of 126
+  track.Packet({0x03, 0x90});             // F0
+  track.Packet({0x03, 0xB8});             // F8
   EXPECT_EQ(decoder.Describe(),
             "loco virtuelle : adresse 3, vitesse 50 sur 126, marche avant, F0 F8 allumées");
-  track.Packet({0x03, 0x3F, 0x01});  // reverse, stop at once
+  track.Packet({0x03, 0xA9});        // F9, F12
+  track.Packet({0x03, 0xDE, 0x81});  // F13, F20
+  track.Packet({0x03, 0xDF, 0x80});  // F28
+  track.Packet({0x03, 0xB0});        // F5 to F8 off
+  track.Packet({0x03, 0x3F, 127});   // reverse, step 126
+  LocomotiveState expected{3, 126, false, {true}, 126};
+  for (const int function : {9, 12, 13, 20, 28})
+    expected.functions[static_cast<std::size_t>(function)] = true;
+  EXPECT_EQ(decoder.state(), expected);
+  track.Packet({0x03, 0x3F, 0x01});  // stop at once
   EXPECT_EQ(decoder.state().speedStep, 0);
-  EXPECT_FALSE(decoder.state().forward);
+  track.Packet({0x03, 0x6B});  // back to 28 steps: step 19
+  EXPECT_EQ(decoder.state().topStep, 28);
+  EXPECT_EQ(decoder.state().speedStep, 19);
+  track.Packet({0x03, 0xDF, 0x00});
+  track.Packet({0x03, 0x80});
+  EXPECT_THAT(decoder.Describe(), ::testing::EndsWith("F9 F12 F13 F20 allumées"));
+}
 
-  struct Case {
-    std::vector<std::uint8_t> packet;
-    std::size_t function;
-  };
-  const Case cases[] = {
-      {{0x03, 0x88}, 4},        {{0x03, 0xB1}, 5},        {{0x03, 0xA1}, 9},
-      {{0x03, 0xA8}, 12},       {{0x03, 0xDE, 0x01}, 13}, {{0x03, 0xDE, 0x80}, 20},
-      {{0x03, 0xDF, 0x01}, 21}, {{0x03, 0xDF, 0x80}, 28},
-  };
-  for (const Case& c : cases) {
-    VirtualDecoder fresh(3);
-    ModelTrack fed(fresh);
-    fed.Packet(c.packet);
-    std::array<bool, track::kFunctions> alone{};
-    alone[c.function] = true;
-    EXPECT_EQ(fresh.state().functions, alone) << "F" << c.function;
-    EXPECT_EQ(fresh.Describe(), "loco virtuelle : adresse 3, arrêt, marche avant, F" +
-                                    std::to_string(c.function) + " allumée");
-  }
-  track.Packet({0x03, 0x6B});  // back to 28 steps
-  EXPECT_EQ(decoder.state().speedSteps, 28);
+TEST(VirtualDecoder, TakesACvWrittenOnTheMainTrackFromTwoIdenticalPackets) {
+  VirtualDecoder decoder(3);
+  ModelTrack track(decoder);
+  track.Packet({0x03, 0xEC, 0x02, 10});  // CV 3 = 10
+  EXPECT_EQ(decoder.cv(3), 4) << "one packet";
+  track.Packet({0x04, 0xEC, 0x02, 10});
+  track.Packet({0x03, 0xEC, 0x02, 10});
+  EXPECT_EQ(decoder.cv(3), 4) << "a packet to another between the two";
+  track.Packet({0x03, 0xEC, 0x02, 10});
+  EXPECT_EQ(decoder.cv(3), 10);
+  track.Packet({0x03, 0xE8, 28, 0xFD});  // bit 5 of CV 29 set
+  track.Packet({0x03, 0xE8, 28, 0xFD});
+  EXPECT_EQ(decoder.cv(29), 6 | 0x20);
+  EXPECT_THAT(decoder.Describe(), ::testing::StartsWith("loco virtuelle : adresse 3 (longue)"))
+      << "CV 17 and 18 hold the long address 3 from the factory";
 }
 
 // The end bit's second half ends where the first zero-bit after the packet
@@ -150,9 +159,8 @@ TEST(VirtualDecoder, TakesCv1OnlyFromTwoIdenticalWritesInServiceMode) {
   track.PowerCut();
   track.Packet({0x05, 0x81});
   track.Packet({0x03, 0x90});
-  std::array<bool, track::kFunctions> f1Alone{};
-  f1Alone[1] = true;
-  EXPECT_EQ(decoder.state().functions, f1Alone) << "it answers at 5, not at 3";
+  EXPECT_EQ(decoder.state().functions, (LocomotiveState{5, 0, true, {false, true}}.functions))
+      << "it answers at 5, not at 3";
   EXPECT_FALSE(decoder.inServiceMode());
 }
 
