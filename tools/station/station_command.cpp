@@ -10,6 +10,7 @@
 #include "quendra_version.h"
 #include "server/client_queues.h"
 #include "server/engine.h"
+#include "server/engine_input.h"
 #include "server/server.h"
 #include "store/data_files.h"
 #include "system/after_colon.h"
@@ -29,19 +30,6 @@ void ExplainUnplannedExit() {
   if (::write(STDERR_FILENO, kText, sizeof kText - 1) < 0) return;
 }
 
-// The server hands the clients' bytes to the engine.
-class EngineInput final : public server::ClientInput {
- public:
-  explicit EngineInput(server::Engine& engine) : engine_(engine) {}
-  void Take(server::ClientId client, std::string_view bytes) override {
-    engine_.Take(client, bytes);
-  }
-  void Forget(server::ClientId client) override { engine_.Forget(client); }
-
- private:
-  server::Engine& engine_;
-};
-
 void SayListening(const server::Server& listening, std::ostream& err) {
   err << kProgram << "à l'écoute sur " << listening.where()
       << " (protocole DCC-EX : « DCC++ Ethernet » dans JMRI, mode DCC-EX natif dans Engine "
@@ -57,7 +45,7 @@ void SayListening(const server::Server& listening, std::ostream& err) {
 void Serve(track::Station& station, server::ClientQueues& queues, server::Server& listening,
            StopRequests& stops) {
   server::Engine engine(station, queues);
-  EngineInput input(engine);
+  server::EngineInput input(engine);
   listening.Run(input, stops.fd());
 }
 
