@@ -106,6 +106,25 @@ bool LineClient::ClosedWithin(Timeout timeout) {
   return closed_;
 }
 
+int LineClient::DrainLines() {
+  pollfd polled{fd_, POLLIN, 0};
+  while (!closed_ && ::poll(&polled, 1, 0) == 1) {
+    char bytes[4096];
+    const ssize_t got = ::recv(fd_, bytes, sizeof bytes, 0);
+    if (got <= 0) {
+      closed_ = got == 0 || errno != EINTR;
+      continue;
+    }
+    buffer_.append(bytes, static_cast<std::size_t>(got));
+  }
+  int lines = 0;
+  for (auto end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n')) {
+    buffer_.erase(0, end + 1);
+    ++lines;
+  }
+  return lines;
+}
+
 bool LineClient::Quiet(Timeout timeout) { return !ReadLine(timeout).has_value(); }
 
 }  // namespace testing_support

@@ -46,6 +46,10 @@ class LineClient {
   // Whether a line arrives within `timeout`.
   bool Quiet(Timeout timeout);
 
+  // Reads every line that has arrived, without waiting: how many.
+  int DrainLines();
+  bool closed() const { return closed_; }
+
   int fd() const { return fd_; }
 
  private:
