@@ -116,6 +116,8 @@ TEST_F(StationEndToEnd, ALongAddressGivenOnTheProgrammingTrackIsThenDriven) {
   auto client = Connect();
   client->Send("<W 1234>");
   ASSERT_EQ(client->ReadLine(kProgramming), "<w 1234>");
+  client->Send("<R>");
+  EXPECT_EQ(client->ReadLine(kProgramming), "<r 1234>");
   PowerOn(*client);
   client->Send("<t 1234 20 0>");
   // speedByte 1 + 20: reverse at 20.
@@ -123,7 +125,12 @@ TEST_F(StationEndToEnd, ALongAddressGivenOnTheProgrammingTrackIsThenDriven) {
   std::this_thread::sleep_for(500ms);
   EXPECT_THAT(Stop(), HasSubstr("loco virtuelle : adresse 1234 (longue), vitesse 20 sur 126, "
                                 "marche arrière"));
-  EXPECT_THAT(Decoded(),
+  // As quendra-cv address 1234 writes it: CV 17 and 18, then CV 29's choice.
+  const std::string decoded = Decoded();
+  EXPECT_THAT(decoded, HasSubstr("mode service : écriture du CV 17 = 196"));
+  EXPECT_THAT(decoded, HasSubstr("mode service : écriture du CV 18 = 210"));
+  EXPECT_THAT(decoded, HasSubstr("mode service : écriture du bit 5 du CV 29 = 1"));
+  EXPECT_THAT(decoded,
               HasSubstr("loco 1234 (adresse longue) : vitesse 20 sur 126, marche arrière"));
 }
 
