@@ -20,18 +20,25 @@ Engine::~Engine() {
   thread_.join();
 }
 
+// The refusals of commands beyond those that may wait go out once the lock
+// is let go, so that an outbox may call back into the engine (Forget a
+// client it drops) from its ToClient.
 void Engine::Take(ClientId client, std::string_view bytes) {
-  const std::lock_guard lock(mutex_);
-  read_.clear();
-  readers_[client].Take(bytes, read_);
-  for (auto& reading : read_) {
-    if (waiting_.size() >= kMostWaiting) {
-      outbox_.ToClient(client, protocol::kRefused);
-      continue;
+  std::size_t refused = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    read_.clear();
+    readers_[client].Take(bytes, read_);
+    for (auto& reading : read_) {
+      if (waiting_.size() >= kMostWaiting) {
+        ++refused;
+        continue;
+      }
+      waiting_.push_back({client, std::move(reading)});
     }
-    waiting_.push_back({client, std::move(reading)});
   }
-  if (!read_.empty()) wake_.notify_one();
+  wake_.notify_one();
+  for (std::size_t i = 0; i < refused; ++i) outbox_.ToClient(client, protocol::kRefused);
 }
 
 void Engine::Forget(ClientId client) {

@@ -6,6 +6,7 @@
 #include "dcc/cv_numbers.h"
 #include "programming/service_mode/address_cvs.h"
 #include "programming/service_mode/cv_access.h"
+#include "programming/service_mode/service_packets.h"
 #include "programming/service_mode/service_track.h"
 #include "server/protocol/replies.h"
 #include "track/port/port.h"
@@ -39,6 +40,19 @@ int ReadAddress(ServiceTrack& service) {
   const CvResult low = service_mode::ReadCv(service, dcc::kCvLongAddressLow);
   if (!low.ok()) return kNoAnswer;
   return (high.value & kLongAddressHighBits) << kByteBits | low.value;
+}
+
+// The value a client expects, confirmed as a reading is: the decoder
+// answers a verify of it and stays silent at its complement. Two questions
+// where a reading asks eleven; a CV that holds another value is read.
+int VerifyCv(ServiceTrack& service, int cv, std::uint8_t expected) {
+  const auto answered = [&](std::uint8_t value) {
+    const std::string what = "la vérification du CV " + std::to_string(cv);
+    return service.Ask(service_mode::VerifyBytePacket(cv, value), what).heard ==
+           track::Heard::kAnswer;
+  };
+  if (answered(expected) && !answered(static_cast<std::uint8_t>(~expected))) return expected;
+  return ValueOf(service_mode::ReadCv(service, cv));
 }
 
 // The address CVs in quendra-cv's order; the address once every write is
@@ -86,10 +100,8 @@ struct Carry {
   ServiceTrack& service;
   int operator()(const p::ReadAddress&) const { return ReadAddress(service); }
   int operator()(const p::ReadCv& c) const { return ValueOf(service_mode::ReadCv(service, c.cv)); }
-  // The value a client expects is no shortcut here: the CV is read and
-  // confirmed as any other.
   int operator()(const p::VerifyCv& c) const {
-    return ValueOf(service_mode::ReadCv(service, c.cv));
+    return VerifyCv(service, c.cv, static_cast<std::uint8_t>(c.value));
   }
   int operator()(const p::VerifyCvBit& c) const {
     return BitOf(service_mode::ReadCv(service, c.cv), c.bit);

@@ -118,7 +118,7 @@ struct ReadCv {
   std::optional<CallTag> tag;
   bool operator==(const ReadCv&) const = default;
 };
-// <V cv value>: the value expected first, then read if it is not that.
+// <V cv value>: the CV read, the value the client expects asked first.
 struct VerifyCv {
   int cv = 0;
   int value = 0;

@@ -61,6 +61,32 @@ TEST_F(Programming, ReadsAndWritesCvsAndAnswersTheirForms) {
   EXPECT_EQ(decoder->cv(29), 6);
 }
 
+// A client's expected value is confirmed in two questions, a verify of it
+// and of its complement; a wrong one leads to a reading, bit by bit.
+TEST_F(Programming, AVerifyAsksTheExpectedValueFirst) {
+  rig->Send("<V 29 6>");
+  ASSERT_THAT(Replies(1), ::testing::ElementsAre("<v 29 6>\n"));
+  rig->Send("<V 1 4>");
+  ASSERT_THAT(Replies(2), ::testing::ElementsAre("<v 29 6>\n", "<v 1 3>\n"));
+  rig->Stop();
+  std::vector<std::string> asked;
+  for (const auto& packet : rig->events()) {
+    if (packet.kind != SignalEvent::Kind::kPacket) continue;
+    const dcc::ServicePacket service = service_mode_test::ServicePacketOf(packet);
+    std::string what;
+    if (service.kind == dcc::ServiceKind::kVerifyByte)
+      what = "CV " + std::to_string(service.cv) + " = " + std::to_string(service.data);
+    if (service.kind == dcc::ServiceKind::kVerifyBit)
+      what = "CV " + std::to_string(service.cv) + " bit";
+    if (!what.empty() && (asked.empty() || asked.back() != what)) asked.push_back(what);
+  }
+  ASSERT_GE(asked.size(), 4u);
+  EXPECT_EQ(asked[0], "CV 29 = 6");
+  EXPECT_EQ(asked[1], "CV 29 = 249");
+  EXPECT_EQ(asked[2], "CV 1 = 4");
+  EXPECT_EQ(asked[3], "CV 1 bit") << "4 unanswered: CV 1 read";
+}
+
 TEST_F(Programming, GivesAndReadsAddressesShortAndLong) {
   rig->Send("<W 1234><R><W 5><R>");
   EXPECT_THAT(Replies(4), ::testing::ElementsAre("<w 1234>\n", "<r 1234>\n", "<w 5>\n", "<r 5>\n"));

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include "quendra_version.h"
+#include "system/system_error.h"
 #include "tests/server/engine_rig.h"
 
 namespace {
@@ -72,6 +75,38 @@ TEST(Engine, ThrottleDrivesTheCabAndTellsEveryClient) {
   EXPECT_EQ(std::find_if(first, texts.end(), [](const std::string& t) { return t == kIdle; }),
             texts.end())
       << "no idle packet once a cab is driven";
+  EXPECT_EQ(rig.events().back(), testing_support::Write(0)) << "stopping the engine cuts the track";
+}
+
+// A port that fails while the main signal runs: the track is cut, every
+// client told, and the engine serves on; the power comes back on demand.
+TEST(Engine, APortFailureCutsTheTrackAndTellsEveryClient) {
+  std::atomic<int> packets = 0;
+  EngineRig rig(false, [&](testing_support::RecordedSignal& signal) {
+    signal.onEvent = [&](const SignalEvent& event) {
+      if (event.kind == SignalEvent::Kind::kPacket && ++packets == 5)
+        throw sys::SystemError("/dev/parport0", EIO, "Écriture impossible sur /dev/parport0.");
+    };
+  });
+  rig.Send("<1><t 3 50 1>");
+  EXPECT_THAT(rig.outbox().WaitForLines(3),
+              ElementsAre(Line{kEveryone, "<p1>\n"}, Line{kEveryone, "<l 3 0 179 0>\n"},
+                          Line{kEveryone, "<p0>\n"}));
+  rig.Send("<s>");
+  EXPECT_EQ(rig.outbox().WaitForLines(5)[3], (Line{kClient, "<p0>\n"}));
+  rig.Send("<1>");
+  EXPECT_TRUE(rig.WaitForPackets(3, Is(kCab3At50))) << "the cab is still driven";
+  rig.Stop();
+  const auto& events = rig.events();
+  const auto fifth =
+      std::find_if(events.begin(), events.end(), [&, n = 0](const SignalEvent& e) mutable {
+        return e.kind == SignalEvent::Kind::kPacket && ++n == 5;
+      });
+  ASSERT_NE(fifth, events.end());
+  ASSERT_NE(fifth + 1, events.end());
+  EXPECT_EQ((fifth + 1)->kind, SignalEvent::Kind::kWrite);
+  EXPECT_EQ((fifth + 1)->value, 0) << "cut at once";
+  EXPECT_EQ(events.back().value, 0) << "and at the end";
 }
 
 TEST(Engine, CommandsInPiecesAndManyAtOnceAreTakenInOrder) {
@@ -97,6 +132,30 @@ TEST(Engine, RefusedInputIsAnsweredAndSendsNothing) {
   ASSERT_TRUE(rig.WaitForPackets(2, Is(kIdle)));
   rig.Stop();
   for (const auto& text : rig.PacketTexts()) EXPECT_EQ(text, kIdle);
+}
+
+TEST(Engine, AClientThatLeftLeavesNoPieceOfACommandBehind) {
+  EngineRig rig;
+  rig.Send("<t 3 5");
+  rig.engine().Forget(kClient);
+  rig.Send("0 1><1>");
+  EXPECT_THAT(rig.outbox().WaitForLines(2),
+              ElementsAre(Line{kClient, "<X>\n"}, Line{kEveryone, "<p1>\n"}))
+      << "the rest of the old command is stray text to the new client";
+}
+
+TEST(Engine, CommandsBeyondThoseThatMayWaitAreRefusedAtOnce) {
+  EngineRig rig;
+  std::string flood;
+  const std::size_t sent = server::Engine::kMostWaiting + 4;
+  for (std::size_t i = 0; i < sent; ++i) flood += "<#>";
+  rig.Send(flood);
+  const auto lines = rig.outbox().WaitForLines(sent);
+  ASSERT_EQ(lines.size(), sent);
+  const auto refused = std::count(lines.begin(), lines.end(), Line{kClient, "<X>\n"});
+  EXPECT_EQ(refused, 4) << "the bytes came in one piece, read while the engine waits";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Line{kClient, "<# 50>\n"}),
+            static_cast<long>(sent) - refused);
 }
 
 }  // namespace
