@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -43,10 +44,16 @@ void SayListening(const server::Server& listening, std::ostream& err) {
 // The engine drives the track from its construction to its destruction,
 // which cuts it; the clients are served meanwhile.
 void Serve(track::Station& station, server::ClientQueues& queues, server::Server& listening,
-           StopRequests& stops) {
-  server::Engine engine(station, queues);
-  server::EngineInput input(engine);
-  listening.Run(input, stops.fd());
+           StopRequests& stops, std::ostream& err) {
+  {
+    server::Engine engine(station, queues);
+    server::EngineInput input(engine);
+    listening.Run(input, stops.fd());
+  }
+  const int trap = stops.Take();
+  const char* name = trap != 0 ? ::sigabbrev_np(trap) : nullptr;
+  err << kProgram << "arrêt demandé" << (name ? " (SIG" + std::string(name) + ")" : std::string())
+      << " ; le circuit est coupé.\n";
 }
 
 int RunStationOnce(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
@@ -81,7 +88,7 @@ int RunStationOnce(std::span<const std::string> arguments, std::ostream& out, st
   try {
     listening.emplace(line.listen, queues);
     SayListening(*listening, err);
-    Serve(*station, queues, *listening, stops);
+    Serve(*station, queues, *listening, stops, err);
   } catch (const std::exception& error) {
     err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kStationFailed;

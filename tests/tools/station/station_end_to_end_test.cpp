@@ -159,7 +159,9 @@ TEST_F(StationEndToEnd, EachStopTrapCutsThePoweredTrack) {
     PowerOn(*client);
     client->Send("<t 3 30 1>");
     ASSERT_TRUE(client->WaitFor("<l 3 0 159 0>"));
-    Stop(trap);
+    EXPECT_THAT(Stop(trap),
+                HasSubstr(std::string("arrêt demandé (") +
+                          (trap == SIGTERM ? "SIGTERM" : "SIGINT") + ") ; le circuit est coupé."));
     EXPECT_TRUE(client->ClosedWithin(5s));
     const auto sent = Sent();
     EXPECT_EQ(sent.lastLevels.substr(1), "0") << "trap " << trap;
