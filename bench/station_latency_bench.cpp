@@ -114,6 +114,9 @@ std::vector<Change> Drive(int cabs, const std::filesystem::path& trace, std::int
       if (!WaitForReply(client, cab, speed)) std::fprintf(stderr, "no reply to change %d\n", i);
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
     }
+    // A whole refresh of 16 cabs after the last change, for a change whose
+    // first packet a busy machine spoilt.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::uint64_t one = 1;
     if (::write(stop, &one, sizeof one) < 0) std::perror("eventfd");
     serving.join();
