@@ -20,6 +20,12 @@ constexpr int kBacklog = 16;
 constexpr std::uint32_t kLoopbackNetworkMask = 0xff000000;  // 127.0.0.0/8
 constexpr std::uint32_t kLoopbackNetwork = 0x7f000000;
 
+constexpr std::size_t kV4MappedOffset = 12;  // ::ffff:a.b.c.d
+
+bool IsLoopbackV4(std::uint32_t address) {
+  return (address & kLoopbackNetworkMask) == kLoopbackNetwork;
+}
+
 struct AddressInfoFree {
   void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
 };
@@ -45,15 +51,6 @@ std::unique_ptr<addrinfo, AddressInfoFree> Resolve(const ListenAddress& address)
   return std::unique_ptr<addrinfo, AddressInfoFree>(found);
 }
 
-bool IsLoopback(const sockaddr_storage& bound) {
-  if (bound.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(bound);
-    return (ntohl(v4.sin_addr.s_addr) & kLoopbackNetworkMask) == kLoopbackNetwork;
-  }
-  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(bound);
-  return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
-}
-
 std::string Text(const sockaddr_storage& bound, std::uint16_t port) {
   char text[INET6_ADDRSTRLEN] = {};
   if (bound.ss_family == AF_INET) {
@@ -75,6 +72,20 @@ std::uint16_t PortOf(const sockaddr_storage& bound) {
 
 }  // namespace
 
+bool OpenToNetwork(const sockaddr_storage& bound) {
+  if (bound.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(bound);
+    return !IsLoopbackV4(ntohl(v4.sin_addr.s_addr));
+  }
+  const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(bound).sin6_addr;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    std::uint32_t mapped = 0;
+    std::memcpy(&mapped, &v6.s6_addr[kV4MappedOffset], sizeof mapped);
+    return !IsLoopbackV4(ntohl(mapped));
+  }
+  return !IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 Listener OpenListener(const ListenAddress& address) {
   const auto found = Resolve(address);
   const addrinfo& first = *found;
@@ -93,7 +104,7 @@ Listener OpenListener(const ListenAddress& address) {
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) < 0) Fail(address, errno);
   listener.port = PortOf(bound);
   listener.where = Text(bound, listener.port);
-  listener.openToNetwork = !IsLoopback(bound);
+  listener.openToNetwork = OpenToNetwork(bound);
   return listener;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,10 @@ struct Listener {
   std::uint16_t port = 0;
   bool openToNetwork = false;  // bound to anything but the loopback
 };
+
+// Whether an address bound to reaches beyond this machine: anything but
+// 127.0.0.0/8 and ::1 (0.0.0.0 and :: are every address of the machine).
+bool OpenToNetwork(const sockaddr_storage& bound);
 
 // Throws sys::SystemError, its message in French naming the address, when
 // the host is unknown or the address cannot be listened on.

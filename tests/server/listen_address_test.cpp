@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/listen_address.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "server/client_queues.h"
+#include "server/listener.h"
 #include "server/server.h"
 #include "system/file_error.h"
 
@@ -52,6 +54,28 @@ TEST(Listener, TheLoopbackIsNotOpenToTheNetworkAndPortZeroGetsOneChosen) {
     EXPECT_FALSE(station.openToNetwork()) << host;
     EXPECT_NE(station.port(), 0) << host;
     EXPECT_THAT(station.where(), HasSubstr(":" + std::to_string(station.port())));
+  }
+}
+
+// Read from the text of each address, never bound: the tests listen on the
+// loopback alone.
+TEST(Listener, EverythingButTheLoopbackIsOpenToTheNetwork) {
+  struct Case {
+    const char* address;
+    bool open;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", false},        {"127.255.0.9", false},   {"::1", false}, {"0.0.0.0", true},
+      {"192.168.1.10", true},      {"128.0.0.1", true},      {"::", true},   {"fe80::1", true},
+      {"::ffff:127.0.0.1", false}, {"::ffff:10.0.0.1", true}};
+  for (const Case& c : cases) {
+    sockaddr_storage bound{};
+    const bool v6 = std::string_view(c.address).find(':') != std::string_view::npos;
+    bound.ss_family = v6 ? AF_INET6 : AF_INET;
+    void* where = v6 ? static_cast<void*>(&reinterpret_cast<sockaddr_in6&>(bound).sin6_addr)
+                     : static_cast<void*>(&reinterpret_cast<sockaddr_in&>(bound).sin_addr);
+    ASSERT_EQ(::inet_pton(bound.ss_family, c.address, where), 1) << c.address;
+    EXPECT_EQ(server::OpenToNetwork(bound), c.open) << c.address;
   }
 }
 
