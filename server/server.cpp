@@ -28,6 +28,12 @@ void TellTooMany(int socket) {
   if (::send(socket, kTooManyClients.data(), kTooManyClients.size(), kSendFlags) < 0) return;
 }
 
+// Where each descriptor stands in the poll, the clients after the rest.
+constexpr std::size_t kStopSlot = 0;
+constexpr std::size_t kWakeSlot = 1;
+constexpr std::size_t kListenerSlot = 2;
+constexpr std::size_t kFirstClientSlot = 3;
+
 bool Readable(const pollfd& polled) { return (polled.revents & (POLLIN | POLLHUP | POLLERR)) != 0; }
 
 }  // namespace
@@ -50,19 +56,19 @@ void Server::Run(ClientInput& input, int stopFd) {
       if (errno == EINTR) continue;
       sys::ThrowFromErrno<sys::SystemError>(where(), "de servir les clients", errno);
     }
-    if (Readable(polled[0])) break;
-    if (Readable(polled[1])) queues_.TakeWake();
+    if (Readable(polled[kStopSlot])) break;
+    if (Readable(polled[kWakeSlot])) queues_.TakeWake();
     // The clients polled are the first ones of the list: those accepted
     // below come after them.
-    for (std::size_t i = 0; i + 3 < polled.size(); ++i) {
-      if (Readable(polled[i + 3])) Receive(clients_[i], input);
+    for (std::size_t i = 0; kFirstClientSlot + i < polled.size(); ++i) {
+      if (Readable(polled[kFirstClientSlot + i])) Receive(clients_[i], input);
     }
     for (Client& client : clients_) {
       Refill(client);
       Send(client);
     }
     RemoveDropped(input);
-    if (Readable(polled[2])) AcceptAll();
+    if (Readable(polled[kListenerSlot])) AcceptAll();
   }
   for (Client& client : clients_) client.dropped = true;
   RemoveDropped(input);
