@@ -10,6 +10,7 @@
 #include "quendra_version.h"
 #include "server/protocol/replies.h"
 #include "system/after_colon.h"
+#include "system/program_name.h"
 #include "track/port/port.h"
 #include "track/signal/good_packets.h"
 
@@ -24,9 +25,9 @@ constexpr int kStopAllKind = -2;
 constexpr int kBroadcast = 0;
 
 // The station has no window: what went wrong is said on standard error,
-// where its user started it.
+// where its user started it, signed as the track signs its own lines.
 void Say(const std::exception& error) {
-  std::cerr << "quendra-station : " << sys::AfterColon(error.what()) << '\n';
+  std::cerr << sys::ProgramName() << " : " << sys::AfterColon(error.what()) << '\n';
 }
 
 SpeedMode ModeOf(int steps) { return steps == 28 ? SpeedMode::k28 : SpeedMode::k128; }

@@ -151,6 +151,18 @@ TEST_F(Programming, OneOperationAtATimeEachInItsTurn) {
                                      Line{kClient, "<v 3 7>\n"}));
 }
 
+// A machine that spoils every packet: the programming track gives up with
+// the track cut, the asker gets -1, and the main signal comes back.
+TEST(ProgrammingOnABusyMachine, AnswersMinusOneAndBringsTheMainSignalBack) {
+  EngineRig rig(true, [](testing_support::RecordedSignal& signal) {
+    signal.spoils = [](long) { return true; };
+  });
+  rig.Send("<1><t 3 50 1><R 1>");
+  EXPECT_EQ(rig.outbox().WaitForLines(3).back(), (Line{kClient, "<v 1 -1>\n"}));
+  const std::string cab3 = PacketText({3, 0x3F, 0x80 | 51});
+  EXPECT_TRUE(rig.WaitForPackets(2, [&](const std::string& text) { return text == cab3; }));
+}
+
 class ProgrammingWithoutSensor : public Programming {
  protected:
   ProgrammingWithoutSensor() : Programming(false) {}
