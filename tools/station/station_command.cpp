@@ -88,6 +88,11 @@ int RunStationOnce(std::span<const std::string> arguments, std::ostream& out, st
   try {
     listening.emplace(line.listen, queues);
     SayListening(*listening, err);
+    if (!line.track.ack) {
+      err << kProgram
+          << "sans --ack, la voie de programmation n'entend pas les décodeurs : chaque lecture ou "
+             "écriture de CV répondra -1.\n";
+    }
     Serve(*station, queues, *listening, stops, err);
   } catch (const std::exception& error) {
     err << kProgram << sys::AfterColon(error.what()) << '\n';

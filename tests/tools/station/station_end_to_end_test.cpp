@@ -35,9 +35,8 @@ constexpr LineClient::Timeout kProgramming{60'000};
 
 class StationEndToEnd : public ::testing::Test {
  protected:
-  void Start(std::vector<std::string> more = {}) {
-    std::vector<std::string> arguments{"--virtual", "--ack", "ack", "--trace", "t.vcd"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
+  void Start(std::vector<std::string> arguments = {"--virtual", "--ack", "ack"}) {
+    arguments.insert(arguments.end(), {"--trace", "t.vcd"});
     station_ = std::make_unique<StationProcess>(folder_.path(), QUENDRA_STATION_PROGRAM, arguments);
   }
   std::unique_ptr<LineClient> Connect() { return std::make_unique<LineClient>(station_->port()); }
@@ -109,6 +108,15 @@ TEST_F(StationEndToEnd, TheProgrammingTrackReadsAndWritesCvs) {
   EXPECT_EQ(client->ReadLine(kProgramming), "<v 3 10>");
   Stop();
   EXPECT_THAT(Decoded(), HasSubstr("mode service : écriture du CV 3 = 10"));
+}
+
+TEST_F(StationEndToEnd, WithoutAckItSaysSoAndAnswersMinusOne) {
+  Start({"--virtual"});
+  auto client = Connect();
+  client->Send("<R 1>");
+  EXPECT_EQ(client->ReadLine(kProgramming), "<v 1 -1>");
+  EXPECT_THAT(Stop(), HasSubstr("sans --ack, la voie de programmation n'entend pas les décodeurs "
+                                ": chaque lecture ou écriture de CV répondra -1."));
 }
 
 TEST_F(StationEndToEnd, ALongAddressGivenOnTheProgrammingTrackIsThenDriven) {
