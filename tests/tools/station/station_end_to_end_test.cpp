@@ -11,8 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/line_client.h"
@@ -32,6 +35,19 @@ using namespace std::chrono_literals;
 // A read or a write on the programming track takes seconds; JMRI waits
 // 90 s for one.
 constexpr LineClient::Timeout kProgramming{60'000};
+
+// A machine so busy that the station gives up a programming operation (it
+// says so on standard error and answers -1) proves nothing about the
+// command: it is asked again, a few times at most, and a test whose every
+// attempt met it fails and says so.
+constexpr int kAttempts = 3;
+constexpr std::string_view kTimingLost = "ne peut pas tenir le rythme";
+
+int TimesSaid(const std::string& text, std::string_view what) {
+  int times = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++times;
+  return times;
+}
 
 class StationEndToEnd : public ::testing::Test {
  protected:
@@ -57,6 +73,22 @@ class StationEndToEnd : public ::testing::Test {
   }
   testing_support::SentTrack Sent() const {
     return testing_support::ReadSentTrack(folder_ / "t.vcd");
+  }
+
+  // The reply to a command of the programming track.
+  std::optional<std::string> Program(LineClient& client, const std::string& command) {
+    std::optional<std::string> reply;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      const int lostBefore = TimesSaid(station_->err(), kTimingLost);
+      client.Send(command);
+      reply = client.ReadLine(kProgramming);
+      if (!reply || TimesSaid(station_->err(), kTimingLost) == lostBefore) return reply;
+      std::this_thread::sleep_for(1s);
+    }
+    ADD_FAILURE() << "the machine could not hold the DCC timing in " << kAttempts << " attempts of "
+                  << command << ":\n"
+                  << station_->err();
+    return reply;
   }
 
   static void PowerOn(LineClient& client) {
@@ -100,12 +132,9 @@ TEST_F(StationEndToEnd, Cab3ForwardAt50WithF0AndF8ReachesTheDecoderAndTheTrace) 
 TEST_F(StationEndToEnd, TheProgrammingTrackReadsAndWritesCvs) {
   Start();
   auto client = Connect();
-  client->Send("<R 1>");
-  EXPECT_EQ(client->ReadLine(kProgramming), "<v 1 3>");
-  client->Send("<W 3 10>");
-  EXPECT_EQ(client->ReadLine(kProgramming), "<r 3 10>");
-  client->Send("<R 3>");
-  EXPECT_EQ(client->ReadLine(kProgramming), "<v 3 10>");
+  EXPECT_EQ(Program(*client, "<R 1>"), "<v 1 3>") << station_->err();
+  EXPECT_EQ(Program(*client, "<W 3 10>"), "<r 3 10>") << station_->err();
+  EXPECT_EQ(Program(*client, "<R 3>"), "<v 3 10>") << station_->err();
   Stop();
   EXPECT_THAT(Decoded(), HasSubstr("mode service : écriture du CV 3 = 10"));
 }
@@ -122,10 +151,8 @@ TEST_F(StationEndToEnd, WithoutAckItSaysSoAndAnswersMinusOne) {
 TEST_F(StationEndToEnd, ALongAddressGivenOnTheProgrammingTrackIsThenDriven) {
   Start();
   auto client = Connect();
-  client->Send("<W 1234>");
-  ASSERT_EQ(client->ReadLine(kProgramming), "<w 1234>");
-  client->Send("<R>");
-  EXPECT_EQ(client->ReadLine(kProgramming), "<r 1234>");
+  ASSERT_EQ(Program(*client, "<W 1234>"), "<w 1234>") << station_->err();
+  EXPECT_EQ(Program(*client, "<R>"), "<r 1234>") << station_->err();
   PowerOn(*client);
   client->Send("<t 1234 20 0>");
   // speedByte 1 + 20: reverse at 20.
