@@ -50,8 +50,6 @@ class LineClient {
   int DrainLines();
   bool closed() const { return closed_; }
 
-  int fd() const { return fd_; }
-
  private:
   // Reads what has arrived into buffer_; false at the end of the
   // connection or the deadline.
