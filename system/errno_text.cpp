@@ -32,6 +32,8 @@ std::string DescribeErrno(int error) {
     case EPIPE: return "le programme qui lisait ce tube s'est arrêté";
     case EBADF: return "descripteur de fichier fermé";
     case EFBIG: return "fichier trop grand pour les limites de ce système";
+    case EADDRINUSE: return "adresse déjà prise par un autre programme";
+    case EADDRNOTAVAIL: return "adresse qui n'est pas celle de cette machine";
     default: return "erreur système " + std::to_string(error);
   }
 }

@@ -81,16 +81,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "mode service : vérification du bit 0 du CV 1 = 1"}),
     [](const auto& test) { return test.param.name; });
 
+// What the station sends for the throttles: 128 steps, F0 to F28, CVs
+// written on the main track.
+INSTANTIATE_TEST_SUITE_P(
+    StationPackets, PacketMeaning,
+    ::testing::Values(
+        MeaningCase{"Step50Of126Forward", WithErrorByte({0x03, 0x3F, 0xB3}), 14,
+                    "loco 3 : vitesse 50 sur 126, marche avant"},
+        MeaningCase{"LongAddress1000Step126Reverse", WithErrorByte({0xC3, 0xE8, 0x3F, 0x7F}), 14,
+                    "loco 1000 (adresse longue) : vitesse 126 sur 126, marche arrière"},
+        MeaningCase{"Stop128", WithErrorByte({0x03, 0x3F, 0x80}), 14,
+                    "loco 3 : arrêt, marche avant"},
+        MeaningCase{"EmergencyStop128", WithErrorByte({0x03, 0x3F, 0x01}), 14,
+                    "loco 3 : arrêt d'urgence, marche arrière"},
+        MeaningCase{"F8On", WithErrorByte({0x03, 0xB8}), 14,
+                    "loco 3 : fonctions F5 à F8 : F8 allumée"},
+        MeaningCase{
+            "F9ToF12Off", {0x03, 0xA0, 0xA3}, 14, "loco 3 : fonctions F9 à F12 : toutes éteintes"},
+        MeaningCase{"F13AndF20On", WithErrorByte({0x03, 0xDE, 0x81}), 14,
+                    "loco 3 : fonctions F13 à F20 : F13 et F20 allumées"},
+        MeaningCase{"F21On", WithErrorByte({0x03, 0xDF, 0x01}), 14,
+                    "loco 3 : fonctions F21 à F28 : F21 allumée"},
+        MeaningCase{"WriteCv1OnMain", WithErrorByte({0x03, 0xEC, 0x00, 0x01}), 14,
+                    "loco 3 : voie principale : écriture du CV 1 = 1"},
+        MeaningCase{"WriteBit5OfCv29OnMain", WithErrorByte({0xC4, 0xD2, 0xE8, 0x1C, 0xFD}), 14,
+                    "loco 1234 (adresse longue) : voie principale : écriture du bit 5 du CV 29 = "
+                    "1"}),
+    [](const auto& test) { return test.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Others, PacketMeaning,
     ::testing::Values(
         // Without the long preamble of service mode: a loco at address 124.
         MeaningCase{"ShortPreambleIsNoServiceMode", {0x7C, 0x00, 0x05, 0x79}, 18, "autre"},
-        MeaningCase{"FunctionGroupTwo", {0x03, 0xA0, 0xA3}, 14, "autre"},
         MeaningCase{"AccessoryDecoder", {0x81, 0xF9, 0x78}, 14, "autre"},
-        MeaningCase{"OperationsModeCvWrite", WithErrorByte({0x03, 0xEC, 0x00, 0x01}), 14, "autre"},
-        MeaningCase{"SpeedIn128StepsNeedsItsOwnReading", WithErrorByte({0xC3, 0xE8, 0x3F, 0x85}),
-                    14, "autre"},
+        MeaningCase{"OperationsModeVerifyByte", WithErrorByte({0x03, 0xE4, 0x00, 0x01}), 14,
+                    "autre"},
+        MeaningCase{"OperationsModeBitVerify", WithErrorByte({0x03, 0xE8, 0x00, 0xE9}), 14,
+                    "autre"},
         MeaningCase{"ReservedAddress", WithErrorByte({0xF0, 0x60}), 14, "autre"},
         MeaningCase{"TwoBytes", {0x03, 0x03}, 14, "autre"}),
     [](const auto& test) { return test.param.name; });
