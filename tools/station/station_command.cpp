@@ -6,9 +6,12 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "quendra_version.h"
+#include "run/underrun_line.h"
 #include "server/client_queues.h"
 #include "server/engine.h"
 #include "server/engine_input.h"
@@ -23,6 +26,17 @@ namespace tools {
 namespace {
 
 constexpr const char* kProgram = "quendra-station : ";
+
+// On a serial line: the rate and the cell the device made, and what the
+// listening finds it must say of the device, when it does.
+void SaySerialLine(track::Station& station, std::ostream& err) {
+  track::serial::SerialPort* const serial = station.serialPort();
+  if (serial == nullptr) return;
+  station.port().EnsureOpen();
+  err << kProgram << serial->rateNote() << '\n';
+  if (track::serial::SerialListening* const listening = station.serialListening())
+    listening->OnNotice([&err](const std::string& notice) { err << kProgram << notice << '\n'; });
+}
 
 void ExplainUnplannedExit() {
   constexpr char kText[] =
@@ -88,6 +102,7 @@ int RunStationOnce(std::span<const std::string> arguments, std::ostream& out, st
   try {
     listening.emplace(line.listen, queues);
     SayListening(*listening, err);
+    SaySerialLine(*station, err);
     if (!line.track.ack) {
       err << kProgram
           << "sans --ack, la voie de programmation n'entend pas les décodeurs : chaque lecture ou "
@@ -98,9 +113,16 @@ int RunStationOnce(std::span<const std::string> arguments, std::ostream& out, st
     err << kProgram << sys::AfterColon(error.what()) << '\n';
     status = kStationFailed;
   }
-  station->port().Release();
-  if (station->virtualPort() != nullptr)
-    err << kProgram << station->virtualPort()->decoder().Describe() << '\n';
+  try {
+    station->port().Release();
+  } catch (const std::exception& error) {
+    err << kProgram << sys::AfterColon(error.what()) << '\n';
+    status = kStationFailed;
+  }
+  const std::string underruns = run::UnderrunText(station->signal().underruns());
+  if (!underruns.empty()) err << kProgram << underruns << '\n';
+  if (const track::VirtualDecoder* const decoder = station->virtualDecoder())
+    err << kProgram << decoder->Describe() << '\n';
   return status;
 }
 
