@@ -49,7 +49,9 @@ TEST(ListenAddress, RefusesWhatIsNotHostColonPort) {
 
 TEST(Listener, TheLoopbackIsNotOpenToTheNetworkAndPortZeroGetsOneChosen) {
   server::ClientQueues queues;
-  for (const char* host : {"127.0.0.1", "127.0.0.2", "localhost"}) {
+  // Addresses, not names: a name needs the machine's resolver, which a bare
+  // build root may not have set up.
+  for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
     const server::Server station({host, 0}, queues);
     EXPECT_FALSE(station.openToNetwork()) << host;
     EXPECT_NE(station.port(), 0) << host;
