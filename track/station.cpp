@@ -54,6 +54,13 @@ Station::Station(ChosenPort chosen, const TrackOptions& options, const StationEn
   }
 }
 
+std::optional<std::string> Station::OpenSerialLine(std::function<void(const std::string&)> show) {
+  if (serialPort_ == nullptr) return std::nullopt;
+  port_.EnsureOpen();
+  if (serialListening_ != nullptr) serialListening_->OnNotice(std::move(show));
+  return serialPort_->rateNote();
+}
+
 const VirtualDecoder* Station::virtualDecoder() {
   if (virtualPort_ != nullptr) return &virtualPort_->decoder();
   if (virtualSerial_ != nullptr) return &virtualSerial_->decoder();

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "track/ack/listening.h"
 #include "track/ending/fatal_ends.h"
@@ -61,6 +64,12 @@ class Station {
   // The listening on the serial line's modem input, for what it must tell
   // the user once; null without --ack or on the parallel port.
   serial::SerialListening* serialListening() { return serialListening_; }
+
+  // On a serial line, opens it now and answers what the device made, its
+  // rate and its cell, for the user; from then on `show` is told what the
+  // listening finds it must say of the device, when it does. Nothing on the
+  // parallel port. Throws PortError when the line cannot be opened.
+  std::optional<std::string> OpenSerialLine(std::function<void(const std::string&)> show);
 
  private:
   Station(ChosenPort chosen, const TrackOptions& options, const StationEnds& ends,

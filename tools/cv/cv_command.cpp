@@ -51,16 +51,11 @@ void SayUnderruns(std::ostream& err, std::int64_t underruns) {
   if (!text.empty()) err << kProgram << text << '\n';
 }
 
-// On a serial line: the rate and the cell the device made, once it is
-// open, and what the listening finds it must say of the device, when it
-// does.
+// On a serial line: the rate and the cell the device made, and what the
+// listening finds it must say of the device, when it does.
 void SaySerialLine(track::Station& station, std::ostream& err) {
-  track::serial::SerialPort* const serial = station.serialPort();
-  if (serial == nullptr) return;
-  station.port().EnsureOpen();
-  err << kProgram << serial->rateNote() << '\n';
-  if (track::serial::SerialListening* const listening = station.serialListening())
-    listening->OnNotice([&err](const std::string& notice) { err << kProgram << notice << '\n'; });
+  const auto say = [&err](const std::string& text) { err << kProgram << text << '\n'; };
+  if (const auto rate = station.OpenSerialLine(say)) say(*rate);
 }
 
 }  // namespace
