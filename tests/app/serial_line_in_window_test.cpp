@@ -7,71 +7,31 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 
 #include "app/command_line.h"
 #include "app/operations.h"
 #include "tests/app/end_to_end.h"
+#include "tests/app/window_in_process.h"
 #include "tests/support/sent_packets.h"
 #include "tests/support/temp_folder.h"
 #include "track/decode/decode.h"
 #include "track/virtual/virtual_serial_adapter.h"
 #include "window/frm_main.h"
-#include "window/status_bar.h"
 
 namespace app_testing {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing_support::TempFolder;
 
-track::TrackOptions TracedTo(const std::filesystem::path& trace, track::TrackOptions options) {
-  options.trace = trace;
-  return options;
-}
-
-struct SerialWindow {
-  explicit SerialWindow(std::vector<std::string_view> arguments)
-      : here(folder.path()),
-        station(TracedTo(folder / "trace.vcd", app::ParseCommandLine(arguments).options.track),
-                track::StationEnds{}, store::RefuseTraceOverDataFile),
-        window(station.port(), app::OperationsOn(station, files),
-               [this](QWidget&, const QString& message) {
-                 messages.push_back(message.toStdString());
-               }) {
-    WriteDataFiles(folder);
-    window.show();
-  }
-
-  void Click(const char* button) {
-    auto* control = qobject_cast<QAbstractButton*>(&window.Control(button));
-    ASSERT_NE(control, nullptr) << button;
-    ASSERT_TRUE(control->isVisible()) << button;
-    control->click();
-  }
-  void Type(const char* box, const char* text) {
-    static_cast<QLineEdit&>(window.Control(box)).setText(QString::fromUtf8(text));
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (const QString& line : window.textLines()) lines.push_back(line.toStdString());
-    return lines;
-  }
-  std::string Status() const { return window.statusBar().panel(0).text().toStdString(); }
+// The window on the virtual serial adapter, its adapter at hand.
+struct SerialWindow : WindowInProcess {
+  using WindowInProcess::WindowInProcess;
   track::VirtualSerialAdapter& adapter() {
     return dynamic_cast<track::VirtualSerialAdapter&>(station.serialPort()->device());
   }
-
-  TempFolder folder;
-  testing_support::WorkingDirectory here;
-  track::Station station;
-  const store::DataFolder files;
-  std::vector<std::string> messages;
-  window::FrmMain window;
 };
 
 constexpr const char* kRateLine =
