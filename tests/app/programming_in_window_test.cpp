@@ -25,7 +25,6 @@
 namespace app_testing {
 namespace {
 
-
 using ProgrammingWindow = WindowInProcess;
 
 // The rises and falls of the ACK wire in the trace, in ns.
