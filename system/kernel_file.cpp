@@ -33,4 +33,15 @@ std::optional<std::string> KernelFileLine(const std::filesystem::path& file) {
   return line.substr(0, line.find('\n'));
 }
 
+bool WriteKernelSetting(const std::filesystem::path& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ssize_t n = 0;
+  do {
+    n = ::write(fd, text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(text.size());
+}
+
 }  // namespace sys

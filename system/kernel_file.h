@@ -13,4 +13,10 @@ namespace sys {
 // cannot be read.
 std::optional<std::string> KernelFileLine(const std::filesystem::path& file);
 
+// Writes `text` to one of the kernel's settings files (/sys) that is
+// already there; never creates a file, so no other file can be written in
+// its place. Answers whether the kernel took it all: a setting the user may
+// not change is refused with EACCES or EPERM.
+bool WriteKernelSetting(const std::filesystem::path& file, const std::string& text);
+
 }  // namespace sys

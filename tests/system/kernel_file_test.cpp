@@ -30,4 +30,21 @@ TEST(KernelFileLine, NamesAFileThatIsThereButCannotBeRead) {
               testing::ThrowsMessage<sys::FileError>(testing::HasSubstr(folder.path().string())));
 }
 
+// A setting goes only where the kernel has it: a missing one, or a link
+// set in its place (toward loco1.txt, say), is written to nothing.
+TEST(KernelSetting, IsWrittenToAFileThatIsThereAndNeverCreatesOrFollowsOne) {
+  testing_support::TempFolder folder;
+  folder.Write("latency_timer", "16\n");
+  EXPECT_TRUE(sys::WriteKernelSetting(folder / "latency_timer", "1\n"));
+  EXPECT_EQ(folder.Read("latency_timer"), "1\n");
+
+  EXPECT_FALSE(sys::WriteKernelSetting(folder / "missing", "1\n"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+
+  folder.Write("loco1.txt", "kept");
+  std::filesystem::create_symlink(folder / "loco1.txt", folder / "linked");
+  EXPECT_FALSE(sys::WriteKernelSetting(folder / "linked", "1\n"));
+  EXPECT_EQ(folder.Read("loco1.txt"), "kept");
+}
+
 }  // namespace

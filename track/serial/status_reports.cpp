@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <string>
 
+#include "system/file_error.h"
+#include "system/kernel_file.h"
+#include "system/number_text.h"
 #include "track/port/port_error.h"
 
 namespace track::serial {
@@ -19,17 +22,16 @@ constexpr int kLatencyMinMs = 1;
 constexpr int kLatencyMaxMs = 255;
 
 std::optional<int> ReadNumber(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  int value = 0;
-  if (in >> value) return value;
-  return std::nullopt;
+  try {
+    const auto line = sys::KernelFileLine(file);
+    return line ? sys::WholeNumber(*line) : std::nullopt;
+  } catch (const sys::FileError&) {
+    return std::nullopt;  // unreadable: taken as the chip's default
+  }
 }
 
 bool WriteNumber(const std::filesystem::path& file, int value) {
-  std::ofstream out(file);
-  out << value << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+  return sys::WriteKernelSetting(file, std::to_string(value) + "\n");
 }
 
 // The kernel's name of the line behind `device`, or the name itself when it
