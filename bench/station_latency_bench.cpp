@@ -93,7 +93,7 @@ std::vector<Change> Drive(int cabs, const std::filesystem::path& trace, std::int
   const int stop = ::eventfd(0, EFD_CLOEXEC);
   std::vector<Change> changes;
   {
-    server::Engine engine(station, queues);
+    server::Engine engine({station.signal(), station.listening(), station.answerLimits()}, queues);
     server::EngineInput input(engine);
     std::thread serving([&] { listening.Run(input, stop); });
     LineClient client(listening.port());

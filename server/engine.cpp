@@ -5,9 +5,6 @@
 
 namespace server {
 
-Engine::Engine(track::Station& station, Outbox& outbox)
-    : Engine(EngineTrack{station.signal(), station.listening(), station.answerLimits()}, outbox) {}
-
 Engine::Engine(const EngineTrack& track, Outbox& outbox)
     : outbox_(outbox), side_(track, outbox), thread_([this] { Run(); }) {}
 

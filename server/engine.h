@@ -19,7 +19,6 @@
 #include "server/outbox.h"
 #include "server/protocol/command_reader.h"
 #include "server/track_side.h"
-#include "track/station.h"
 
 namespace server {
 
@@ -29,8 +28,7 @@ namespace server {
 // Its destructor stops the thread and cuts the track.
 class Engine {
  public:
-  Engine(track::Station& station, Outbox& outbox);
-  // On a track given part by part: the tests' recorded signal.
+  // On the station's signal and listening, or the tests' recorded signal.
   Engine(const EngineTrack& track, Outbox& outbox);
   ~Engine();
   Engine(const Engine&) = delete;

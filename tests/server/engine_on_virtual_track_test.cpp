@@ -37,7 +37,9 @@ class EngineOnVirtualTrack : public ::testing::Test {
     options.ack = track::AckLine{};
     options.trace = folder / "t.vcd";
     station.emplace(options, track::StationEnds{}, store::RefuseTraceOverDataFile);
-    engine.emplace(*station, outbox);
+    engine.emplace(
+        server::EngineTrack{station->signal(), station->listening(), station->answerLimits()},
+        outbox);
   }
 
   // Sends the command and waits for its replies, `count` lines.

@@ -56,7 +56,7 @@ void SayListening(const server::Server& listening, std::ostream& err) {
 void Serve(track::Station& station, server::ClientQueues& queues, server::Server& listening,
            StopRequests& stops, std::ostream& err) {
   {
-    server::Engine engine(station, queues);
+    server::Engine engine({station.signal(), station.listening(), station.answerLimits()}, queues);
     server::EngineInput input(engine);
     listening.Run(input, stops.fd());
   }
