@@ -2,8 +2,9 @@
 #include "server/protocol/command_parse.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
+
+#include "system/number_text.h"
 
 namespace server::protocol {
 namespace {
@@ -48,12 +49,9 @@ std::optional<Words> Split(std::string_view text) {
 }
 
 std::optional<int> Number(std::string_view word, int lowest, int highest) {
-  if (word.empty() || word.size() > kLongestNumber) return std::nullopt;
-  int value = 0;
-  const char* end = word.data() + word.size();
-  const auto [stop, error] = std::from_chars(word.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  if (value < lowest || value > highest) return std::nullopt;
+  if (word.size() > kLongestNumber) return std::nullopt;
+  const auto value = sys::SignedWholeNumber<int>(word);
+  if (!value || *value < lowest || *value > highest) return std::nullopt;
   return value;
 }
 
