@@ -2,7 +2,7 @@
 #include "app/serial_check.h"
 
 #include <array>
-#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "dcc/preambles.h"
 #include "store/data_files.h"
 #include "system/after_colon.h"
+#include "system/monotonic_clock.h"
 #include "track/station.h"
 
 namespace app {
@@ -36,16 +37,15 @@ check::SerialLineFigures Measure(track::Station& station, int seconds) {
   std::cerr << "quendra : mesure de la ligne série pendant " << seconds << " s, la voie coupée…\n";
   signal.KeepTrackOff(true);
   signal.Start({});
-  const auto start = std::chrono::steady_clock::now();
-  const auto end = start + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
+  const sys::MonotonicClock clock;
+  const std::int64_t start = clock.Now();
+  const std::int64_t end = start + std::int64_t{seconds} * 1'000'000'000;
+  while (clock.Now() < end) {
     signal.SendPacket(dcc::kPreambleBits, kIdlePacket);
     ++figures.packets;
   }
   signal.WriteLines(track::kPowerOff);
-  figures.duration =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count();
+  figures.duration = clock.Now() - start;
   figures.longestLate = signal.longestLate();
   figures.underruns = signal.underruns();
   station.port().Release();
