@@ -14,6 +14,7 @@
 #include "track/serial/serial_port.h"
 #include "track/serial/uart_wire.h"
 #include "track/signal/signal.h"
+#include "track/trace/trace.h"
 
 namespace track::serial {
 
