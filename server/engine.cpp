@@ -2,6 +2,7 @@
 #include "server/engine.h"
 
 #include "server/protocol/replies.h"
+#include "track/ending/last_words.h"
 
 namespace server {
 
@@ -54,7 +55,10 @@ bool Engine::TakeWaiting(std::vector<Waiting>& taken) {
 
 // The commands run between two packets, in the zero-bits before the next
 // one, which a signal stretches to take the work.
+// This thread drives the track: a trap or a crash on another one holds it
+// still before the cut, so that no packet of its follows the cut.
 void Engine::Run() {
+  const track::DrivingFromThisThread driving;
   std::vector<Waiting> taken;
   for (;;) {
     try {

@@ -19,8 +19,10 @@ namespace {
 // held still before it cuts anyway.
 constexpr long kParkingWaitNs = 100'000'000;
 
+// A trap handler reads these at any moment: each is one atomic word.
 std::atomic<TrackPort*> lastWordsPort{nullptr};
-pthread_t drivingThread{};
+std::atomic<pthread_t> drivingThread{};
+static_assert(std::atomic<pthread_t>::is_always_lock_free);
 std::atomic<pid_t> drivingThreadId{0};
 std::atomic<pid_t> speakingThreadId{0};
 std::atomic<bool> drivingThreadParked{false};
@@ -50,7 +52,7 @@ void InstallParking() {
 // From another thread, the cut must come after the driving thread's last
 // write, never before it.
 void ParkDrivingThread() {
-  if (pthread_kill(drivingThread, ParkingTrap()) != 0) return;
+  if (pthread_kill(drivingThread.load(), ParkingTrap()) != 0) return;
   const std::int64_t deadline = sys::MonotonicClock{}.Now() + kParkingWaitNs;
   while (!drivingThreadParked.load() && sys::MonotonicClock{}.Now() < deadline) {
   }
@@ -60,11 +62,27 @@ void ParkDrivingThread() {
 
 void SetLastWordsPort(TrackPort* port) noexcept {
   if (port != nullptr) {
-    drivingThread = pthread_self();
+    drivingThread.store(pthread_self());
     InstallParking();
   }
   drivingThreadId.store(port != nullptr ? ::gettid() : 0);
   lastWordsPort.store(port);
+}
+
+// A trap that comes between the two stores finds the thread it names
+// either the one it runs on, or one that takes it as soon as that trap is
+// let through again: never a thread that is gone.
+DrivingFromThisThread::DrivingFromThisThread() noexcept
+    : previous_(drivingThread.load()), previousId_(drivingThreadId.load()) {
+  if (previousId_ == 0) return;
+  drivingThread.store(pthread_self());
+  drivingThreadId.store(::gettid());
+}
+
+DrivingFromThisThread::~DrivingFromThisThread() {
+  if (previousId_ == 0) return;
+  drivingThread.store(previous_);
+  drivingThreadId.store(previousId_);
 }
 
 void SayLastWords() noexcept {
@@ -84,7 +102,7 @@ void SayLastWords() noexcept {
 bool PassToDrivingThread(int signal) noexcept {
   const pid_t driving = drivingThreadId.load();
   if (driving == 0 || driving == ::gettid()) return false;
-  pthread_kill(drivingThread, signal);
+  pthread_kill(drivingThread.load(), signal);
   return true;
 }
 

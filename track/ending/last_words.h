@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <pthread.h>
+#include <sys/types.h>
+
 #include "track/port/track_port.h"
 
 namespace track {
@@ -15,6 +18,25 @@ namespace track {
 // handle the ways of ending set it while they live; the program gives them
 // all its one port, from the thread that drives it.
 void SetLastWordsPort(TrackPort* port) noexcept;
+
+// While it lives, the thread that makes it drives the port in place of the
+// one that set it: a program whose signal runs on a thread of its own (the
+// station's engine) makes one on that thread, so that a trap or a crash on
+// any other thread holds that thread still before the cut. It gives the
+// port back to the thread before it when it goes, which it must do on the
+// same thread, once that thread writes no more. With no port set it does
+// nothing.
+class DrivingFromThisThread {
+ public:
+  DrivingFromThisThread() noexcept;
+  ~DrivingFromThisThread();
+  DrivingFromThisThread(const DrivingFromThisThread&) = delete;
+  DrivingFromThisThread& operator=(const DrivingFromThisThread&) = delete;
+
+ private:
+  pthread_t previous_;
+  pid_t previousId_;
+};
 
 // Says the last words for the port set, once per process. On a thread
 // other than the driving one (a crash or an exit() there), the driving

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "tests/track/ending/child_run.h"
 #include "tests/track/ending/deaths.h"
 #include "track/ending/fatal_ends.h"
+#include "track/ending/last_words.h"
 #include "track/ending/stop_traps.h"
 #include "track/signal/counted_track_signal.h"
 
@@ -90,6 +92,77 @@ TEST_P(OnAnotherThread, TheDrivingThreadWritesNothingAfterTheCut) {
   EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
   ::munmap(shared, 1);
 }
+
+// A program whose signal runs on a thread of its own, as the station's
+// engine does: that thread takes the driving over from the one that set
+// the guards, which then meets its end. Without the hand-over, the cut
+// from the main thread would leave the signal's thread writing.
+struct MainThreadCase {
+  Death death;  // on the main thread; kSignalFromOutside: SIGUSR1 raised there
+  bool diesOfSignal;
+  int status;
+};
+
+void PrintTo(const MainThreadCase& test, std::ostream* out) {
+  if (test.death == Death::kSignalFromOutside) {
+    *out << "SIGUSR1";
+  } else {
+    PrintTo(test.death, out);
+  }
+  *out << " on the main thread";
+}
+
+class WhileAThreadOfItsOwnDrives : public ::testing::TestWithParam<MainThreadCase> {};
+
+TEST_P(WhileAThreadOfItsOwnDrives, ItWritesNothingAfterTheCut) {
+  const auto [death, diesOfSignal, expected] = GetParam();
+  TempFolder folder;
+  void* shared = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* latch = static_cast<volatile std::uint8_t*>(shared);
+  const auto child = track_testing::Fork([&](int ready) {
+    const int errors = ::open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errors, STDERR_FILENO);
+    track::TrackPort port(std::make_unique<SharedLatchPort>(latch),
+                          std::make_unique<track::Trace>(folder / "t.vcd"));
+    const track::StopOnTraps stop(port);
+    const track::CutOnFatalEnds crashOrExit(port);
+    std::thread([&port, ready] {
+      const track::DrivingFromThisThread driving;
+      track::CountedTrackSignal signal(port);
+      signal.Start(track::Timing::FromQ1(50));
+      signal.SendPacket(18, kIdlePacket);
+      track_testing::SayGoing(ready);
+      for (;;) signal.SendPacket(18, kIdlePacket);
+    }).detach();
+    ::usleep(50'000);
+    if (death == Death::kSignalFromOutside) ::pthread_kill(::pthread_self(), SIGUSR1);
+    track_testing::Die(death, folder.path());
+    for (;;) ::pause();
+  });
+  ASSERT_TRUE(track_testing::WaitUntilGoing(child));
+  const auto status = track_testing::WaitAtMost(child, kEndsWithin);
+  ASSERT_TRUE(status.has_value());
+  if (diesOfSignal) {
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), expected);
+  } else {
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), expected);
+  }
+  EXPECT_EQ(*latch, 0) << "the lines were left at " << int{*latch};
+  EXPECT_EQ(EndOf(folder.Read("t.vcd")).levels, "00");
+  ::munmap(shared, 1);
+}
+
+// The stop trap, raised on the main thread, is passed on to the thread
+// that drives.
+INSTANTIATE_TEST_SUITE_P(
+    OnTheMainThread, WhileAThreadOfItsOwnDrives,
+    ::testing::Values(MainThreadCase{Death::kSignalFromOutside, false, 128 + SIGUSR1},
+                      MainThreadCase{Death::kBadPointer, true, SIGSEGV},
+                      MainThreadCase{Death::kAbort, true, SIGABRT},
+                      MainThreadCase{Death::kExitDeepInside, false, kExitStatus}));
 
 INSTANTIATE_TEST_SUITE_P(CrashOrExit, OnAnotherThread,
                          ::testing::Values(OtherThreadCase{Death::kBadPointer, true, SIGSEGV},
