@@ -204,6 +204,24 @@ TEST_F(StationEndToEnd, EachStopTrapCutsThePoweredTrack) {
   }
 }
 
+// The traps that would end it and are not asked-for stops: the guards cut
+// the powered track from their handler, while the engine's thread drives.
+// SIGPIPE is ignored, as a server must: a client gone is a failed write.
+TEST_F(StationEndToEnd, EveryOtherTrapThatWouldEndItCutsThePoweredTrack) {
+  for (const int trap : {SIGUSR1, SIGALRM, SIGQUIT}) {
+    Start();
+    auto client = Connect();
+    PowerOn(*client);
+    client->Send("<t 3 30 1>");
+    ASSERT_TRUE(client->WaitFor("<l 3 0 159 0>"));
+    EXPECT_EQ(station_->Stop(trap), 128 + trap) << "trap " << trap << ": " << station_->err();
+    EXPECT_TRUE(client->ClosedWithin(5s));
+    const auto sent = Sent();
+    EXPECT_EQ(sent.lastLevels.substr(1), "0") << "trap " << trap;
+    EXPECT_GT(sent.packets.size(), 0u);
+  }
+}
+
 TEST_F(StationEndToEnd, BadInputIsAnsweredXAndNothingReachesTheTrack) {
   Start();
   auto client = Connect();
