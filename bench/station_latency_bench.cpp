@@ -26,6 +26,7 @@
 #include "server/engine.h"
 #include "server/engine_input.h"
 #include "server/server.h"
+#include "store/data_files.h"
 #include "system/monotonic_clock.h"
 #include "tests/support/line_client.h"
 #include "track/decode/decode.h"
@@ -43,10 +44,6 @@ struct Change {
   int speed;
   std::int64_t sent;  // ns on the monotonic clock
 };
-
-// The trace goes into this program's own temporary folder, which holds
-// no file of the user's.
-void TakeAnyTrace(const std::filesystem::path&) {}
 
 // The 128-step speed packet of `cab` (short) at `speed` forward.
 bool Carries(const track::decode::Packet& packet, const Change& change) {
@@ -83,7 +80,9 @@ std::vector<Change> Drive(int cabs, const std::filesystem::path& trace, std::int
   track::TrackOptions options;
   options.port.kind = track::PortChoice::Kind::kVirtual;
   options.trace = trace;
-  track::Station station(options, {}, TakeAnyTrace);
+  // The trace goes into this program's own temporary folder; it still
+  // passes the check every trace of the program passes.
+  track::Station station(options, {}, store::RefuseTraceOverDataFile);
   const std::int64_t before = sys::MonotonicClock{}.Now();
   station.port().WriteLines(0);
   origin = (before + sys::MonotonicClock{}.Now()) / 2;
