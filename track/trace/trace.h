@@ -97,10 +97,16 @@ class Trace {
   static constexpr int kPackShift = 3;
   static constexpr std::uint8_t kNothingYet = 0x80;  // no line recorded: no bit of the lines set
 
+  // The clock is read only once the entry is sure to be made, as late as
+  // it can be: on the timing path that is right after the write.
   void Store(std::uint8_t lines) {
-    if (lines != last_) StoreAt(lines, Now());
+    StoreTimed(lines, [] { return Now(); });
   }
   void StoreAt(std::uint8_t lines, std::int64_t time) {
+    StoreTimed(lines, [time] { return time; });
+  }
+  template <class TimeOfEntry>
+  void StoreTimed(std::uint8_t lines, TimeOfEntry timeOfEntry) {
     if (lines == last_) return;
     const std::uint64_t head = head_.load(std::memory_order_relaxed);
     if (head - tailSeen_ == capacity_) [[unlikely]] {
@@ -109,7 +115,7 @@ class Trace {
         return;
       }
     }
-    buffer_[head & (capacity_ - 1)] = Pack(time, lines);
+    buffer_[head & (capacity_ - 1)] = Pack(timeOfEntry(), lines);
     // A stop trap may land anywhere in here: an entry counts only once it
     // is whole, and the handler's own entry then takes its place.
     head_.store(head + 1, std::memory_order_release);
