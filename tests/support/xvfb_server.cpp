@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,27 @@ pid_t Spawn(std::vector<std::string> arguments, char** environment) {
   return pid;
 }
 
+// Starts the X server from the PATH with its output thrown away. It is
+// told to end with the thread that starts it, so that a test killed
+// outright (a timeout, a signal) leaves no server behind.
+pid_t SpawnServer(std::vector<std::string> arguments) {
+  const auto argv = ArgumentVector(arguments);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + arguments[0]);
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec in a threaded program.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 std::string ReadDisplayNumber(int fd) {
   std::string number;
   for (;;) {
@@ -80,9 +102,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end goes to Xvfb
   try {
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
-                  "-screen", "0", screen},
-                 environ);
+    pid_ = SpawnServer({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                        "-noreset", "-screen", "0", screen});
   } catch (...) {
     ::close(fds[0]);
     ::close(fds[1]);
