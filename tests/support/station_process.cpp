@@ -2,6 +2,7 @@
 #include "tests/support/station_process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,13 @@ std::string ReadFile(const std::filesystem::path& file) {
   return text.str();
 }
 
-// In the child: the folder, the two files, then the program.
-[[noreturn]] void Exec(const std::filesystem::path& folder, const std::vector<std::string>& words) {
+// In the child: the folder, the two files, then the program, which is
+// asked to stop (SIGTERM) should the test's thread that started it end
+// first, killed by a timeout or a signal: no station outlives its test.
+[[noreturn]] void Exec(const std::filesystem::path& folder, const std::vector<std::string>& words,
+                       pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
   if (::chdir(folder.c_str()) != 0) ::_exit(127);
   const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -57,9 +63,10 @@ StationProcess::StationProcess(const std::filesystem::path& folder, const std::s
   // A line left by a station run before in the same folder must not be
   // taken for this one's.
   std::filesystem::remove(folder / "err.txt");
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) Exec(folder, words);
+  if (pid_ == 0) Exec(folder, words, parent);
   const std::regex listening("à l'écoute sur 127\\.0\\.0\\.1:([0-9]+)");
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
