@@ -27,9 +27,13 @@ ServiceTrack::ServiceTrack(track::Signal& signal, track::AckListening& listening
     : signal_(signal), listening_(listening), limits_(limits), frame_(frame) {
   heard_.reserve(static_cast<std::size_t>(kReadingsPerPacket * frame_.packetsPerAsk()));
   signal_.LimitPacketDelay(kMostServicePacketDelay);
+  listening_.KeepFedWith(frame_.preamble, kResetPacket, frame_.zeroBitsAfter);
 }
 
-ServiceTrack::~ServiceTrack() { signal_.LimitPacketDelay(track::kNoPacketDelayLimit); }
+ServiceTrack::~ServiceTrack() {
+  signal_.LimitPacketDelay(track::kNoPacketDelayLimit);
+  listening_.KeepFedWith(0, {}, 0);
+}
 
 void ServiceTrack::PowerOn() {
   track::SendGoodPackets(signal_, "la mise sous tension de la voie de programmation",

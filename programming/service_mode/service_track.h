@@ -70,7 +70,9 @@ inline constexpr int kSendingsPerAskPacket = 2 * track::kSendingsPerPacket;
 
 // The programming track in service mode: the bit layer, the current sensor
 // and the limits an answer is held to. While it lives, the signal's planner
-// holds a packet back by kMostServicePacketDelay at most.
+// holds a packet back by kMostServicePacketDelay at most, and reset packets
+// keep the decoder in service mode while a line slow to report its answer
+// (a serial line's) is waited for after each question.
 class ServiceTrack {
  public:
   ServiceTrack(track::Signal& signal, track::AckListening& listening,

@@ -7,8 +7,10 @@
 // not which CV is being asked about: the programming says that.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "dcc/bit_cells.h"
 #include "system/clock.h"
 #include "system/monotonic_clock.h"
 #include "track/ack/acknowledgement.h"
@@ -33,6 +35,15 @@ class AckListening {
 
   // The time on the clock the readings are timed by, ns.
   virtual std::int64_t Now() = 0;
+
+  // The packet, and the zero-bits after it, that the track carries once a
+  // question is sent while the line's answer to it may still be on its way
+  // (StopHearing): a packet that keeps the decoder where the question left
+  // it, as a reset packet keeps it in service mode. A line read between
+  // the edges has heard everything by then and never needs it; without
+  // one, zero-bits fill that time. `packet` must outlive the listening.
+  virtual void KeepFedWith(int /*preamble*/, std::span<const dcc::BitCells> /*packet*/,
+                           int /*zeroBitsAfter*/) {}
 };
 
 // Hears from its construction to the end of its scope, by a return or by

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,7 +81,7 @@ class BasicSerialListening final : public AckListening, private LineReader {
   void StopHearing() override {
     if (heard_ != nullptr && std::uncaught_exceptions() == 0) {
       try {
-        signal_.SendZerosUntil(lastNow_ + interval_);
+        FeedUntil(lastNow_ + interval_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -92,6 +93,10 @@ class BasicSerialListening final : public AckListening, private LineReader {
     RethrowFailure();
     lastNow_ = signal_.WireEnd();
     return lastNow_;
+  }
+  void KeepFedWith(int preamble, std::span<const dcc::BitCells> packet,
+                   int zeroBitsAfter) override {
+    fill_ = {preamble, packet, zeroBitsAfter};
   }
 
   // What the program must tell the user about this device, once; empty
@@ -124,6 +129,18 @@ class BasicSerialListening final : public AckListening, private LineReader {
     if (heard_->size() < heard_->capacity()) heard_->push_back(sample);
   }
 
+  // The wait for the last reports lasts as long as the queue ahead of the
+  // wire, 20 ms and more: zero-bits alone would then leave a decoder that
+  // long without a packet, and it would leave service mode. The packets
+  // given go out instead, while the track is powered.
+  void FeedUntil(std::int64_t time) {
+    while (!fill_.packet.empty() && signal_.HasPower() && clock_.Now() < time) {
+      signal_.SendPacket(fill_.preamble, fill_.packet);
+      signal_.SendGap(fill_.zeroBitsAfter);
+    }
+    signal_.SendZerosUntil(time);
+  }
+
   void AskForFastReports() {
     if (device_.StatusReportInterval() <= kLongestReliableReports) return;
     const std::int64_t interval = device_.ShortenStatusReports(kLongestReliableReports);
@@ -147,6 +164,11 @@ class BasicSerialListening final : public AckListening, private LineReader {
   std::vector<AckSample>* heard_ = nullptr;
   std::int64_t interval_ = 0;
   std::int64_t lastNow_ = 0;
+  struct Fill {
+    int preamble = 0;
+    std::span<const dcc::BitCells> packet;
+    int zeroBitsAfter = 0;
+  } fill_;
   bool counted_ = false;
   std::uint32_t changes_ = 0;
   std::optional<AckSample> last_;

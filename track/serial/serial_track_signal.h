@@ -140,6 +140,9 @@ class BasicSerialTrackSignal final : public Signal {
   std::int64_t WireEnd() const {
     return std::max(wire_.end(), clock_.Now()) + rate_.Nanoseconds(encoder_.heldCells());
   }
+  // Whether the track is powered now: false before the first packet, after
+  // a cut, and while the track is kept off.
+  bool HasPower() { return Powered(); }
   // Keeps the track fed with zero-bits, the line read as they go, until the
   // clock, and so the wire, has reached `time`. With the track off it only
   // waits, reading the line.

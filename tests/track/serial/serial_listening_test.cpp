@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AskCase>& caseInfo) {
       return std::string(caseInfo.param.name);
     });
+
+// After each question the signal waits for the device's last reports with
+// 20 ms and more queued ahead of the wire: a decoder that leaves service
+// mode 20 ms after the last valid packet must still find one within that
+// time, between the questions as within them.
+TEST(SerialListening, QuestionsInARowKeepEveryPacketWithin20MsOfTheLast) {
+  SerialLine line;
+  line.device.reportInterval = kMillisecond;
+  service_mode::ServiceTrack track(line.signal, line.listening);
+  track.PowerOn();
+  for (const int cv : {1, 29, 3})
+    track.Ask(service_mode::VerifyBytePacket(cv, 3), "la vérification");
+  line.signal.Finish();
+
+  const auto decoded = testing_support::DecodedWire(line.device.changes, line.serialPort->power);
+  ASSERT_GT(decoded.size(), 3u * service_mode::kServiceMode.packetsPerAsk());
+  std::int64_t longest = 0;
+  for (std::size_t i = 1; i < decoded.size(); ++i) {
+    ASSERT_TRUE(decoded[i].ok()) << "packet " << i;
+    longest = std::max(longest, (decoded[i].end - decoded[i - 1].end) / kPicosecondsPerNanosecond);
+  }
+  EXPECT_LE(longest, 20 * kMillisecond);
+}
 
 TEST(SerialListening, ADeviceThatReportsTooSeldomIsSaidOnceWithTheWayOut) {
   SerialLine line;
