@@ -39,7 +39,7 @@ check::SerialLineFigures Measure(track::Station& station, int seconds) {
   signal.Start({});
   const sys::MonotonicClock clock;
   const std::int64_t start = clock.Now();
-  const std::int64_t end = start + std::int64_t{seconds} * 1'000'000'000;
+  const std::int64_t end = start + std::int64_t{seconds} * 1000 * track::kMillisecond;
   while (clock.Now() < end) {
     signal.SendPacket(dcc::kPreambleBits, kIdlePacket);
     ++figures.packets;

@@ -54,9 +54,9 @@ bool Engine::TakeWaiting(std::vector<Waiting>& taken) {
 }
 
 // The commands run between two packets, in the zero-bits before the next
-// one, which a signal stretches to take the work.
-// This thread drives the track: a trap or a crash on another one holds it
-// still before the cut, so that no packet of its follows the cut.
+// one, which a signal stretches to take the work. This thread drives the
+// track: a trap or a crash on another one holds it still before the cut,
+// so that no packet of its follows the cut.
 void Engine::Run() {
   const track::DrivingFromThisThread driving;
   std::vector<Waiting> taken;
